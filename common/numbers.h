@@ -53,4 +53,8 @@ std::string narule(std::string text);
 // fixedformat followed by the "NA" rule.
 std::string fixedna(long double value, int w, int d);
 
+// Appends fixedna(value, w, d) to `out` without building a string of its own (the
+// result-line writers call it for every field of every star).
+void appendfixedna(std::string& out, long double value, int w, int d);
+
 }  // namespace quorvel

@@ -151,6 +151,15 @@ std::shared_ptr<const caltable> parsetable(const fs::path& path) {
         table->singlerows.push_back(singles);
         if (info.endoffile) break;
     }
+    const auto& rows = table->singlerows;
+    for (std::size_t c = 0; c < 15; ++c) {
+        bool up = rows.size() >= 2, down = rows.size() >= 2;
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            up = up && rows[r][c] > rows[r - 1][c];
+            down = down && rows[r][c] < rows[r - 1][c];
+        }
+        table->order[c] = up ? 1 : down ? -1 : 0;
+    }
     return table;
 }
 
@@ -169,6 +178,13 @@ pinnedtables::pinnedtables(const std::vector<std::string>& names) {
 std::shared_ptr<const caltable> pinnedtables::find(const std::string& name) const {
     for (const auto& [key, table] : tables_) {
         if (key == name) return table;
+    }
+    return nullptr;
+}
+
+const caltable* pinnedtables::get(const std::string& name) const {
+    for (const auto& [key, table] : tables_) {
+        if (key == name) return table.get();
     }
     return nullptr;
 }
@@ -211,9 +227,73 @@ std::shared_ptr<const caltable> loadcaltable(const std::string& name) {
     return table;
 }
 
+namespace {
+
+// interpoltable for a column whose values rise (order +1) or fall (order -1) strictly:
+// the window that the scan in file order would stop at, found by bisection. The result
+// is the scan's, value for value.
+float interpolmonotonic(const std::vector<std::array<float, 15>>& rows, std::size_t xc,
+                        std::size_t yc, int order, float xf, bool& outoftable) {
+    const std::size_t n = rows.size();
+    const long double x = xf;
+    auto interpolate = [&](std::size_t a, std::size_t b) {
+        const long double xa = rows[a][xc], xb = rows[b][xc];
+        const float t = static_cast<float>((x - xa) / (xb - xa));
+        const long double ya = rows[a][yc], yb = rows[b][yc];
+        return static_cast<float>(ya + (yb - ya) * t);
+    };
+    if (order > 0) {
+        if (xf <= rows[0][xc]) {
+            outoftable = true;
+            return rows[0][yc];
+        }
+        // First row k+1 (k >= 0) with x < x(k+1).
+        std::size_t lo = 1, hi = n;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (xf < rows[mid][xc]) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        if (lo == n) {
+            outoftable = true;
+            return rows[n - 1][yc];
+        }
+        return interpolate(lo - 1, lo);
+    }
+    if (xf >= rows[0][xc]) {
+        outoftable = true;
+        return rows[0][yc];
+    }
+    // First row k+1 with x >= x(k+1).
+    std::size_t lo = 1, hi = n;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (xf >= rows[mid][xc]) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    if (lo == n) {
+        outoftable = true;
+        return rows[n - 1][yc];
+    }
+    return interpolate(lo, lo - 1);
+}
+
+}  // namespace
+
 float interpoltable(tableinterpol& req) {
     req.outoftable = false;
-    const auto table = loadcaltable(req.filename);
+    std::shared_ptr<const caltable> holder;
+    const caltable* table = currentpin ? currentpin->get(req.filename) : nullptr;
+    if (!table) {
+        holder = loadcaltable(req.filename);
+        table = holder.get();
+    }
     if (!table || table->rows.empty() || req.xcol < 1 || req.xcol > 15 || req.ycol < 1 ||
         req.ycol > 15) {
         req.outoftable = true;
@@ -223,6 +303,9 @@ float interpoltable(tableinterpol& req) {
     const std::size_t n = rows.size();
     const std::size_t xc = static_cast<std::size_t>(req.xcol - 1);
     const std::size_t yc = static_cast<std::size_t>(req.ycol - 1);
+    if (const int order = table->order[xc]; order != 0 && !std::isnan(req.x)) {
+        return interpolmonotonic(rows, xc, yc, order, req.x, req.outoftable);
+    }
     // Values as single-precision numbers; the end-of-table line reads as 0.
     auto xat = [&](std::size_t i) { return i < n ? rows[i][xc] : 0.0f; };
     auto yat = [&](std::size_t i) { return rows[i][yc]; };

@@ -94,6 +94,9 @@ struct caltable {
     std::filesystem::path path;
     std::vector<std::array<long double, 15>> rows;
     std::vector<std::array<float, 15>> singlerows;  // the same values in single precision
+    // For each column: +1 when its single-precision values rise strictly from row to row,
+    // -1 when they fall strictly, 0 otherwise (interpoltable then searches by bisection).
+    std::array<signed char, 15> order{};
     // Value of row r (1-based), column c (1..15); 0 beyond the last row, as the
     // end-of-table line reads.
     long double value(std::size_t r, int c) const;
@@ -110,6 +113,8 @@ class pinnedtables {
     // Reads the named tables (the missing ones are simply not pinned).
     explicit pinnedtables(const std::vector<std::string>& names);
     std::shared_ptr<const caltable> find(const std::string& name) const;
+    // The same table without sharing ownership (it lives as long as this set).
+    const caltable* get(const std::string& name) const;
 
   private:
     std::vector<std::pair<std::string, std::shared_ptr<const caltable>>> tables_;

@@ -230,7 +230,13 @@ void deredmsg2(starinfo& star) {
     bool failed = false;  // the iteration left the single-precision range
     if (valueornan(star.hbeta) > 2.55L) {
         const float dbeta = tosingle(2.72L - valueornan(star.hbeta));
-        for (int pass = 1; pass <= 199; ++pass) {
+        // Each pass depends on the excess of the pass before and nothing else, so once an
+        // excess repeats one of an earlier pass the passes cycle: the loop then goes on
+        // with the pass that starts the 199th, which gives what running them all gives.
+        constexpr int lastpass = 199;
+        std::array<float, lastpass + 1> history{};  // excess after each pass, 0 before the first
+        history[0] = e;
+        for (int pass = 1; pass <= lastpass; ++pass) {
             const long double m0 = m1 + 0.33L * e, c0 = c1 - 0.19L * e;
             if (!fitssingle(m0) || !fitssingle(c0)) {
                 failed = true;
@@ -249,6 +255,14 @@ void deredmsg2(starinfo& star) {
             e = static_cast<float>(next);
             // A fixed point: every further pass repeats this one exactly.
             if (e == previous) break;
+            history[static_cast<std::size_t>(pass)] = e;
+            for (int back = 2; back <= 8 && back <= pass && pass < lastpass; ++back) {
+                if (history[static_cast<std::size_t>(pass - back)] != e) continue;
+                const int start = pass - back;  // the cycle of length `back` begins here
+                e = history[static_cast<std::size_t>(start + (lastpass - 1 - start) % back)];
+                pass = lastpass - 1;
+                break;
+            }
         }
         if (failed) e = 0.0f;
     } else {

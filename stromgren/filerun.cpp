@@ -61,7 +61,7 @@ class stromgrenrun : public runsystem {
         } else {
             reducefilestar(star, run_, lineinfo.extravalues);
         }
-        line = formatstarline(star, lineinfo);
+        appendstarline(line, star, lineinfo);
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
                                     [](const warningentry& w) { return w.raised; });
         flags.noresult = outcome != recordoutcome::line || star.teff == novalue;

@@ -133,8 +133,14 @@ std::string formatgroups(const filestargroups& groups) {
             text += ",,,,";
             continue;
         }
-        text += fixedna(g.teff, 7, 0) + ',' + fixedna(g.errteff, 7, 0) + ',' +
-                fixedna(g.logg, 7, 4) + ',' + fixedna(g.errlogg, 7, 4) + ',';
+        appendfixedna(text, g.teff, 7, 0);
+        text += ',';
+        appendfixedna(text, g.errteff, 7, 0);
+        text += ',';
+        appendfixedna(text, g.logg, 7, 4);
+        text += ',';
+        appendfixedna(text, g.errlogg, 7, 4);
+        text += ',';
     }
     return text;
 }

@@ -114,18 +114,27 @@ void readstarline(dateiinfo& info, starinfo& star, linereader& reader) {
 std::string formatstarline(const starinfo& s, const dateiinfo& info) {
     std::string line;
     line.reserve(400);
-    auto add = [&line](const std::string& text) {
+    appendstarline(line, s, info);
+    return line;
+}
+
+void appendstarline(std::string& line, const starinfo& s, const dateiinfo& info) {
+    auto add = [&line](std::string_view text) {
         line += text;
         line += ',';
     };
-    auto num = [&add](float value, int d) { add(fixedna(value, 7, d)); };
+    auto num = [&line](float value, int d) {
+        appendfixedna(line, value, 7, d);
+        line += ',';
+    };
 
     add(s.name);
     for (float v :
          {s.v, s.errv, s.by, s.errby, s.m1, s.errm1, s.c1, s.errc1, s.hbeta, s.errhbeta}) {
         num(v, 4);
     }
-    add(s.sptyp.sptype + s.sptyp.lumclass);
+    line += s.sptyp.sptype;
+    add(s.sptyp.lumclass);
     num(s.vsini, 4);
     num(s.by0, 3);
     num(s.m0, 3);
@@ -142,7 +151,6 @@ std::string formatstarline(const starinfo& s, const dateiinfo& info) {
     add(filewarnings(s));
     line += info.extravalues;
     line += ',';
-    return line;
 }
 
 void writestarline(starinfo star, dateiinfo& info, bool first) {

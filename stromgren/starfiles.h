@@ -52,6 +52,9 @@ void readstarfields(const dateiinfo& info, starinfo& star);
 // then the calibration groups (info.extravalues), then one more comma.
 std::string formatstarline(const starinfo& star, const dateiinfo& info);
 
+// formatstarline appended to `out` (the file run builds its output block with it).
+void appendstarline(std::string& out, const starinfo& star, const dateiinfo& info);
+
 // Appends a star's result line to info.outfilename (CR LF line ends). The file is begun
 // afresh with the header line (starfileheader + info.extraheader) when it does not exist
 // or when first is true. Throws outputerror naming the file when it cannot be written.

@@ -3,6 +3,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
 
 #include "common/numbers.h"
 #include "common/starfields.h"
@@ -68,6 +71,39 @@ TEST(FixedFormat, NaRuleLooksAtTheText) {
     EXPECT_EQ(fixedna(0.99985f, 7, 3), "  1.000");
     EXPECT_EQ(fixedna(999.0L, 7, 0), "    999");
     EXPECT_EQ(narule("abc99990"), "NA");
+}
+
+// The short routes of the number reader and writer (exact integer arithmetic) must give
+// what the general conversions give, for every value.
+TEST(FastConversions, AgreeWithTheGeneralConversions) {
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-9, 9), decimals(0, 6);
+    for (int i = 0; i < 200000; ++i) {
+        const float value = static_cast<float>(mantissa(random) * std::pow(10.0, exponent(random)));
+        const int d = decimals(random);
+        EXPECT_EQ(fixedna(value, 7, d), narule(fixedformat(value, 7, d))) << value << " d=" << d;
+    }
+    // Exact ties at the last decimal round to even, as the general formatter does.
+    for (float tie : {0.125f, -0.125f, 0.375f, 2.5f, 3.5f, -0.5f, 0.0625f, 1e-7f, -1e-7f}) {
+        for (int d = 0; d <= 4; ++d) {
+            EXPECT_EQ(fixedna(tie, 7, d), narule(fixedformat(tie, 7, d))) << tie << " d=" << d;
+        }
+    }
+    std::uniform_int_distribution<int> digitcount(1, 21), pointat(0, 21), expo(-40, 40);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const int count = digitcount(random);
+        const int point = pointat(random);
+        for (int k = 0; k < count; ++k) {
+            if (k == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 3 == 0) text += "e" + std::to_string(expo(random));
+        const auto value = parsenumber(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        EXPECT_EQ(*value, std::strtold(text.c_str(), nullptr)) << text;
+    }
 }
 
 TEST(StarFields, CleaningKeepsDigitsPointAndMinus) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "common/datalookup.h"
 #include "common/tables.h"
@@ -190,6 +192,45 @@ TEST(InterpolTable, AscendingAndDescendingWindows) {
         const float y = lookup(*c.file, c.x, out);
         EXPECT_NEAR(y, c.y, 1e-6) << *c.file << " x=" << c.x;
         EXPECT_EQ(out, c.out) << *c.file << " x=" << c.x;
+    }
+}
+
+// A column whose values rise or fall strictly is searched by bisection, any other column
+// by the scan in file order: both must give the same value and flag for every x. Column 1
+// rises strictly; column 2 holds the same values except a last row that breaks the order;
+// column 3 falls strictly and column 4 is column 3 with the same break.
+TEST(InterpolTable, BisectionAgreesWithTheScan) {
+    testutil::scratchdir dir;
+    std::string text;
+    const int n = 40;
+    std::vector<float> xs;
+    for (int i = 0; i < n; ++i) {
+        const float x = 0.25f * static_cast<float>(i) + 0.01f * static_cast<float>(i * i % 7);
+        xs.push_back(x);
+        const float last = i == n - 1 ? -1.0f : x;
+        const float y = std::sin(static_cast<float>(i)) * 3.0f + 0.1f * static_cast<float>(i);
+        text += std::to_string(x) + "," + std::to_string(last) + "," + std::to_string(-x) + "," +
+                std::to_string(-last) + "," + std::to_string(y) + "\n";
+    }
+    const std::string file = dir.write("monotonic.cal", text);
+    std::vector<float> probes;
+    for (int i = 0; i + 1 < n - 1; ++i) {
+        probes.push_back(xs[static_cast<std::size_t>(i)]);
+        probes.push_back(std::nextafter(xs[static_cast<std::size_t>(i)], 100.0f));
+        probes.push_back(0.5f *
+                         (xs[static_cast<std::size_t>(i)] + xs[static_cast<std::size_t>(i + 1)]));
+    }
+    probes.push_back(-5.0f);
+    for (float x : probes) {
+        bool outfast = false, outscan = false;
+        const float fast = lookup(file, x, outfast, 1, 5);
+        const float scan = lookup(file, x, outscan, 2, 5);
+        EXPECT_EQ(fast, scan) << "x=" << x;
+        EXPECT_EQ(outfast, outscan) << "x=" << x;
+        const float fastdown = lookup(file, -x, outfast, 3, 5);
+        const float scandown = lookup(file, -x, outscan, 4, 5);
+        EXPECT_EQ(fastdown, scandown) << "x=" << -x;
+        EXPECT_EQ(outfast, outscan) << "x=" << -x;
     }
 }
 
