@@ -3,12 +3,15 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 
 #include "common/numbers.h"
 #include "common/tablemapping.h"
@@ -152,7 +155,6 @@ class fitsreader : public tablereader {
             return false;
         messages_.front() =
             "Reading FITS table \"" + path + "\" (" + std::to_string(nrows) + " rows):";
-        cells_.resize(names.size());
         long optimal = 0;
         ffgrsz(file_, &optimal, &status);
         block_ = std::clamp<LONGLONG>(optimal, 1, 4096);
@@ -171,26 +173,67 @@ class fitsreader : public tablereader {
                         "\" is not of a number or text type";
                 return false;
             }
-            col.texts.resize(static_cast<std::size_t>(block_));
         }
         return true;
     }
 
     bool next(row& fields) override {
         if (!error_.empty()) return false;
-        if (inblock_ >= blockrows_) {
-            if (nextrow_ > rows_total_) return false;
-            if (!readblock()) return false;
+        if (!chunk_ || inblock_ >= chunk_->rows) {
+            chunk_ = readchunk();
+            inblock_ = 0;
+            if (!chunk_) return false;
         }
-        for (std::size_t c = 0; c < columns_.size(); ++c) {
-            if (map_.used[c])
-                cells_[c] = std::move(columns_[c].texts[static_cast<std::size_t>(inblock_)]);
-        }
+        decode(*chunk_, inblock_, fields);
         ++inblock_;
-        map_.fill(cells_, fields);
         ++rows_;
         done_ = rows_;
         return true;
+    }
+
+    bool chunked() const override { return true; }
+
+    std::unique_ptr<tablechunk> nextchunk() override {
+        if (!error_.empty()) return nullptr;
+        auto chunk = readchunk();
+        if (chunk) {
+            rows_ += chunk->rows;
+            done_ = rows_;
+        }
+        return chunk;
+    }
+
+    void decode(const tablechunk& base, std::size_t k, row& fields) const override {
+        const auto& chunk = static_cast<const fitschunk&>(base);
+        thread_local std::vector<std::string> cells;
+        cells.resize(columns_.size());
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            if (!map_.used[c]) continue;
+            const columnchunk& col = chunk.columns[c];
+            std::string& cell = cells[c];
+            if (col.nulls[k]) {
+                cell.clear();
+                continue;
+            }
+            switch (columns_[c].type) {
+                case TSTRING:
+                    cell = trimmed(col.chars.data() + k * col.width);
+                    break;
+                case TFLOAT:
+                    cell = exactdecimal(col.floats[k]);
+                    break;
+                case TDOUBLE:
+                    cell = exactdecimal(col.doubles[k]);
+                    break;
+                case TLOGICAL:
+                    cell = col.logicals[k] ? "T" : "F";
+                    break;
+                default:
+                    cell = std::to_string(col.integers[k]);
+                    break;
+            }
+        }
+        map_.fill(cells, fields);
     }
 
     std::uint64_t rowstotal() const override { return total_; }
@@ -199,104 +242,106 @@ class fitsreader : public tablereader {
     struct column {
         int type = 0;
         LONGLONG repeat = 0, width = 0;
-        std::vector<std::string> texts;  // the block's values as text
+    };
+    // The values of one column for the rows of a chunk, as CFITSIO gives them.
+    struct columnchunk {
+        std::vector<char> nulls;
+        std::vector<char> chars;  // texts, each `width` bytes with its terminating NUL
+        std::size_t width = 0;
+        std::vector<float> floats;
+        std::vector<double> doubles;
+        std::vector<char> logicals;
+        std::vector<LONGLONG> integers;
+    };
+    struct fitschunk : tablechunk {
+        std::vector<columnchunk> columns;  // by table column; only the used ones are read
     };
 
     std::string fail(const std::string& what, int status) {
         return "FITS file \"" + path_ + "\" " + what + ": " + fitsmessage(status);
     }
 
-    bool readblock() {
+    // Reads the next rows, column by column; nullptr at the end or on an error.
+    std::unique_ptr<fitschunk> readchunk() {
         const LONGLONG n = std::min(block_, rows_total_ - nextrow_ + 1);
-        if (n <= 0) return false;
+        if (n <= 0) return nullptr;
+        auto chunk = std::make_unique<fitschunk>();
+        chunk->rows = static_cast<std::size_t>(n);
+        chunk->columns.resize(columns_.size());
         int status = 0;
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             if (!map_.used[c]) continue;
-            column& col = columns_[c];
+            const column& col = columns_[c];
+            columnchunk& out = chunk->columns[c];
             const int colnum = static_cast<int>(c + 1);
             const auto count = static_cast<std::size_t>(n);
-            nulls_.assign(count, 0);
+            out.nulls.assign(count, 0);
             int anynull = 0;
             switch (col.type) {
                 case TSTRING: {
                     const auto w =
                         static_cast<std::size_t>(std::max<LONGLONG>(col.width, col.repeat)) + 1;
-                    chars_.assign(count * w, '\0');
+                    out.width = w;
+                    out.chars.assign(count * w, '\0');
                     pointers_.resize(count);
-                    for (std::size_t k = 0; k < count; ++k) pointers_[k] = chars_.data() + k * w;
-                    ffgcfs(file_, colnum, nextrow_, 1, n, pointers_.data(), nulls_.data(), &anynull,
-                           &status);
-                    for (std::size_t k = 0; k < count && !status; ++k) {
-                        col.texts[k] =
-                            nulls_[k] ? std::string() : std::string(trimmed(pointers_[k]));
-                    }
+                    for (std::size_t k = 0; k < count; ++k) pointers_[k] = out.chars.data() + k * w;
+                    ffgcfs(file_, colnum, nextrow_, 1, n, pointers_.data(), out.nulls.data(),
+                           &anynull, &status);
                     break;
                 }
-                case TFLOAT: {
-                    floats_.resize(count);
-                    ffgcfe(file_, colnum, nextrow_, 1, n, floats_.data(), nulls_.data(), &anynull,
-                           &status);
-                    for (std::size_t k = 0; k < count && !status; ++k) {
-                        col.texts[k] = nulls_[k] ? std::string() : exactdecimal(floats_[k]);
-                    }
+                case TFLOAT:
+                    out.floats.resize(count);
+                    ffgcfe(file_, colnum, nextrow_, 1, n, out.floats.data(), out.nulls.data(),
+                           &anynull, &status);
                     break;
-                }
-                case TDOUBLE: {
-                    doubles_.resize(count);
-                    ffgcfd(file_, colnum, nextrow_, 1, n, doubles_.data(), nulls_.data(), &anynull,
-                           &status);
-                    for (std::size_t k = 0; k < count && !status; ++k) {
-                        col.texts[k] = nulls_[k] ? std::string() : exactdecimal(doubles_[k]);
-                    }
+                case TDOUBLE:
+                    out.doubles.resize(count);
+                    ffgcfd(file_, colnum, nextrow_, 1, n, out.doubles.data(), out.nulls.data(),
+                           &anynull, &status);
                     break;
-                }
-                case TLOGICAL: {
-                    logicals_.resize(count);
-                    ffgcfl(file_, colnum, nextrow_, 1, n, logicals_.data(), nulls_.data(), &anynull,
-                           &status);
-                    for (std::size_t k = 0; k < count && !status; ++k) {
-                        col.texts[k] = nulls_[k] ? std::string() : logicals_[k] ? "T" : "F";
-                    }
+                case TLOGICAL:
+                    out.logicals.resize(count);
+                    ffgcfl(file_, colnum, nextrow_, 1, n, out.logicals.data(), out.nulls.data(),
+                           &anynull, &status);
                     break;
-                }
-                default: {  // the integer types
-                    integers_.resize(count);
-                    ffgcfjj(file_, colnum, nextrow_, 1, n, integers_.data(), nulls_.data(),
+                default:  // the integer types
+                    out.integers.resize(count);
+                    ffgcfjj(file_, colnum, nextrow_, 1, n, out.integers.data(), out.nulls.data(),
                             &anynull, &status);
-                    for (std::size_t k = 0; k < count && !status; ++k) {
-                        col.texts[k] = nulls_[k] ? std::string() : std::to_string(integers_[k]);
-                    }
                     break;
-                }
             }
             if (status) {
                 error_ = fail("cannot be read at rows " + std::to_string(nextrow_) + " to " +
                                   std::to_string(nextrow_ + n - 1),
                               status);
-                return false;
+                return nullptr;
             }
         }
         nextrow_ += n;
-        blockrows_ = n;
-        inblock_ = 0;
-        return true;
+        return chunk;
     }
 
     std::string path_;
     fitsfile* file_ = nullptr;
-    LONGLONG rows_total_ = 0, nextrow_ = 1, block_ = 1, blockrows_ = 0, inblock_ = 0;
+    LONGLONG rows_total_ = 0, nextrow_ = 1, block_ = 1;
     std::vector<column> columns_;
     columnmapping map_;
-    std::vector<std::string> cells_;
-    std::vector<char> nulls_, chars_, logicals_;
+    std::unique_ptr<fitschunk> chunk_;  // the rows next() serves
+    std::size_t inblock_ = 0;
     std::vector<char*> pointers_;
-    std::vector<float> floats_;
-    std::vector<double> doubles_;
-    std::vector<LONGLONG> integers_;
 };
 
 // ---------------------------------------------------------------------------------------
 // Writing.
+
+// Writes a value as big-endian bytes at `out`; the position after them.
+template <typename T>
+char* putbigendian(char* out, T value) {
+    for (int shift = 8 * static_cast<int>(sizeof(T)) - 8; shift >= 0; shift -= 8) {
+        *out++ = static_cast<char>((value >> shift) & 0xFF);
+    }
+    return out;
+}
 
 class fitswriter : public tablewriter {
   public:
@@ -363,6 +408,77 @@ class fitswriter : public tablewriter {
         numbers_.assign(n, {});
         texts_.assign(n, {});
         flags_.clear();
+        const std::lock_guard lock(layoutmutex_);
+        layout_ = 1;
+        return true;
+    }
+
+    bool encodes() const override { return true; }
+
+    // A row of the binary table: the columns in order, numbers as big-endian IEEE doubles
+    // (NaN for no value), texts padded with blanks to their width, the warning bits as a
+    // big-endian 32-bit integer.
+    bool encode(std::string_view csvlines, std::string& rows, std::size_t& count,
+                std::uint64_t& layout) const override {
+        std::vector<std::size_t> widths;
+        {
+            const std::lock_guard lock(layoutmutex_);
+            if (layout_ == 0) return false;
+            layout = layout_;
+            widths = widths_;
+        }
+        count = 0;
+        const std::size_t n = columns_.size() - 1;
+        std::size_t rowbytes = 4;
+        for (std::size_t c = 0; c < n; ++c) rowbytes += columns_[c].text ? widths[c] : 8;
+        thread_local std::vector<std::string_view> fields;
+        thread_local std::string text;
+        while (!csvlines.empty()) {
+            const std::size_t eol = csvlines.find("\r\n");
+            const std::string_view line = csvlines.substr(0, eol);
+            csvlines.remove_prefix(eol == std::string_view::npos ? csvlines.size() : eol + 2);
+            splitresultline(line, fields);
+            std::string_view warnings;
+            const std::size_t at = rows.size();
+            rows.resize(at + rowbytes);
+            char* out = rows.data() + at;
+            for (std::size_t c = 0; c < n; ++c) {
+                const std::string_view raw = c < fields.size() ? fields[c] : std::string_view();
+                if (columns_[c].text) {
+                    if (columns_[c].csvname == "Warnings") warnings = raw;
+                    resulttext(raw, columns_[c], true, text);
+                    if (text.size() > widths[c]) return false;
+                    std::memcpy(out, text.data(), text.size());
+                    std::memset(out + text.size(), ' ', widths[c] - text.size());
+                    out += widths[c];
+                } else {
+                    out = putbigendian(out, std::bit_cast<std::uint64_t>(resultnumber(raw)));
+                }
+            }
+            putbigendian(out,
+                         static_cast<std::uint32_t>(warningbits(warnings, settings_.warningtexts)));
+            ++count;
+        }
+        return true;
+    }
+
+    bool writeencoded(std::string_view rows, std::size_t count, std::uint64_t layout,
+                      bool& stale) override {
+        stale = false;
+        if (!flush()) return false;
+        {
+            const std::lock_guard lock(layoutmutex_);
+            if (layout != layout_) {
+                stale = true;
+                return true;
+            }
+        }
+        if (count == 0) return true;
+        int status = 0;
+        ffptbb(file_, firstrow_, 1, static_cast<LONGLONG>(rows.size()),
+               reinterpret_cast<unsigned char*>(const_cast<char*>(rows.data())), &status);
+        if (status) return failed("Cannot write to", status);
+        firstrow_ += static_cast<LONGLONG>(count);
         return true;
     }
 
@@ -425,9 +541,11 @@ class fitswriter : public tablewriter {
                 std::size_t longest = 0;
                 for (const auto& t : texts_[c]) longest = std::max(longest, t.size());
                 if (longest > widths_[c]) {
+                    const std::lock_guard lock(layoutmutex_);
                     widths_[c] = std::max(longest, 2 * widths_[c]);
                     ffmvec(file_, colnum, static_cast<LONGLONG>(widths_[c]), &status);
                     widened = true;
+                    ++layout_;
                 }
                 pointers_.clear();
                 for (auto& t : texts_[c]) pointers_.push_back(t.data());
@@ -451,7 +569,9 @@ class fitswriter : public tablewriter {
     std::string path_;
     fitsfile* file_ = nullptr;
     std::vector<resultcolumn> columns_;
-    std::vector<std::size_t> widths_;
+    std::vector<std::size_t> widths_;  // text widths; changed only under layoutmutex_
+    mutable std::mutex layoutmutex_;
+    std::uint64_t layout_ = 0;  // 0 before begin(), counts up at every change of widths_
     std::vector<std::vector<double>> numbers_;
     std::vector<std::vector<std::string>> texts_;
     std::vector<int> flags_;

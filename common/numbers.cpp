@@ -85,11 +85,13 @@ bool appendshortfixed(std::string& out, double value, int w, int d) {
         text[t++] = digits[k];
         if (k == d && d > 0) text[t++] = '.';
     }
-    const std::string_view shown(text, static_cast<std::size_t>(t));
-    if (shown.find("9999") != std::string_view::npos) {
+    int nines = 0;  // the "NA" rule: four 9s in a row anywhere
+    for (int k = 0; k < t && nines < 4; ++k) nines = text[k] == '9' ? nines + 1 : 0;
+    if (nines == 4) {
         out += "NA";
         return true;
     }
+    const std::string_view shown(text, static_cast<std::size_t>(t));
     if (t < w) out.append(static_cast<std::size_t>(w - t), ' ');
     out += shown;
     return true;

@@ -91,6 +91,11 @@ struct block {
     std::uint32_t lines = 0;   // physical lines
     bool lastcomment = false;  // its last line is a comment line
     std::string output;
+    std::unique_ptr<tablechunk> chunk;  // table rows a worker turns into the block's lines
+    std::string rows;                   // the output as a table writer's rows, made by a worker
+    std::size_t rowcount = 0;
+    std::uint64_t rowlayout = 0;
+    bool encoded = false;  // rows hold the whole output
     std::vector<entry> entries;
     bool done = false;
     std::exception_ptr error;
@@ -100,6 +105,18 @@ struct block {
 const char* findlineend(const char* p, const char* end) {
     while (p < end && *p != '\n' && *p != '\r') ++p;
     return p;
+}
+
+// Appends the fields of a table row as a star-file line. A name that opens with "#" gets
+// a blank before it, so that the star is not read as a comment line.
+void appendtablerow(const row& fields, std::vector<char>& data) {
+    for (std::size_t k = 0; k < fields.field.size(); ++k) {
+        const std::string& f = fields.field[k];
+        if (k > 0) data.push_back(',');
+        if (k == 0 && !f.empty() && f[0] == '#') data.push_back(' ');
+        data.insert(data.end(), f.begin(), f.end());
+    }
+    data.push_back('\n');
 }
 
 // Splits a block into lines and records and reduces its stars.
@@ -244,6 +261,7 @@ class runner {
     void startworkers(unsigned n);
     void stopworkers();
     void worker();
+    void work(block& b);  // a block's lines made (table rows), reduced and encoded
 
     const runfiles& files_;
     const runsystem& system_;
@@ -474,6 +492,24 @@ bool runner::readtable(block& b) {
         static constexpr char header[] = "table\n";
         b.data.assign(header, header + sizeof header - 1);
     }
+    if (files_.reader->chunked()) {
+        // The rows go to a worker as the reader holds them; it makes the lines.
+        b.chunk = files_.reader->nextchunk();
+        if (!b.chunk) {
+            if (!files_.reader->error().empty()) {
+                fail(filerunstatus::inputfailed, files_.reader->error(), "");
+                return false;
+            }
+            inputended_ = true;
+            b.last = true;
+        } else if (files_.reader->rowstotal() > 0 &&
+                   files_.reader->rowsread() >= files_.reader->rowstotal()) {
+            inputended_ = true;
+            b.last = true;
+        }
+        lastbyte_ = '\n';
+        return true;
+    }
     while (b.data.size() < blockbytes) {
         if (!files_.reader->next(tablerow_)) {
             if (!files_.reader->error().empty()) {
@@ -484,13 +520,7 @@ bool runner::readtable(block& b) {
             b.last = true;
             return true;
         }
-        for (std::size_t k = 0; k < tablerow_.field.size(); ++k) {
-            const std::string& f = tablerow_.field[k];
-            if (k > 0) b.data.push_back(',');
-            if (k == 0 && !f.empty() && f[0] == '#') b.data.push_back(' ');
-            b.data.insert(b.data.end(), f.begin(), f.end());
-        }
-        b.data.push_back('\n');
+        appendtablerow(tablerow_, b.data);
         lastbyte_ = '\n';
     }
     return true;
@@ -501,7 +531,20 @@ bool runner::emit(block& b) {
     std::size_t written = 0;
     auto flushto = [&](std::size_t upto) {
         if (upto <= written) return true;
-        if (!writeheader() || !writebytes(b.output.data() + written, upto - written)) return false;
+        if (!writeheader()) return false;
+        if (b.encoded && written == 0 && upto == b.output.size()) {
+            // The whole block, as rows a worker has made.
+            bool stale = false;
+            if (!files_.writer->writeencoded(b.rows, b.rowcount, b.rowlayout, stale)) {
+                fail(filerunstatus::outputfailed, files_.writer->error(), "");
+                return false;
+            }
+            if (!stale) {
+                written = upto;
+                return true;
+            }
+        }
+        if (!writebytes(b.output.data() + written, upto - written)) return false;
         written = upto;
         return true;
     };
@@ -552,6 +595,23 @@ bool runner::finishtable() {
     return false;
 }
 
+void runner::work(block& b) {
+    if (b.chunk) {
+        thread_local row fields;
+        for (std::size_t k = 0; k < b.chunk->rows; ++k) {
+            files_.reader->decode(*b.chunk, k, fields);
+            appendtablerow(fields, b.data);
+        }
+        b.chunk.reset();
+    }
+    reduceblock(b, system_);
+    b.encoded = false;
+    if (files_.writer && files_.writer->encodes()) {
+        b.rows.clear();
+        b.encoded = files_.writer->encode(b.output, b.rows, b.rowcount, b.rowlayout);
+    }
+}
+
 void runner::worker() {
     const auto state = system_.startworker();
     lowerthreadpriority();
@@ -565,7 +625,7 @@ void runner::worker() {
             queue_.pop_front();
         }
         try {
-            reduceblock(*b, system_);
+            work(*b);
         } catch (...) {
             b->error = std::current_exception();
         }
@@ -641,12 +701,12 @@ runsummary runner::run() {
                 }
                 break;
             }
-            if (b->data.empty() && !b->first) continue;
+            if (b->data.empty() && !b->chunk && !b->first) continue;
             block* raw = b.get();
             inflight.push_back(std::move(b));
             if (workers_.empty()) {
                 try {
-                    reduceblock(*raw, system_);
+                    work(*raw);
                 } catch (...) {
                     raw->error = std::current_exception();
                 }

@@ -107,7 +107,36 @@ std::string exactdecimal(float value) {
 double resultnumber(std::string_view field) {
     const std::string_view t = trimmed(field);
     if (t.empty() || t == "NA") return std::numeric_limits<double>::quiet_NaN();
-    // The fixed-point texts of a result line, quickly and correctly rounded.
+    // The fixed-point texts of a result line: up to 15 digits are an exact integer and a
+    // power of ten up to 10^22 is exact, so one division rounds correctly (the value
+    // from_chars gives).
+    {
+        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::size_t k = 0;
+        const bool negative = t[0] == '-';
+        if (negative) ++k;
+        std::uint64_t digits = 0;
+        int count = 0, decimals = -1;
+        bool plain = k < t.size();
+        for (; k < t.size() && plain; ++k) {
+            const char c = t[k];
+            if (c >= '0' && c <= '9') {
+                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+                ++count;
+                if (decimals >= 0) ++decimals;
+            } else if (c == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && count > 0 && count <= 15) {
+            const double v = static_cast<double>(digits) / powers[decimals < 0 ? 0 : decimals];
+            return negative ? -v : v;
+        }
+    }
     double quick = 0.0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), quick, std::chars_format::fixed);
     if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return quick;
@@ -751,9 +780,21 @@ std::string cleanname(std::string_view text) {
 }  // namespace
 
 std::string resulttext(std::string_view field, const resultcolumn& column, bool asciionly) {
-    const std::string_view t = trimmed(field);
-    if (column.csvname == "Region" && t == "NA") return {};
     std::string out;
+    resulttext(field, column, asciionly, out);
+    return out;
+}
+
+void resulttext(std::string_view field, const resultcolumn& column, bool asciionly,
+                std::string& out) {
+    out.clear();
+    const std::string_view t = trimmed(field);
+    if (column.csvname == "Region" && t == "NA") return;
+    if (std::all_of(t.begin(), t.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.assign(t);
+        return;
+    }
     out.reserve(t.size());
     for (std::size_t k = 0; k < t.size();) {
         const auto c = static_cast<unsigned char>(t[k]);
@@ -774,11 +815,16 @@ std::string resulttext(std::string_view field, const resultcolumn& column, bool 
         out.append(t.substr(k, length));
         k += length;
     }
-    return out;
 }
 
 std::vector<std::string_view> splitresultline(std::string_view line) {
     std::vector<std::string_view> out;
+    splitresultline(line, out);
+    return out;
+}
+
+void splitresultline(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t at = 0;
     while (at <= line.size()) {
         std::size_t end;
@@ -802,7 +848,6 @@ std::vector<std::string_view> splitresultline(std::string_view line) {
         out.push_back(line.substr(at, end - at));
         at = end + 1;
     }
-    return out;
 }
 
 std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem system) {

@@ -48,6 +48,12 @@ struct tablequantity {
 };
 const std::vector<tablequantity>& tablequantities(tablesystem system);
 
+// A run of rows as a reader holds them before they are turned into star-file fields.
+struct tablechunk {
+    virtual ~tablechunk() = default;
+    std::size_t rows = 0;
+};
+
 // Reads the stars of a table one by one as the fields of a star-file line.
 class tablereader {
   public:
@@ -59,6 +65,17 @@ class tablereader {
     // quantity without a column are empty fields. False at the end of the table and on an
     // error (error() then says what went wrong, naming the file).
     virtual bool next(row& fields) = 0;
+
+    // A reader that can hand out its rows in chunks says so; the run then takes chunks
+    // with nextchunk() and turns their rows into fields with decode() on its reducing
+    // threads, instead of calling next().
+    virtual bool chunked() const { return false; }
+    // The next rows; nullptr at the end of the table and on an error (error() set).
+    virtual std::unique_ptr<tablechunk> nextchunk() { return nullptr; }
+    // Row k of a chunk as next() would give it. Thread-safe.
+    virtual void decode(const tablechunk& chunk, std::size_t k, row& fields) const {
+        (void)chunk, (void)k, (void)fields;
+    }
 
     // Empty, or the reason the table could not be read further.
     const std::string& error() const { return error_; }
@@ -130,6 +147,8 @@ std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem 
 // Splits a CSV result line into its fields: a field that opens with a double quote keeps
 // its commas up to a quote directly followed by a comma (the quotes are removed).
 std::vector<std::string_view> splitresultline(std::string_view line);
+// The same into `fields` (replaced), for writers that reuse one vector.
+void splitresultline(std::string_view line, std::vector<std::string_view>& fields);
 
 // The bit mask of the warnings named in a warnings text (bit n for warning text n).
 std::uint32_t warningbits(std::string_view text, const std::vector<std::string>& warningtexts);
@@ -145,6 +164,30 @@ class tablewriter {
     virtual bool write(std::string_view csvline) = 0;
     // Completes the table (a FITS file is closed); false when that fails.
     virtual bool finish() = 0;
+
+    // A writer whose rows can be made on the reducing threads says so; the run then hands
+    // each finished block of result lines to encode() on a worker and the rows made to
+    // writeencoded() in input order, instead of giving each line to write().
+    virtual bool encodes() const { return false; }
+    // Appends the table rows of `csvlines` (whole result lines, each ended by CR LF) to
+    // `rows` and counts them in `count`; `layout` receives the table layout they were made
+    // for. Thread-safe and touches no file. False when the lines do not fit the current
+    // layout (a text longer than its column, or begin() not called yet): they then go
+    // through write().
+    virtual bool encode(std::string_view csvlines, std::string& rows, std::size_t& count,
+                        std::uint64_t& layout) const {
+        (void)csvlines, (void)rows, (void)count, (void)layout;
+        return false;
+    }
+    // Writes rows made by encode(). `stale` is set, and nothing written, when the layout
+    // has changed since they were made (the lines then go through write()). False with
+    // error() set when the file cannot be written.
+    virtual bool writeencoded(std::string_view rows, std::size_t count, std::uint64_t layout,
+                              bool& stale) {
+        (void)rows, (void)count, (void)layout;
+        stale = true;
+        return true;
+    }
     const std::string& error() const { return error_; }
     // True once begin() has been called.
     bool started() const { return started_; }

@@ -59,6 +59,9 @@ double resultnumber(std::string_view field);
 // The value of a text column of a result line: blanks at the ends removed, a region "NA"
 // empty (no value), and bytes that are not UTF-8 (asciionly: not ASCII) replaced by "?".
 std::string resulttext(std::string_view field, const resultcolumn& column, bool asciionly);
+// resulttext into `out` (replaced), for writers that reuse one buffer.
+void resulttext(std::string_view field, const resultcolumn& column, bool asciionly,
+                std::string& out);
 
 // The field with blanks removed at both ends.
 std::string_view trimmed(std::string_view text);
