@@ -203,6 +203,14 @@ long long countdatalines(int fd, off_t offset, off_t size) {
         const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        const char* const data = buffer.data();
+        if (!pendingcr && std::memchr(data, '\r', static_cast<std::size_t>(n)) == nullptr) {
+            // No CR in this piece (the usual case): count the LFs at full speed.
+            lines += std::count(data, data + n, '\n');
+            last = data[n - 1];
+            offset += n;
+            continue;
+        }
         for (ssize_t i = 0; i < n; ++i) {
             const char c = buffer[static_cast<std::size_t>(i)];
             if (c == '\n') {

@@ -188,17 +188,29 @@ gridsolution invertgrid(const invertiblegrid& grid, double x, double y, double m
                 if (grid.xs[k] == x) pts[row] = {true, grid.teffs[run.first], grid.ys[k]};
                 continue;
             }
-            for (std::size_t col = run.first; col < run.last; ++col) {
-                const std::size_t ka = grid.index(row, col);
-                const std::size_t kb = ka + 1;
-                const long double xa = grid.xs[ka];
-                const long double xb = grid.xs[kb];
-                if (!brackets(x, xa, xb)) continue;
-                const long double t = (x - xa) / (xb - xa);
-                pts[row] = {true, (1.0L - t) * grid.teffs[col] + t * grid.teffs[col + 1],
-                            (1.0L - t) * grid.ys[ka] + t * grid.ys[kb]};
-                break;
+            // The run is strictly monotonic in x: the first segment whose ends bracket x
+            // is found by bisection (a scan in column order stops at the same one).
+            const double* const xs = grid.xs.data() + grid.index(row, 0);
+            const double xfirst = xs[run.first], xlast = xs[run.last];
+            const bool up = xlast > xfirst;
+            if (up ? (x < xfirst || x > xlast) : (x > xfirst || x < xlast)) continue;
+            std::size_t lo = run.first + 1, hi = run.last;  // first end at or beyond x
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (up ? xs[mid] >= x : xs[mid] <= x) {
+                    hi = mid;
+                } else {
+                    lo = mid + 1;
+                }
             }
+            const std::size_t col = lo - 1;
+            const std::size_t ka = grid.index(row, col);
+            const std::size_t kb = ka + 1;
+            const long double xa = grid.xs[ka];
+            const long double xb = grid.xs[kb];
+            const long double t = (x - xa) / (xb - xa);
+            pts[row] = {true, (1.0L - t) * grid.teffs[col] + t * grid.teffs[col + 1],
+                        (1.0L - t) * grid.ys[ka] + t * grid.ys[kb]};
         }
     }
     return solvecurve(grid.loggs, pts, y, maxextrapolation);
