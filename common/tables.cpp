@@ -286,6 +286,11 @@ float interpolmonotonic(const std::vector<std::array<float, 15>>& rows, std::siz
 
 }  // namespace
 
+bool hascaltable(const std::string& name) {
+    if (currentpin && currentpin->get(name)) return true;
+    return loadcaltable(name) != nullptr;
+}
+
 float interpoltable(tableinterpol& req) {
     req.outoftable = false;
     std::shared_ptr<const caltable> holder;

@@ -105,6 +105,9 @@ struct caltable {
 // The table named `name` (searched as locatedatafile does), or nullptr when it is missing.
 std::shared_ptr<const caltable> loadcaltable(const std::string& name);
 
+// Whether loadcaltable(name) finds a table (quickly for a table pinned on this thread).
+bool hascaltable(const std::string& name);
+
 // The calibration tables read once for a long run (a whole star file): while a
 // tablepin lives on a thread, loadcaltable on that thread serves the pinned tables
 // without looking at the files again. Several threads may pin the same set.

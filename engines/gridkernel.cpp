@@ -1,10 +1,12 @@
 #include "engines/gridkernel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -61,10 +63,33 @@ gridrun longestmonotonic(const invertiblegrid& grid, std::size_t row, std::size_
 }
 
 // One point of the curve that the rows give: Teff and y at the row's log g.
+// (No member initialisers: curvepoints marks each point not found, and teff and y are
+// only read from found points.)
 struct curvepoint {
-    bool found = false;
-    long double teff = 0.0L;
-    long double y = 0.0L;
+    bool found;
+    long double teff;
+    long double y;
+};
+
+// The points of a grid's rows, one per row, none found at first: on the stack for the
+// grids in use (at most 16 rows), on the heap beyond.
+class curvepoints {
+  public:
+    explicit curvepoints(std::size_t n) : n_(n) {
+        if (n > local_.size()) heap_.resize(n);
+        curvepoint* const p = data();
+        for (std::size_t i = 0; i < n; ++i) p[i].found = false;
+    }
+    curvepoint& operator[](std::size_t i) { return data()[i]; }
+    operator std::span<const curvepoint>() const {
+        return {n_ > local_.size() ? heap_.data() : local_.data(), n_};
+    }
+
+  private:
+    curvepoint* data() { return n_ > local_.size() ? heap_.data() : local_.data(); }
+    std::size_t n_;
+    std::array<curvepoint, 16> local_;
+    std::vector<curvepoint> heap_;
 };
 
 gridsolution makesolution(gridstatus status, long double teff, long double logg) {
@@ -73,7 +98,7 @@ gridsolution makesolution(gridstatus status, long double teff, long double logg)
 
 // Log g and Teff where the curve of points (one per row, in the order of loggs) takes
 // the value y.
-gridsolution solvecurve(const std::vector<double>& loggs, const std::vector<curvepoint>& pts,
+gridsolution solvecurve(const std::vector<double>& loggs, std::span<const curvepoint> pts,
                         long double y, double maxextrapolation) {
     const std::size_t n = pts.size();
     for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -179,7 +204,7 @@ invertiblegrid makegrid(const std::vector<gridnode>& nodes, double branchmin, do
 
 gridsolution invertgrid(const invertiblegrid& grid, double x, double y, double maxextrapolation) {
     if (!std::isfinite(x) || !std::isfinite(y)) return {};
-    std::vector<curvepoint> pts(grid.loggs.size());
+    curvepoints pts(grid.loggs.size());
     for (std::size_t row = 0; row < grid.loggs.size(); ++row) {
         for (const gridrun& run : grid.runs[row]) {
             if (pts[row].found) break;
@@ -221,7 +246,7 @@ gridsolution gravityatteff(const invertiblegrid& grid, double teff, double y,
     if (!std::isfinite(teff) || !std::isfinite(y)) return {};
     const std::size_t ncol = grid.teffs.size();
     const std::size_t col = position(grid.teffs, teff);
-    std::vector<curvepoint> pts(grid.loggs.size());
+    curvepoints pts(grid.loggs.size());
     for (std::size_t row = 0; row < grid.loggs.size(); ++row) {
         if (col < ncol && grid.teffs[col] == teff) {
             if (grid.hasmodel(row, col)) pts[row] = {true, teff, grid.ys[grid.index(row, col)]};

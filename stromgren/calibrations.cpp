@@ -27,10 +27,10 @@ struct zamsrow {
 template <int N>
 zamsrow<N> readzams(const char* name, float x) {
     zamsrow<N> row;
-    if (!loadcaltable(name)) return row;
-    row.present = true;
-    tableinterpol req;
+    thread_local tableinterpol req;  // its name's storage is kept from call to call
     req.filename = name;
+    if (!hascaltable(req.filename)) return row;
+    row.present = true;
     req.xcol = 1;
     req.x = x;
     bool outside = false;

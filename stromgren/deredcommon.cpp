@@ -10,7 +10,7 @@ namespace quorvel {
 float tablevalue(const char* file, int xcol, int ycol, float x, bool& outoftable) {
     outoftable = false;
     if (x == novalue || !std::isfinite(x)) return novalue;
-    tableinterpol req;
+    thread_local tableinterpol req;  // its name's storage is kept from call to call
     req.filename = file;
     req.xcol = xcol;
     req.ycol = ycol;
