@@ -228,12 +228,4 @@ void appendfixedna(std::string& out, long double value, int w, int d) {
     out += shown;
 }
 
-void storevalue(float& field, long double value) {
-    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
-        field = novalue;
-    } else {
-        field = static_cast<float>(value);
-    }
-}
-
 }  // namespace quorvel

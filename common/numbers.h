@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,13 @@ inline constexpr float novalue = 9999.0f;
 
 // Stores a value in single precision; a value that is not finite, or that overflows
 // single precision, is stored as the no-value marker 9999.
-void storevalue(float& field, long double value);
+inline void storevalue(float& field, long double value) {
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+        field = novalue;
+    } else {
+        field = static_cast<float>(value);
+    }
+}
 
 // 10 to the power x in extended precision. exp10l is several times faster than
 // powl(10, x); both are exact to within the last bit of extended precision, and the
