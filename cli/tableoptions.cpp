@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "johnson-geneva/errmessagegeneva.h"
-#include "stromgren/starrecord.h"
-
 namespace cli {
 
 using namespace quorvel;
@@ -33,54 +30,6 @@ const char* const tablemanual = R"(TABLES (stromgren, johnson, geneva)
   Result tables have clean column names, units, nulls for "NA", the warnings as text
   and as the bit mask WarningFlags, and the run's settings in their header.
 )";
-
-const char* const programversion = "Quorvel Kest Version 1.6b";
-
-tablesettings stromgrentablesettings(const filerunsettings& run) {
-    tablesettings t;
-    static constexpr const char* groupnames[groupcount] = {
-        "Napiwotzki 1997 (uvbybeta)", "Ribas 1997", "Balona 1994", "Moon 1985", "Castelli 1997"};
-    std::string groups;
-    for (int g = 0; g < groupcount; ++g) {
-        if (run.groups[static_cast<std::size_t>(g)])
-            groups += (groups.empty() ? "" : ", ") + std::string(groupnames[g]);
-    }
-    const reductionsettings& s = run.settings;
-    t.values = {{"program", programversion},
-                {"system", "Stromgren uvby-beta"},
-                {"calibrations", groups},
-                {"errors", s.errorcalc ? "from five perturbed passes" : "not computed"},
-                {"a3f0", s.a3f0choice == 1 ? "Domingo 1999" : "first method"},
-                {"f0g2", s.f0g2choice == 1 ? "Nissen 1989" : "first method"},
-                {"deredden", run.deredden ? "yes" : "no"},
-                {"inputsptype", s.useinputsptyp ? "region from the given spectral type" : "no"},
-                {"teffrecheck", s.teffrecheck ? "yes" : "no"}};
-    t.warningtexts.assign(warningtexts.begin(), warningtexts.end());
-    return t;
-}
-
-tablesettings johnsontablesettings(const ubvfilesettings& run) {
-    tablesettings t;
-    t.values = {{"program", programversion},
-                {"system", "Johnson"},
-                {"calibrations", run.calibration == calbessel1998 ? "Bessel 1998" : "Ramirez 2005"},
-                {"relations", run.giant ? "giants" : "dwarfs"}};
-    t.warningtexts.assign(genevawarningtexts.begin(), genevawarningtexts.end());
-    // The range warnings of the Johnson relations (bits 6 and 7): the colours named after
-    // the text are part of the warning.
-    t.warningtexts.emplace_back("input value out of reasonable limits; ");
-    t.warningtexts.emplace_back("outside the published range: ");
-    return t;
-}
-
-tablesettings genevatablesettings() {
-    tablesettings t;
-    t.values = {{"program", programversion},
-                {"system", "Geneva"},
-                {"calibrations", "synthetic ATLAS9 Geneva grid, solar composition"}};
-    t.warningtexts.assign(genevawarningtexts.begin(), genevawarningtexts.end());
-    return t;
-}
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include "cli/commands.h"
 #include "common/tableformats.h"
 #include "johnson-geneva/johnsonfilerun.h"
+#include "johnson-geneva/resulttable.h"
 #include "stromgren/filerun.h"
+#include "stromgren/resulttable.h"
 
 namespace cli {
 
@@ -20,14 +22,11 @@ const std::vector<std::string>& tablevalueoptions();
 extern const char* const tableusage;
 extern const char* const tablemanual;
 
-// The program and version recorded in a result table's header.
-extern const char* const programversion;
-
-// What a result table records of a run: the program, the system, the calibrations and
-// methods chosen, and the texts of the system's warnings (for the WarningFlags column).
-quorvel::tablesettings stromgrentablesettings(const quorvel::filerunsettings& run);
-quorvel::tablesettings johnsontablesettings(const quorvel::ubvfilesettings& run);
-quorvel::tablesettings genevatablesettings();
+// What a result table records of a run (stromgren/resulttable.h,
+// johnson-geneva/resulttable.h).
+using quorvel::genevatablesettings;
+using quorvel::johnsontablesettings;
+using quorvel::stromgrentablesettings;
 
 // Runs a file command with its table input and output.
 //

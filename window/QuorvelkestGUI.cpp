@@ -3,6 +3,8 @@
 // menu, the manual, the home page, the About box and the input-file dialog).
 #include "QuorvelkestGUI.h"
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -31,6 +34,7 @@
 #include "stromgren/datafiles.h"
 #include "stromgren/filerun.h"
 #include "stromgren/reduction.h"
+#include "stromgren/resulttable.h"
 #include "tools/catalogtools.h"
 
 namespace {
@@ -358,7 +362,13 @@ void TForm1::processClick() {
     std::unique_ptr<quorvel::tablereader> table;
     if (!opentableinput(run.inputfile, quorvel::tablesystem::stromgren, display, table)) return;
     run.tables.reader = table.get();
+    std::unique_ptr<quorvel::tablewriter> output;
+    if (!opentableoutput(run.inputfile, run.outputfile, quorvel::tablesystem::stromgren,
+                         quorvel::stromgrentablesettings(run), display, output))
+        return;
+    run.tables.writer = output.get();
     const quorvel::filerunresult result = quorvel::processstromgrenfile(run, display.callbacks());
+    closetableoutput(run.outputfile, output);
     display.refresh();
     if (needsmessagebox(result.status)) {
         message(QMessageBox::Critical, QStringLiteral("Error"),
@@ -449,6 +459,41 @@ bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem syste
         for (const auto& line : reader->mappingmessages()) say(line);
     }
     return true;
+}
+
+bool TForm1::opentableoutput(const std::string& input, const std::string& output,
+                             quorvel::tablesystem system, const quorvel::tablesettings& settings,
+                             runprogress& display, std::unique_ptr<quorvel::tablewriter>& writer) {
+    writer.reset();
+    const quorvel::tableformat format = quorvel::tableformatofname(output);
+    if (format == quorvel::tableformat::csv || output.empty() || output.back() == '/') return true;
+    std::string error;
+    // The table is created before the run: it must not be the input.
+    struct stat in {
+    }, out{};
+    if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        error = "The output file \"" + output + "\" is the input file \"" + input +
+                "\": nothing was written";
+    } else {
+        writer = quorvel::opentablewriter(output, format, system, settings, error);
+    }
+    if (!writer) {
+        display.callbacks().message(error);
+        display.refresh();
+        message(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(error));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::closetableoutput(const std::string& output,
+                              std::unique_ptr<quorvel::tablewriter>& writer) {
+    if (writer && !writer->started()) {
+        writer.reset();
+        std::remove(output.c_str());
+    }
+    writer.reset();
 }
 
 // The kinds of file the Input File dialogs offer: star files and the tables read by name.

@@ -140,6 +140,40 @@ TEST_F(WindowFileRunStops, TablesAsInputShowTheirColumnMapping) {
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         EXPECT_EQ(b.readAll(), a.readAll());
 
+        // A result table chosen by the output's extension: a FITS binary table, and a
+        // tab-separated table with the result's column names.
+        p.input->setText(write("stars.csv", p.csv));
+        p.output->setText(dir.filePath(QStringLiteral("result.fits")));
+        p.process->click();
+        EXPECT_TRUE(messages.empty());
+        QFile fits(dir.filePath(QStringLiteral("result.fits")));
+        ASSERT_TRUE(fits.open(QIODevice::ReadOnly));
+        const QByteArray fitsbytes = fits.readAll();
+        EXPECT_TRUE(fitsbytes.startsWith("SIMPLE  =                    T"));
+        EXPECT_TRUE(fitsbytes.contains("XTENSION= 'BINTABLE'"));
+        EXPECT_TRUE(fitsbytes.contains("WarningFlags"));
+        EXPECT_EQ(fitsbytes.size() % 2880, 0);
+        p.output->setText(dir.filePath(QStringLiteral("result.tsv")));
+        p.process->click();
+        QFile tsv(dir.filePath(QStringLiteral("result.tsv")));
+        ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
+        const QByteArray tsvbytes = tsv.readAll();
+        EXPECT_TRUE(tsvbytes.contains("\tWarningFlags")) << tsvbytes.left(400).toStdString();
+        EXPECT_FALSE(tsvbytes.contains(",,")) << "not a comma-separated result";
+
+        // A result table must not be the input table: nothing is written.
+        const QString table = write("same.tsv", p.table);
+        p.input->setText(table);
+        p.output->setText(table);
+        p.process->click();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("is the input file")))
+            << messages[0].text.toStdString();
+        QFile same(table);
+        ASSERT_TRUE(same.open(QIODevice::ReadOnly));
+        EXPECT_EQ(same.readAll(), QByteArray(p.table));
+        messages.clear();
+
         p.input->setText(write("nov.tsv", "Name\tBmag\tKmag\n1\t5\t3\n"));
         p.output->setText(dir.filePath(QStringLiteral("none.csv")));
         p.process->click();

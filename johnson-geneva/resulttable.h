@@ -1,0 +1,17 @@
+// What a result table (FITS, VOTable, ECSV, tab-separated) records of a Johnson or a
+// Geneva run.
+#pragma once
+
+#include "common/tableformats.h"
+#include "johnson-geneva/johnsonfilerun.h"
+
+namespace quorvel {
+
+// The header values of a Johnson result table (program, system, calibration, dwarf or
+// giant relations) and its warning texts, the range warnings of the relations included.
+tablesettings johnsontablesettings(const ubvfilesettings& run);
+
+// The header values of a Geneva result table and its warning texts.
+tablesettings genevatablesettings();
+
+}  // namespace quorvel
