@@ -127,13 +127,25 @@ rc1=$?
 [ $rc -eq 1 ] && grep -q "Another run is writing" err.txt && [ $rc1 -eq 0 ] && cmp -s busy.csv reference.csv
 check "a second run on the same output stops; the first is whole" $?
 
+# Waits until FILE holds at least N lines (at most 60 s): a loaded machine may take a
+# while to start a run, and a signal or a change of the input must come in its middle.
+waitlines() {
+    local k
+    for k in $(seq 600); do
+        [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # 6. A signal in the middle of a run: whole lines only, exit 128 + signal.
 /usr/bin/python3 "$GEN" 100000 big.csv 5 >/dev/null
 for sig in INT TERM; do
+    rm -f sig.csv
     "$BIN" stromgren big.csv sig.csv --calibrations uvbybeta,ribas,balona,moon,castelli --errors \
         --threads 1 2>err.txt &
     pid=$!
-    sleep 0.5
+    waitlines sig.csv 2
     kill -$sig $pid
     wait $pid
     rc=$?
@@ -171,8 +183,8 @@ check "64 threads under a small memory limit: a result or a message, never an ab
 "$BIN" stromgren shrink.csv shrink_out.csv --calibrations uvbybeta,ribas,balona,moon,castelli \
     --errors --threads 1 2>err.txt &
 pid=$!
-sleep 0.3
-truncate -s 2000000 shrink.csv
+waitlines shrink_out.csv 2
+truncate -s 4000000 shrink.csv
 wait $pid
 rc=$?
 [ $rc -eq 1 ] && grep -q "changed while it was read" err.txt
