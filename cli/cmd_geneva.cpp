@@ -20,9 +20,9 @@ using cli::usageerror;
 namespace {
 
 const char* const usage =
-    "  quorvel-kest geneva INPUT OUTPUT [--threads N]\n"
+    "  quorvel-kest geneva INPUT OUTPUT [--threads N] [--data-dir DIR]\n"
     "  quorvel-kest geneva-star --U X --V X --B1 X --B2 X --V1 X --G X [--eb2v1 X]\n"
-    "                    [--mh -1|0|1] [--json]\n";
+    "                    [--mh -1|0|1] [--json] [--data-dir DIR]\n";
 
 const char* const manual = R"(GENEVA
   Reduces every star of a comma-separated Geneva star file INPUT into the result file
@@ -50,6 +50,8 @@ GENEVA-STAR
   carries the warning "uncertainty of [M/H] is too large". X, Y, pT and pG are not
   computed. d, m2, Z and d(V1-G) come from the indices. A star outside the model grid
   gets the warning "obtaining absurd values -> exit".
+
+  --data-dir DIR   look the model grid up in DIR first (see DATA FILES)
 )";
 
 bool hasvalue(double v) {
@@ -61,6 +63,7 @@ int runstar(const args& a) {
         if (!a.values.count(need)) throw usageerror{std::string("geneva-star needs ") + need};
     }
     if (!a.positional.empty()) throw usageerror{"geneva-star takes no file names"};
+    cli::applydatadir(a);
     genevapageinput in;
     in.u = a.value("--U");
     in.v = a.value("--V");
@@ -145,6 +148,7 @@ int runstar(const args& a) {
 
 int runfile(const args& a) {
     if (a.positional.size() != 2) throw usageerror{"geneva needs INPUT and OUTPUT"};
+    cli::applydatadir(a);
     const unsigned threads = cli::threadsoption(a);
     const cli::stoponsignal signals;
     cli::progressbar bar;
@@ -162,6 +166,7 @@ const cli::registration filecommand({"geneva", usage, manual, 30, [](int argc, c
                                          std::vector<std::string> options =
                                              cli::tablevalueoptions();
                                          options.push_back("--threads");
+                                         options.push_back(cli::datadiroption);
                                          const args a = cli::parseargs(argc, argv, 2, options, {});
                                          if (a.has("--help"))
                                              return std::cout << cli::helptext(), cli::exitok;
@@ -169,11 +174,11 @@ const cli::registration filecommand({"geneva", usage, manual, 30, [](int argc, c
                                      }});
 
 const cli::registration starcommand({"geneva-star", "", "", 31, [](int argc, char** argv) {
-                                         const args a =
-                                             cli::parseargs(argc, argv, 2,
-                                                            {"--U", "--V", "--B1", "--B2", "--V1",
-                                                             "--G", "--eb2v1", "--mh"},
-                                                            {"--json"});
+                                         const args a = cli::parseargs(
+                                             argc, argv, 2,
+                                             {"--U", "--V", "--B1", "--B2", "--V1", "--G",
+                                              "--eb2v1", "--mh", cli::datadiroption},
+                                             {"--json"});
                                          if (a.has("--help"))
                                              return std::cout << cli::helptext(), cli::exitok;
                                          return runstar(a);

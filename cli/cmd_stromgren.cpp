@@ -27,9 +27,9 @@ const char* const usage =
     "  quorvel-kest star --V X --by X --m1 X --c1 X [--hbeta X] [--sptype TEXT]\n"
     "                    [--parallax MAS] [--vsini X] [--errors eV,eby,em1,ec1,ehb]\n"
     "                    [--calibration moon|uvbybeta|balona|ribas|castelli]\n"
-    "                    [SETTINGS] [--json]\n"
+    "                    [SETTINGS] [--json] [--data-dir DIR]\n"
     "  quorvel-kest stromgren INPUT OUTPUT [--calibrations LIST] [--errors]\n"
-    "                    [SETTINGS] [--threads N]\n";
+    "                    [SETTINGS] [--threads N] [--data-dir DIR]\n";
 
 const char* const manual = R"(STAR
   Reduces one star as the window's Interactive Input page does: V, (b-y), m1, c1 and
@@ -60,6 +60,7 @@ SETTINGS (star and stromgren)
   --a3f0 old|domingo   dereddening of MS A3-F0 stars (default domingo: Domingo 1999)
   --f0g2 old|nissen    dereddening of MS F0-G2 stars (default nissen: Nissen 1989)
   --no-deredden        do not deredden the colours
+  --data-dir DIR       look the tables up in DIR first (see DATA FILES)
 )";
 
 const std::vector<std::string> settingflags = {"--use-input-sptype", "--teff-recheck",
@@ -138,6 +139,7 @@ int runstar(const args& a) {
         }
         if (k != 5) throw usageerror{"--errors takes five values: eV,eby,em1,ec1,ehb"};
     }
+    cli::applydatadir(a);
     if (const auto missing = missingdatafiles(); !missing.empty()) {
         for (const auto& m : missing) std::cerr << m << '\n';
         return 1;
@@ -202,6 +204,7 @@ int runstar(const args& a) {
 
 int runstromgren(const args& a) {
     if (a.positional.size() != 2) throw usageerror{"stromgren needs INPUT and OUTPUT"};
+    cli::applydatadir(a);
     filerunsettings run;
     run.inputfile = a.positional[0];
     run.outputfile = a.positional[1];
@@ -235,7 +238,7 @@ const cli::registration starcommand({"star", usage, manual, 10, [](int argc, cha
                                              argc, argv, 2,
                                              {"--V", "--by", "--m1", "--c1", "--hbeta", "--sptype",
                                               "--parallax", "--vsini", "--errors", "--calibration",
-                                              "--a3f0", "--f0g2"},
+                                              "--a3f0", "--f0g2", cli::datadiroption},
                                              flags);
                                          if (a.has("--help"))
                                              return std::cout << cli::helptext(), cli::exitok;
@@ -245,11 +248,12 @@ const cli::registration starcommand({"star", usage, manual, 10, [](int argc, cha
 const cli::registration stromgrencommand({"stromgren", "", "", 11, [](int argc, char** argv) {
                                               std::vector<std::string> flags = settingflags;
                                               flags.push_back("--errors");
-                                              const args a = cli::parseargs(
-                                                  argc, argv, 2,
-                                                  {"--calibrations", "--threads", "--a3f0",
-                                                   "--f0g2", "--format", "--columns"},
-                                                  flags);
+                                              const args a =
+                                                  cli::parseargs(argc, argv, 2,
+                                                                 {"--calibrations", "--threads",
+                                                                  "--a3f0", "--f0g2", "--format",
+                                                                  "--columns", cli::datadiroption},
+                                                                 flags);
                                               if (a.has("--help"))
                                                   return std::cout << cli::helptext(), cli::exitok;
                                               return runstromgren(a);

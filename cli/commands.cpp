@@ -10,8 +10,10 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
+#include "common/datalookup.h"
 #include "common/numbers.h"
 #include "common/version.h"
 
@@ -162,6 +164,16 @@ unsigned threadsoption(const args& a) {
     return threads;
 }
 
+void applydatadir(const args& a) {
+    if (!a.values.count(datadiroption)) return;
+    const std::string dir = a.value(datadiroption);
+    if (dir.empty()) throw usageerror{datadiroption + " needs a folder"};
+    if (const std::string problem = quorvel::datafolderproblem(dir); !problem.empty()) {
+        throw std::runtime_error(datadiroption + ": " + problem);
+    }
+    quorvel::setdatafolderoption(dir);
+}
+
 int exitcodeof(quorvel::filerunstatus status) {
     switch (status) {
         case quorvel::filerunstatus::done:
@@ -203,6 +215,15 @@ std::string helptext() {
         "  that is the input file or that another run is writing); 2 usage error; 130 or\n"
         "  143 a file run stopped by SIGINT or SIGTERM (the lines reduced before the signal\n"
         "  are written whole).\n"
+        "\nDATA FILES\n"
+        "  The calibration tables and model grids are looked up by name in: the folder of\n"
+        "  --data-dir DIR (star, stromgren, geneva, geneva-star) or, without it, of the\n"
+        "  environment variable QUORVEL_KEST_DATA; the current folder; the folder data\n"
+        "  beside the program; PREFIX/share/quorvel-kest of the installed program (found\n"
+        "  from the program's own folder PREFIX/bin). A --data-dir that does not exist or\n"
+        "  holds no tables (.cal or .csv files) is an error. A table taken from the current\n"
+        "  folder while the program's own copy exists is named on standard error; a missing\n"
+        "  table is an error that names the folders searched.\n"
         "\nFILE RUNS\n"
         "  Every file run reads its input once (a pipe, FIFO or - streams), takes LF, CR LF\n"
         "  and lone CR as line ends, refuses an output that is the input file, locks its\n"
@@ -253,6 +274,8 @@ int main(int argc, char** argv) {
         return exitusage;
     }
     const std::string name = argv[1];
+    // A table taken from the current folder instead of the bundled one is announced.
+    quorvel::setdatafilenotices([](const std::string& line) { std::cerr << line << '\n'; });
     int code = exitok;
     try {
         if (name == "--help" || name == "-h" || name == "help") {

@@ -84,6 +84,15 @@ class stoponsignal {
     const std::atomic<bool>* request() const;
 };
 
+// The option --data-dir DIR of every command that reads data files.
+inline const std::string datadiroption = "--data-dir";
+
+// Applies --data-dir when it is given: DIR becomes the folder searched first for the data
+// files, before the current folder and the bundled copy. An empty DIR is a usage error;
+// a DIR that does not exist or holds no tables is an error naming the folder (exit code
+// 1), never a silent fall-back to the other folders.
+void applydatadir(const args& a);
+
 // The full --help text.
 std::string helptext();
 

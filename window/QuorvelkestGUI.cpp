@@ -25,8 +25,10 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "appinfo.h"
+#include "common/datalookup.h"
 #include "common/numbers.h"
 #include "common/starfields.h"
 #include "radiogroup.h"
@@ -50,6 +52,25 @@ QString fromstd(const std::string& text) {
 }
 
 const QString messagetitle = QStringLiteral("Quorvel Kest");
+
+// The data files that one calculation or file run takes from the current folder instead
+// of the bundled copy (the notices of locatedatafile), collected while the object lives.
+class currentfoldertables {
+  public:
+    currentfoldertables() {
+        quorvel::setdatafilenotices([this](const std::string& line) { lines_.push_back(line); });
+    }
+    ~currentfoldertables() { quorvel::setdatafilenotices({}); }
+    currentfoldertables(const currentfoldertables&) = delete;
+    currentfoldertables& operator=(const currentfoldertables&) = delete;
+    // Appends the notices to a Messages box.
+    void show(QPlainTextEdit* memo) const {
+        for (const auto& line : lines_) memo->appendPlainText(QString::fromStdString(line));
+    }
+
+  private:
+    std::vector<std::string> lines_;
+};
 
 }  // namespace
 
@@ -329,6 +350,7 @@ void TForm1::calculateClick() {
         for (const auto& [box, showntext] : shown) box->setText(QString::fromStdString(*showntext));
         Edit27->setText(QString::fromStdString(res.estimatedtype));
     };
+    const currentfoldertables notices;
     if (const auto missing = quorvel::missingdatafiles(); !missing.empty()) {
         message(QMessageBox::Critical, QStringLiteral("Error"),
                 QString::fromStdString(missing.front()));
@@ -339,6 +361,7 @@ void TForm1::calculateClick() {
 
     Memo1->clear();
     for (const auto& line : res.memo) Memo1->appendPlainText(QString::fromStdString(line));
+    notices.show(Memo1);
     showresults(res);
     Edit6->setText(QString::fromStdString(res.hbeta));
     Edit1->setText(QString::fromStdString(res.sptype));
@@ -367,8 +390,10 @@ void TForm1::processClick() {
                          quorvel::stromgrentablesettings(run), display, output))
         return;
     run.tables.writer = output.get();
+    const currentfoldertables notices;
     const quorvel::filerunresult result = quorvel::processstromgrenfile(run, display.callbacks());
     closetableoutput(run.outputfile, output);
+    notices.show(Memo3);
     display.refresh();
     if (needsmessagebox(result.status)) {
         message(QMessageBox::Critical, QStringLiteral("Error"),

@@ -602,6 +602,37 @@ TEST_F(WindowCalculate, NoValueShowsNA) {
     EXPECT_EQ(form->Edit10->text(), QStringLiteral("0.290"));
 }
 
+// A table in the current folder is used instead of the bundled one, and each calculation
+// and file run names it in its Messages box.
+TEST_F(WindowCalculate, TableFromTheCurrentFolderIsNamedInTheMessages) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bundled =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/data/crawford1975.cal");
+    ASSERT_TRUE(QFile::copy(bundled, dir.filePath(QStringLiteral("crawford1975.cal"))));
+    const QString oldfolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const QString notice =
+        QStringLiteral("Data file \"crawford1975.cal\" taken from the current folder (") +
+        QDir(dir.path()).canonicalPath() + QStringLiteral("/crawford1975.cal), not the bundled ") +
+        QFileInfo(bundled).absoluteFilePath();
+
+    showpage(form->PageControl1, form->TabSheet1);
+    for (int run = 0; run < 2; ++run) {
+        enterstar("7.40", "0.29", "0.16", "0.45", "2.66");
+        QTest::mouseClick(form->calculate, Qt::LeftButton);
+        EXPECT_EQ(memo(form->Memo1).count(notice), 1) << form->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(form->Edit7->text(), QStringLiteral("6500")) << "the copy holds the same rows";
+    }
+    showpage(form->PageControl1, form->TabSheet2);
+    form->Edit11->setText(QStringLiteral(QK_CLI_FIXTURES "/stars.csv"));
+    form->Edit12->setText(dir.filePath(QStringLiteral("out.csv")));
+    clickbox(form->CheckBox2);
+    QTest::mouseClick(form->process, Qt::LeftButton);
+    EXPECT_EQ(memo(form->Memo3).count(notice), 1) << form->Memo3->toPlainText().toStdString();
+    QDir::setCurrent(oldfolder);
+}
+
 TEST_F(WindowCalculate, StoredErrorsReachTheResultErrors) {
     showpage(form->PageControl1, form->TabSheet1);
     QTest::keyClicks(form->Edit22, QStringLiteral("0.1"));  // e(V), stored on key release
