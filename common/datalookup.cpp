@@ -120,6 +120,9 @@ std::string datafolderproblem(const fs::path& folder) {
     const std::string named = "the folder \"" + folder.string() + "\"";
     std::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        return named + " cannot be read (" + ec.message() + ")";
+    }
     if (!fs::exists(status)) return named + " does not exist";
     if (!fs::is_directory(status)) return "\"" + folder.string() + "\" is not a folder";
     fs::directory_iterator it(folder, ec);
