@@ -141,6 +141,36 @@ def _is_pandas(table):
     return isinstance(table, pd.DataFrame)
 
 
+def reduce_columns(col, found, system, settings):
+    """Reduces the stars of a table given column by column: col(q) is the column of
+    quantity q (None when found has no column for it), found the quantities with a
+    column (find_columns), settings the keyword settings of stromgren(), johnson() or
+    geneva(). Returns the result dict and result_columns() of the run."""
+    from . import geneva, johnson, stromgren
+
+    kwargs = dict(settings)
+    if system == "stromgren":
+        errs = {k: col("e_" + k) for k in ("V", "by", "m1", "c1", "hbeta")}
+        if any(v is not None for v in errs.values()) and "errors" not in kwargs:
+            kwargs["errors"] = {k: (v if v is not None else np.nan) for k, v in errs.items()}
+        for q in ("sptype", "parallax", "eparallax", "vsini"):
+            if q in found and q not in kwargs:
+                kwargs[q] = col(q)
+        res = stromgren(col("V"), col("by"), col("m1"), col("c1"), col("hbeta"), **kwargs)
+        return res, result_columns("stromgren", kwargs.get("calibrations", ("uvbybeta",)))
+    if system == "johnson":
+        for q in ("feh", "ebv"):
+            if q in found and q not in kwargs:
+                kwargs[q] = col(q)
+        res = johnson(*[col(q) for q in ("B", "V", "R", "I", "J", "H", "K")], **kwargs)
+        return res, result_columns("johnson")
+    for q in ("eb2v1", "mh"):
+        if q in found and q not in kwargs:
+            kwargs[q] = col(q)
+    res = geneva(*[col(q) for q in ("U", "V", "B1", "B2", "V1", "G")], **kwargs)
+    return res, result_columns("geneva")
+
+
 def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settings):
     """Reduces every row of an astropy Table or a pandas DataFrame.
 
@@ -171,8 +201,6 @@ def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settin
         a column, or a result column name that the table already has.
     TypeError : a column that does not hold numbers (texts for the spectral type).
     """
-    from . import geneva, johnson, stromgren
-
     if system not in SYSTEMS:
         raise ValueError(f"system must be one of {', '.join(SYSTEMS)}, not {system!r}")
     pandas = _is_pandas(table)
@@ -189,28 +217,7 @@ def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settin
             return c
         return np.ma.asarray(c) if getattr(c, "mask", None) is not None else np.asarray(c)
 
-    kwargs = dict(settings)
-    if system == "stromgren":
-        errs = {k: col("e_" + k) for k in ("V", "by", "m1", "c1", "hbeta")}
-        if any(v is not None for v in errs.values()) and "errors" not in kwargs:
-            kwargs["errors"] = {k: (v if v is not None else np.nan) for k, v in errs.items()}
-        for q in ("sptype", "parallax", "eparallax", "vsini"):
-            if q in found and q not in kwargs:
-                kwargs[q] = col(q)
-        res = stromgren(col("V"), col("by"), col("m1"), col("c1"), col("hbeta"), **kwargs)
-        cols = result_columns("stromgren", kwargs.get("calibrations", ("uvbybeta",)))
-    elif system == "johnson":
-        for q in ("feh", "ebv"):
-            if q in found and q not in kwargs:
-                kwargs[q] = col(q)
-        res = johnson(*[col(q) for q in ("B", "V", "R", "I", "J", "H", "K")], **kwargs)
-        cols = result_columns("johnson")
-    else:
-        for q in ("eb2v1", "mh"):
-            if q in found and q not in kwargs:
-                kwargs[q] = col(q)
-        res = geneva(*[col(q) for q in ("U", "V", "B1", "B2", "V1", "G")], **kwargs)
-        cols = result_columns("geneva")
+    res, cols = reduce_columns(col, found, system, settings)
 
     n = len(table)
     clash = [prefix + c[0] for c in cols if prefix + c[0] in names]

@@ -75,60 +75,96 @@ def reduce_dataframe(ddf, system="stromgren", columns=None, **settings):
 # Command line
 
 
-def _numeric_columns(frame, system, columns):
-    """Converts the columns that feed numeric quantities to numbers (a field that is not
-    a number becomes NaN: no value)."""
-    found = _tables.find_columns(list(frame.columns), system, columns)
-    frame = frame.copy()
-    for q, col in found.items():
-        if q in _tables._TEXTS:
-            frame[col] = frame[col].fillna("").astype(str)
-        else:
-            frame[col] = pd.to_numeric(frame[col], errors="coerce").astype("float64")
-    return frame
+def _read_header(path):
+    """The header of a star file: (its column names as pandas.read_csv names them, the
+    offset of the first byte after the header line)."""
+    import io
 
+    import pandas as pd
 
-def _reduce_text_partition(frame, system, columns, settings):
-    return _reduce_partition(_numeric_columns(frame, system, columns), system, columns,
-                             settings)
-
-
-def write_result_file(path, frame, texts, system, calibrations=("uvbybeta",)):
-    """Writes one partition's result: the input columns (the numbers as read, the other
-    columns as texts) and the result columns of frame, numbers as the shortest text that
-    reads back as the stored value, no value as an empty field."""
     from . import _core
 
-    results = _tables.result_columns(system, calibrations)
-    names = list(texts.columns) + [c for c, _, _ in results]
-    cols, single = [], []
-    for c in texts.columns:
-        if frame[c].dtype.kind == "f":
-            cols.append(frame[c].to_numpy(dtype="float64"))
-        else:
-            cols.append(texts[c].fillna("").astype(str).tolist())
-        single.append(False)
-    for c, _, dtype in results:
-        if dtype.kind == "O":
-            cols.append(frame[c].fillna("").astype(str).tolist())
-            single.append(False)
-        else:
-            cols.append(frame[c].to_numpy(dtype="float64"))
-            # Strömgren and Johnson values are single precision, Geneva double.
-            single.append(dtype.kind == "f" and system != "geneva")
-    _core.write_csv(str(path), names, cols, single)
+    size = 1 << 16
+    with open(path, "rb") as f:
+        while True:
+            head = f.read(size)
+            complete = len(head) < size
+            found = _core.csv_header(head, complete)
+            if found is not None or complete:
+                break
+            f.seek(0)
+            size *= 4
+    if found is None:
+        raise ValueError(f"{path}: no header line (the names of the columns)")
+    end = found[1]
+    names = pd.read_csv(io.BytesIO(head[:end]), nrows=0, comment="#", dtype=str,
+                        keep_default_na=False, na_values=[""]).columns
+    return [str(n) for n in names], end
 
 
-def _reduce_and_write(frame, system, settings, outdir, partition_info=None):
+def _blocks(path, size, header_end, blocksize):
+    """The partitions of a file: (start, end) byte ranges cut after line ends, the first
+    one holding the header line; one range for the whole file without blocksize."""
+    if not blocksize or size <= blocksize:
+        return [(0, size)]
+    # As many ranges as dask.bytes.read_bytes cuts for this blocksize.
+    step = size / (size // blocksize) if size % blocksize else blocksize
+    cuts, place = [], 0.0
+    with open(path, "rb") as f:
+        while size - place > 2 * step - 1:
+            place += step
+            f.seek(max(int(place), header_end))
+            while True:
+                chunk = f.read(1 << 16)
+                k = chunk.find(b"\n")
+                if k >= 0 or not chunk:
+                    break
+            if k < 0:
+                break
+            cut = f.tell() - len(chunk) + k + 1
+            if cut < size and (not cuts or cut > cuts[-1]):
+                cuts.append(cut)
+    bounds = [0] + cuts + [size]
+    return list(zip(bounds[:-1], bounds[1:]))
+
+
+def _reduce_block(path, start, end, names, found, system, settings, outpath):
+    """Reduces the stars of bytes start to end of a star file (the first range holds the
+    header line) and writes them with the input columns to outpath. Returns the number
+    of stars."""
     import warnings
+
+    from . import _core
+
+    with open(path, "rb") as f:
+        f.seek(start)
+        data = f.read(end - start)
+    block = _core.CsvBlock(data, len(names), start == 0, f"{path} (bytes {start} to {end})")
+    del data
+    index = {name: k for k, name in enumerate(names)}
+
+    def col(q):
+        if q not in found:
+            return None
+        k = index[found[q]]
+        return block.texts(k) if q in _tables._TEXTS else block.numbers(k)
 
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", RuntimeWarning)  # the warning bits say it per star
-        result = _reduce_text_partition(frame, system, None, settings)
-    number = partition_info["number"] if partition_info else 0
-    path = os.path.join(outdir, f"part-{number:05d}.csv")
-    write_result_file(path, result, frame, system, settings.get("calibrations", ("uvbybeta",)))
-    return pd.DataFrame({"file": [path], "stars": [len(frame)]})
+        res, cols = _tables.reduce_columns(col, found, system, settings)
+    numeric = sorted(index[c] for q, c in found.items() if q not in _tables._TEXTS)
+    columns, single = [], []
+    for name, _, dtype in cols:
+        if dtype.kind == "O":
+            columns.append(list(res[name]))
+            single.append(False)
+        else:
+            columns.append(res[name])
+            # Strömgren and Johnson values are single precision, Geneva double.
+            single.append(dtype.kind == "f" and system != "geneva")
+    _core.write_block_csv(outpath, block, names + [c for c, _, _ in cols], numeric, columns,
+                          single)
+    return block.rows
 
 
 def _settings_from(args):
@@ -174,23 +210,46 @@ def main(argv=None):
     files = sorted(glob.glob(args.input_glob))
     if not files:
         p.error(f"no file matches {args.input_glob!r}")
-    import dask.dataframe as dd
+    if args.blocksize is not None and args.blocksize <= 0:
+        p.error("--blocksize must be a positive number of bytes")
     from distributed import Client
 
     settings = _settings_from(args)
-    ddf = dd.read_csv(files, blocksize=args.blocksize, dtype=str, keep_default_na=False,
-                      na_values=[""], comment="#", skipinitialspace=False)
-    _meta(_numeric_columns(ddf._meta, args.system, None), args.system, None, settings)
+    if args.system == "stromgren":
+        from . import CALIBRATIONS
+
+        unknown = [c for c in settings["calibrations"] if c.lower() not in CALIBRATIONS]
+        if unknown or not settings["calibrations"]:
+            p.error(f"--calibrations: {', '.join(unknown) or 'none given'} (known: "
+                    f"{', '.join(CALIBRATIONS)})")
+    # Everything that can fail on a file's header fails here, before anything runs.
+    jobs = []
+    for path in files:
+        names, header_end = _read_header(path)
+        found = _tables.find_columns(names, args.system, None)
+        if args.errors and args.system == "stromgren" and not any(
+                q.startswith("e_") for q in found):
+            raise ValueError(f"{path}: --errors needs error columns (e(V), e(b-y), ...)")
+        clash = [c for c, _, _ in _result_columns(args.system, settings) if c in names]
+        if clash:
+            raise ValueError(f"{path} already has column(s) {', '.join(clash)}")
+        for start, end in _blocks(path, os.path.getsize(path), header_end, args.blocksize):
+            jobs.append((path, start, end, names, found))
     outdir = os.path.abspath(args.output_dir)
     os.makedirs(outdir, exist_ok=True)
-    done = ddf.map_partitions(_reduce_and_write, args.system, settings, outdir,
-                              meta=pd.DataFrame({"file": pd.Series([], dtype=object),
-                                                 "stars": pd.Series([], dtype="int64")}))
     with Client(args.scheduler) as client:
-        written = client.compute(done).result()
-    print(f"{len(files)} input file(s), {len(written)} result file(s) with "
-          f"{int(written['stars'].sum())} stars in {outdir}", file=sys.stderr)
+        futures = [client.submit(_reduce_block, path, start, end, names, found, args.system,
+                                 settings, os.path.join(outdir, f"part-{k:05d}.csv"),
+                                 pure=False)
+                   for k, (path, start, end, names, found) in enumerate(jobs)]
+        stars = sum(client.gather(futures))
+    print(f"{len(files)} input file(s), {len(jobs)} result file(s) with {stars} stars in "
+          f"{outdir}", file=sys.stderr)
     return 0
+
+
+def _result_columns(system, settings):
+    return _tables.result_columns(system, settings.get("calibrations", ("uvbybeta",)))
 
 
 if __name__ == "__main__":

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -531,31 +533,288 @@ py::dict pygeneva(const inarray& u, const inarray& v, const inarray& b1, const i
 }
 
 // ---------------------------------------------------------------------------------------
+// Star files as bytes
+
+// A number field as pandas.to_numeric(errors="coerce") reads it (the reader of the
+// module's Dask entry): blanks around the number ignored, an optional sign, decimal or
+// exponent notation, inf, infinity and nan in any case; a value too small for a double
+// is 0 and one too large is no number. Anything else is NaN. Correctly rounded.
+double fieldnumber(std::string_view f) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!f.empty() && blank(f.front())) f.remove_prefix(1);
+    while (!f.empty() && blank(f.back())) f.remove_suffix(1);
+    if (!f.empty() && f.front() == '+') {
+        f.remove_prefix(1);
+        if (!f.empty() && (f.front() == '+' || f.front() == '-')) return nan;
+    }
+    if (f.empty()) return nan;
+    double x = nan;
+    const char* end = f.data() + f.size();
+    const auto [ptr, ec] = std::from_chars(f.data(), end, x);
+    if (ptr != end) return nan;
+    if (ec == std::errc::result_out_of_range) {
+        // Underflow (a negative exponent, or no digit other than 0 before the point) is a
+        // signed zero; overflow is no number.
+        const std::size_t e = f.find_first_of("eE");
+        const bool tiny =
+            e != std::string_view::npos
+                ? (e + 1 < f.size() && f[e + 1] == '-')
+                : f.substr(0, f.find('.')).find_first_not_of("+-0") == std::string_view::npos;
+        return tiny ? (f.front() == '-' ? -0.0 : 0.0) : nan;
+    }
+    return ec == std::errc() ? x : nan;
+}
+
+// Comma-separated text (a star file, or a part of one cut at line ends) read record by
+// record by the rules of pandas.read_csv(comment="#") with its default quoting: fields
+// separated by commas; a field that opens with a double quote runs to the closing quote
+// ("" inside stands for one quote; commas, "#" and line ends inside are kept) and the
+// text after the closing quote up to the next comma belongs to it; a quote inside an
+// unquoted field is a character; "#" outside quotes ends the record, and a line that
+// begins with it is no record; empty lines and lines of blanks and tabs are no records;
+// LF, CR LF and CR end lines. A UTF-8 byte order mark at the start is dropped.
+class csvreader {
+  public:
+    explicit csvreader(std::string_view data) {
+        if (data.substr(0, 3) == "\xEF\xBB\xBF") {
+            data.remove_prefix(3);
+            p_ = 3;
+        }
+        d_ = data.data() - p_;
+        n_ = data.size() + p_;
+    }
+
+    // Reads the next record: its fields, unquoted, are appended to text and their end
+    // offsets in text to ends. Returned: false at the end of the data (nothing appended);
+    // line, the line on which the record begins (counted from 1). Throws
+    // std::invalid_argument when the data end inside a quoted field.
+    bool record(std::string& text, std::vector<std::uint64_t>& ends, std::size_t& line) {
+        for (;;) {  // lines that hold no record
+            if (p_ >= n_) return false;
+            const char c = d_[p_];
+            if (c == '\n' || c == '\r') {
+                lineend();
+                continue;
+            }
+            if (c == '#') {
+                restofline();
+                continue;
+            }
+            if (c == ' ' || c == '\t') {
+                std::size_t q = p_;
+                while (q < n_ && (d_[q] == ' ' || d_[q] == '\t')) ++q;
+                if (q >= n_) {
+                    p_ = n_;
+                    return false;
+                }
+                if (d_[q] == '\n' || d_[q] == '\r') {
+                    p_ = q;
+                    lineend();
+                    continue;
+                }
+            }
+            break;
+        }
+        line = line_ + 1;
+        for (;;) {  // one field per pass
+            if (p_ < n_ && d_[p_] == '"') {
+                ++p_;
+                bool closed = false;
+                while (p_ < n_) {
+                    const char c = d_[p_];
+                    if (c == '"') {
+                        if (p_ + 1 < n_ && d_[p_ + 1] == '"') {
+                            text += '"';
+                            p_ += 2;
+                            continue;
+                        }
+                        ++p_;
+                        closed = true;
+                        break;
+                    }
+                    if (c == '\n' || (c == '\r' && (p_ + 1 >= n_ || d_[p_ + 1] != '\n'))) ++line_;
+                    text += c;
+                    ++p_;
+                }
+                if (!closed) {
+                    throw std::invalid_argument("line " + std::to_string(line) +
+                                                ": the data end inside a quoted field");
+                }
+            }
+            const std::size_t start = p_;
+            while (p_ < n_) {
+                const char c = d_[p_];
+                if (c == ',' || c == '\n' || c == '\r' || c == '#') break;
+                ++p_;
+            }
+            text.append(d_ + start, p_ - start);
+            ends.push_back(text.size());
+            if (p_ >= n_) return true;
+            if (d_[p_] == ',') {
+                ++p_;
+                continue;
+            }
+            if (d_[p_] == '#') {
+                restofline();
+            } else {
+                lineend();
+            }
+            return true;
+        }
+    }
+
+    // Offset of the next byte to read (after the last record's line end).
+    std::size_t position() const { return p_; }
+
+  private:
+    // Steps over the line end at p_ (LF, CR LF or CR).
+    void lineend() {
+        if (d_[p_] == '\r' && p_ + 1 < n_ && d_[p_ + 1] == '\n') ++p_;
+        ++p_;
+        ++line_;
+    }
+
+    // Steps over the rest of the line and its end.
+    void restofline() {
+        while (p_ < n_ && d_[p_] != '\n' && d_[p_] != '\r') ++p_;
+        if (p_ < n_) lineend();
+    }
+
+    const char* d_ = nullptr;
+    std::size_t n_ = 0;
+    std::size_t p_ = 0;
+    std::size_t line_ = 0;  // line ends passed
+};
+
+// The records of a block of a star file (csvreader), held as the texts of their fields.
+// A record with fewer fields than the header is filled with empty fields; one with more
+// is an error.
+class csvblock {
+  public:
+    // Given:    data     the bytes
+    //           columns  the number of fields of the header
+    //           header   the first record of data is the header line (skipped)
+    //           where    the file and place, for messages
+    // Throws ValueError naming the line for a record with more fields than the header
+    // and for data that end inside a quoted field.
+    csvblock(std::string_view data, std::size_t columns, bool header, const std::string& where)
+        : columns_(columns) {
+        if (columns_ == 0) throw std::invalid_argument(where + ": no columns");
+        csvreader reader(data);
+        text_.reserve(data.size());
+        ends_.reserve(data.size() / 4);
+        std::size_t line = 0;
+        try {
+            if (header && reader.record(text_, ends_, line)) {
+                text_.clear();
+                ends_.clear();
+            }
+            while (reader.record(text_, ends_, line)) {
+                const std::size_t fields = ends_.size() - rows_ * columns_;
+                if (fields > columns_) {
+                    throw std::invalid_argument("line " + std::to_string(line) + " has " +
+                                                std::to_string(fields) + " fields, the header " +
+                                                std::to_string(columns_));
+                }
+                ends_.resize((rows_ + 1) * columns_, text_.size());  // missing fields: empty
+                ++rows_;
+            }
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(where + ", " + e.what());
+        }
+    }
+
+    std::size_t rows() const { return rows_; }
+    std::size_t columns() const { return columns_; }
+
+    // Field k of record r, without its quotes.
+    std::string_view field(std::size_t r, std::size_t k) const {
+        const std::size_t i = r * columns_ + k;
+        const std::size_t b = i ? ends_[i - 1] : 0;
+        return {text_.data() + b, ends_[i] - b};
+    }
+
+    // Column k as numbers (fieldnumber; NaN for an empty field).
+    std::vector<double> numbers(std::size_t k) const {
+        std::vector<double> out(rows_);
+        for (std::size_t r = 0; r < rows_; ++r) out[r] = fieldnumber(field(r, k));
+        return out;
+    }
+
+  private:
+    std::size_t columns_;
+    std::size_t rows_ = 0;
+    std::string text_;                 // the fields, unquoted, one after the other
+    std::vector<std::uint64_t> ends_;  // end of each field in text_, columns_ per record
+};
+
+// The header of a star file from its first bytes: (its fields, the offset of the first
+// byte after it), or None when there is no complete record in the bytes (the header may
+// go on beyond them).
+py::object csvheader(const py::bytes& data, bool complete) {
+    const std::string_view d = data;
+    csvreader reader(d);
+    std::string text;
+    std::vector<std::uint64_t> ends;
+    std::size_t line = 0;
+    bool found = false;
+    try {
+        found = reader.record(text, ends, line);
+    } catch (const std::invalid_argument&) {
+        if (complete) throw;
+        return py::none();  // a quoted field goes on beyond the bytes
+    }
+    if (!found) return py::none();
+    // Without a line end after it the header may go on beyond these bytes.
+    const std::size_t end = reader.position();
+    if (!complete && (end == 0 || (d[end - 1] != '\n' && d[end - 1] != '\r'))) return py::none();
+    py::list fields;
+    std::size_t b = 0;
+    for (const auto e : ends) {
+        fields.append(py::str(text.data() + b, e - b));
+        b = e;
+    }
+    return py::make_tuple(fields, end);
+}
+
+// ---------------------------------------------------------------------------------------
 // CSV output of result tables
 
 // One column of a table to write: numbers (written as the shortest text that reads back
 // as the same single-precision value, or double with single false; NaN as an empty
-// field) or texts (quoted when they hold a comma, a quote or a line end).
+// field), texts (quoted when they hold a comma, a quote or a line end), or the texts of
+// a column of a block read from a star file (block set).
 struct csvcolumn {
     std::vector<double> numbers;
     std::vector<std::string> texts;
     bool istext = false;
     bool single = true;
+    const csvblock* block = nullptr;
+    std::size_t blockcolumn = 0;
 };
 
+void appendtext(std::string& line, std::string_view t) {
+    if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
+        line += t;
+        return;
+    }
+    line += '"';
+    for (char ch : t) {
+        if (ch == '"') line += '"';
+        line += ch;
+    }
+    line += '"';
+}
+
 void appendfield(std::string& line, const csvcolumn& c, std::size_t i) {
+    if (c.block) {
+        appendtext(line, c.block->field(i, c.blockcolumn));
+        return;
+    }
     if (c.istext) {
-        const std::string& t = c.texts[i];
-        if (t.find_first_of(",\"\r\n") == std::string::npos) {
-            line += t;
-        } else {
-            line += '"';
-            for (char ch : t) {
-                if (ch == '"') line += '"';
-                line += ch;
-            }
-            line += '"';
-        }
+        appendtext(line, c.texts[i]);
         return;
     }
     const double x = c.numbers[i];
@@ -566,46 +825,47 @@ void appendfield(std::string& line, const csvcolumn& c, std::size_t i) {
     line.append(buf, res.ptr);
 }
 
-// Writes a table as comma-separated text (LF line ends, header first; append adds the
-// rows to an existing file without a header). Throws OSError naming the file.
-void writecsv(const std::string& path, const std::vector<std::string>& names,
-              const py::list& columns, const std::vector<bool>& single, bool append) {
-    if (names.size() != columns.size() || single.size() != columns.size()) {
-        throw std::invalid_argument("names, columns and single must have one length");
-    }
-    std::vector<csvcolumn> cols(columns.size());
+// The columns handed over from Python: a list of texts or a 1-dimensional array of
+// numbers each. Returned: their number of rows (all must have one).
+std::size_t takecolumns(const py::list& columns, const std::vector<bool>& single,
+                        std::vector<csvcolumn>& cols, std::size_t first) {
     std::size_t n = 0;
-    for (std::size_t k = 0; k < cols.size(); ++k) {
+    bool seen = false;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        csvcolumn& c = cols[first + k];
         py::handle h = columns[k];
+        std::size_t rows = 0;
         if (py::isinstance<py::list>(h)) {
-            cols[k].istext = true;
-            cols[k].texts = h.cast<std::vector<std::string>>();
-            n = cols[k].texts.size();
+            c.istext = true;
+            c.texts = h.cast<std::vector<std::string>>();
+            rows = c.texts.size();
         } else {
             const auto a =
                 py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(h);
             if (!a || a.ndim() != 1) throw std::invalid_argument("a column is not 1-dimensional");
-            cols[k].numbers.assign(a.data(), a.data() + a.size());
-            cols[k].single = single[k];
-            n = cols[k].numbers.size();
+            c.numbers.assign(a.data(), a.data() + a.size());
+            c.single = single[k];
+            rows = c.numbers.size();
         }
+        if (seen && rows != n) throw std::invalid_argument("columns of different lengths");
+        n = rows;
+        seen = true;
     }
-    for (const auto& c : cols) {
-        if ((c.istext ? c.texts.size() : c.numbers.size()) != n) {
-            throw std::invalid_argument("columns of different lengths");
-        }
-    }
-    py::gil_scoped_release release;
+    return n;
+}
+
+// Writes the columns as comma-separated text (LF line ends, the header of names first;
+// append adds the rows to an existing file without a header). Called without the GIL;
+// throws OSError naming the file.
+void writecolumns(const std::string& path, const std::vector<std::string>& names,
+                  const std::vector<csvcolumn>& cols, std::size_t n, bool append) {
     std::ofstream out(
         path, append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
     std::string block;
     if (!append) {
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (k) block += ',';
-            csvcolumn head;
-            head.istext = true;
-            head.texts = {names[k]};
-            appendfield(block, head, 0);
+            appendtext(block, names[k]);
         }
         block += '\n';
     }
@@ -627,6 +887,46 @@ void writecsv(const std::string& path, const std::vector<std::string>& names,
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
         throw py::error_already_set();
     }
+}
+
+// Writes a table as comma-separated text (LF line ends, header first; append adds the
+// rows to an existing file without a header). Throws OSError naming the file.
+void writecsv(const std::string& path, const std::vector<std::string>& names,
+              const py::list& columns, const std::vector<bool>& single, bool append) {
+    if (names.size() != columns.size() || single.size() != columns.size()) {
+        throw std::invalid_argument("names, columns and single must have one length");
+    }
+    std::vector<csvcolumn> cols(columns.size());
+    const std::size_t n = takecolumns(columns, single, cols, 0);
+    py::gil_scoped_release release;
+    writecolumns(path, names, cols, n, append);
+}
+
+// Writes the records of a block and result columns as one table: the block's columns
+// first (those listed in numeric as the numbers read, written as doubles; the others as
+// the texts read), then the result columns (as write_csv). names: every column's name.
+void writeblockcsv(const std::string& path, const csvblock& block,
+                   const std::vector<std::string>& names, const std::vector<std::size_t>& numeric,
+                   const py::list& columns, const std::vector<bool>& single) {
+    if (names.size() != block.columns() + columns.size() || single.size() != columns.size()) {
+        throw std::invalid_argument("names, columns and single do not fit the block");
+    }
+    std::vector<csvcolumn> cols(block.columns() + columns.size());
+    for (std::size_t k = 0; k < block.columns(); ++k) {
+        if (std::find(numeric.begin(), numeric.end(), k) != numeric.end()) {
+            cols[k].numbers = block.numbers(k);
+            cols[k].single = false;
+        } else {
+            cols[k].block = &block;
+            cols[k].blockcolumn = k;
+        }
+    }
+    const std::size_t n = takecolumns(columns, single, cols, block.columns());
+    if (!columns.empty() && n != block.rows()) {
+        throw std::invalid_argument("result columns of another length than the block");
+    }
+    py::gil_scoped_release release;
+    writecolumns(path, names, cols, block.rows(), false);
 }
 
 std::vector<std::string> stromgrenwarningtexts() {
@@ -652,6 +952,44 @@ PYBIND11_MODULE(_core, m) {
     m.def("write_csv", &writecsv, py::arg("path"), py::arg("names"), py::arg("columns"),
           py::arg("single"), py::arg("append") = false,
           "Writes columns (lists of texts or arrays of numbers) as a CSV file.");
+    py::class_<csvblock>(m, "CsvBlock",
+                         "The records of a star file's bytes, split as pandas.read_csv splits "
+                         "them (comment lines, quotes); see quorvelkest.dask.")
+        .def(py::init([](const py::bytes& data, std::size_t columns, bool header,
+                         const std::string& where) {
+                 const std::string_view d = data;
+                 return std::make_unique<csvblock>(d, columns, header, where);
+             }),
+             py::arg("data"), py::arg("columns"), py::arg("header"), py::arg("where") = "data")
+        .def_property_readonly("rows", &csvblock::rows)
+        .def(
+            "numbers",
+            [](const csvblock& b, std::size_t k) {
+                if (k >= b.columns()) throw py::index_error("no such column");
+                const std::vector<double> v = b.numbers(k);
+                return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
+            },
+            "Column k as float64 (as pandas.to_numeric(errors=\"coerce\") reads it).")
+        .def(
+            "texts",
+            [](const csvblock& b, std::size_t k) {
+                if (k >= b.columns()) throw py::index_error("no such column");
+                py::list out(b.rows());
+                for (std::size_t r = 0; r < b.rows(); ++r) {
+                    const std::string_view f = b.field(r, k);
+                    PyObject* o = PyUnicode_DecodeUTF8(f.data(), static_cast<py::ssize_t>(f.size()),
+                                                       "replace");
+                    if (!o) throw py::error_already_set();
+                    out[r] = py::reinterpret_steal<py::object>(o);
+                }
+                return out;
+            },
+            "Column k as texts.");
+    m.def("csv_header", &csvheader, py::arg("data"), py::arg("complete"),
+          "The header record of a star file's first bytes: (fields, offset after it) or None.");
+    m.def("write_block_csv", &writeblockcsv, py::arg("path"), py::arg("block"), py::arg("names"),
+          py::arg("numeric"), py::arg("columns"), py::arg("single"),
+          "Writes a block's records and result columns as a CSV file.");
     m.def("missing_data_files", &missingdatafiles,
           "Messages for the Strömgren data files that cannot be found.");
 }
