@@ -2,7 +2,7 @@
 """Times the Python module against the command line on one generated catalogue.
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 scripts/bench_python.py [N] [--cli PATH]
-       [--partitions P] [--workers W]
+       [--partitions P] [--workers W] [--repeat R]
 
 Prints, in one run, for N stars (default 1 000 000; uvbybeta alone, no error calculation):
   1. quorvelkest.stromgren from numpy arrays (the arrays read beforehand),
@@ -10,8 +10,13 @@ Prints, in one run, for N stars (default 1 000 000; uvbybeta alone, no error cal
   3. python3 -m quorvelkest.dask on a LocalCluster of W worker processes (default 2, one
      thread each): the catalogue split into P partition files (default 8) read, reduced
      and written as P result files,
+  4. quorvelkest.dask.reduce_dataframe on the same cluster: the P files read by
+     dask.dataframe.read_csv (numbers as float64, texts as str), reduced, and the stars
+     with a Teff counted (no result files),
 each with its ratio to the command line, the peak memory of the command line and of each
-Dask worker, and the CPU time per star of the module on one thread.
+Dask worker, and the CPU time per star of the module on one thread. The command line and
+the two Dask runs take turns R times (default 2) on the shared machine; each turn's
+ratios are printed, the ratios of the turn with the fastest command line first.
 """
 
 import argparse
@@ -33,6 +38,7 @@ def main():
     p.add_argument("--cli", default=str(ROOT / "build" / "bin" / "quorvel-kest"))
     p.add_argument("--partitions", type=int, default=8)
     p.add_argument("--workers", type=int, default=2)
+    p.add_argument("--repeat", type=int, default=2)
     args = p.parse_args()
 
     import numpy as np
@@ -72,27 +78,38 @@ def main():
     cmod = time.process_time() - c0
     reduced = int(np.count_nonzero(~np.isnan(res["teff_uvbybeta"])))
 
-    # 2. The command line.
-    out = work / "out.csv"
-    t0 = time.perf_counter()
-    done = subprocess.run(["/usr/bin/time", "-f", "%M", args.cli, "stromgren", str(cat),
-                           str(out), "--calibrations", "uvbybeta"], capture_output=True,
-                          text=True)
-    tcli = time.perf_counter() - t0
-    if done.returncode != 0:
-        sys.exit(done.stderr)
-    cli_peak_kb = int(done.stderr.strip().splitlines()[-1])
-
-    # 3. Dask: partition files through python3 -m quorvelkest.dask on a local cluster.
+    # Partition files for the Dask runs.
     parts = work / "parts"
     parts.mkdir()
     lines = cat.read_text().splitlines(keepends=True)
     chunks = np.array_split(np.arange(1, len(lines)), args.partitions)
     for k, chunk in enumerate(chunks):
         (parts / f"part-{k:03d}.csv").write_text(lines[0] + "".join(lines[i] for i in chunk))
-    del lines
+    del lines, df
+
+    def command_line():
+        # 2. The command line.
+        out = work / "out.csv"
+        t0 = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", args.cli, "stromgren", str(cat),
+                               str(out), "--calibrations", "uvbybeta"], capture_output=True,
+                              text=True)
+        tcli = time.perf_counter() - t0
+        if done.returncode != 0:
+            sys.exit(done.stderr)
+        return tcli, int(done.stderr.strip().splitlines()[-1])
+
+    import dask.dataframe as dd
     from distributed import Client, LocalCluster
 
+    numbers = {c: "float64" for c in ("V", "e(V)", "b-y", "e(b-y)", "m1", "e(m1)", "c1",
+                                      "e(c1)", "Hb", "e(Hb)", "parallax", "e(parallax)",
+                                      "vsini")}
+
+    def count_teff(frame):
+        return pd.DataFrame({"n": [int(frame["teff_uvbybeta"].notna().sum())]})
+
+    turns = []
     with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
                       dashboard_address=None) as cluster, Client(cluster) as client:
         def rss():
@@ -115,10 +132,23 @@ def main():
 
         sampler = threading.Thread(target=sample)
         sampler.start()
-        t0 = time.perf_counter()
-        qkdask.main([str(parts / "*.csv"), str(work / "dask-out"), "--scheduler",
-                     cluster.scheduler_address, "--calibrations", "uvbybeta"])
-        tdask = time.perf_counter() - t0
+        for turn in range(args.repeat):
+            tcli, cli_peak_kb = command_line()
+            # 3. Dask: partition files through python3 -m quorvelkest.dask.
+            t0 = time.perf_counter()
+            qkdask.main([str(parts / "*.csv"), str(work / "dask-out"), "--scheduler",
+                         cluster.scheduler_address, "--calibrations", "uvbybeta"])
+            tdask = time.perf_counter() - t0
+            # 4. reduce_dataframe over frames read by dask.dataframe.
+            t0 = time.perf_counter()
+            ddf = dd.read_csv(str(parts / "*.csv"), blocksize=None, comment="#",
+                              dtype={"Name": str, "Spec. Type": str, **numbers},
+                              na_values=["n/a"])
+            res = qkdask.reduce_dataframe(ddf, calibrations=("uvbybeta",))
+            counted = client.compute(res.map_partitions(
+                count_teff, meta=pd.DataFrame({"n": pd.Series([], dtype="int64")}))).result()
+            tframe = time.perf_counter() - t0
+            turns.append((tcli, cli_peak_kb, tdask, tframe, int(counted["n"].sum())))
         stop.set()
         sampler.join()
 
@@ -131,6 +161,8 @@ def main():
     module(threads=1)
     per_star = (time.process_time() - c0) / k
 
+    turns.sort()
+    tcli, cli_peak_kb, tdask, tframe, framed = turns[0]
     print(f"module  quorvelkest.stromgren: {tmod:6.2f} s wall, {cmod:6.2f} s CPU, "
           f"{tmod / tcli:5.2f} x CLI  ({reduced} stars with a Teff; pandas read of the CSV "
           f"beforehand {tread:.2f} s; peak memory of this process "
@@ -139,6 +171,11 @@ def main():
           f"(peak memory {cli_peak_kb / 1024:.0f} MB)")
     print(f"dask, {args.workers} workers, {args.partitions} partitions: {tdask:6.2f} s wall, "
           f"{tdask / tcli:5.2f} x CLI  (about {args.n // args.partitions} stars per partition)")
+    print(f"reduce_dataframe, same cluster:  {tframe:6.2f} s wall, {tframe / tcli:5.2f} x CLI  "
+          f"(read, reduce, count: {framed} stars with a Teff; no result files)")
+    for c, _, d, f, _ in turns[1:]:
+        print(f"   another turn: command line {c:6.2f} s, dask {d / c:5.2f} x CLI, "
+              f"reduce_dataframe {f / c:5.2f} x CLI")
     for w in sorted(peaks):
         print(f"   worker {w}: {base[w] / 2**20:.0f} MB after start, peak {peaks[w] / 2**20:.0f} MB")
     print(f"module on one thread: {per_star * 1e6:.2f} µs CPU per star "

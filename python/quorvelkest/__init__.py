@@ -133,15 +133,15 @@ class _Args:
             x = x.to_numpy(dtype=object)
         if isinstance(x, np.ma.MaskedArray):
             x = x.astype(object).filled(None)
-        values = list(np.asarray(x, dtype=object).ravel())
-        out = []
-        for v in values:
-            if v is None or (isinstance(v, float) and np.isnan(v)) or v is np.ma.masked:
+        values = np.asarray(x, dtype=object).ravel().tolist()
+        out = values if all(type(v) is str for v in values) else []
+        for v in values if out is not values else ():
+            if type(v) is str or isinstance(v, str):
+                out.append(v)
+            elif v is None or (isinstance(v, float) and v != v) or v is np.ma.masked:
                 out.append("")
             elif isinstance(v, bytes):
                 out.append(v.decode("utf-8", "replace"))
-            elif isinstance(v, str):
-                out.append(v)
             else:
                 raise TypeError(f"{name}: expected texts, got {type(v).__name__} {v!r}")
         self.scalar = False

@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -644,11 +645,7 @@ class csvreader {
                 }
             }
             const std::size_t start = p_;
-            while (p_ < n_) {
-                const char c = d_[p_];
-                if (c == ',' || c == '\n' || c == '\r' || c == '#') break;
-                ++p_;
-            }
+            while (p_ < n_ && !fieldend(d_[p_])) ++p_;
             text.append(d_ + start, p_ - start);
             ends.push_back(text.size());
             if (p_ >= n_) return true;
@@ -669,6 +666,16 @@ class csvreader {
     std::size_t position() const { return p_; }
 
   private:
+    // Whether c ends an unquoted field.
+    static bool fieldend(char c) {
+        static constexpr auto table = [] {
+            std::array<bool, 256> t{};
+            t[static_cast<unsigned char>(',')] = t['\n'] = t['\r'] = t['#'] = true;
+            return t;
+        }();
+        return table[static_cast<unsigned char>(c)];
+    }
+
     // Steps over the line end at p_ (LF, CR LF or CR).
     void lineend() {
         if (d_[p_] == '\r' && p_ + 1 < n_ && d_[p_ + 1] == '\n') ++p_;
@@ -736,18 +743,24 @@ class csvblock {
         return {text_.data() + b, ends_[i] - b};
     }
 
-    // Column k as numbers (fieldnumber; NaN for an empty field).
-    std::vector<double> numbers(std::size_t k) const {
-        std::vector<double> out(rows_);
-        for (std::size_t r = 0; r < rows_; ++r) out[r] = fieldnumber(field(r, k));
-        return out;
+    // Column k as numbers (fieldnumber; NaN for an empty field), read once and kept.
+    const std::vector<double>& numbers(std::size_t k) {
+        if (numbers_.empty()) numbers_.resize(columns_);
+        if (!parsed_.empty() && parsed_[k]) return numbers_[k];
+        if (parsed_.empty()) parsed_.resize(columns_, false);
+        numbers_[k].resize(rows_);
+        for (std::size_t r = 0; r < rows_; ++r) numbers_[k][r] = fieldnumber(field(r, k));
+        parsed_[k] = true;
+        return numbers_[k];
     }
 
   private:
     std::size_t columns_;
     std::size_t rows_ = 0;
-    std::string text_;                 // the fields, unquoted, one after the other
-    std::vector<std::uint64_t> ends_;  // end of each field in text_, columns_ per record
+    std::string text_;                          // the fields, unquoted, one after the other
+    std::vector<std::uint64_t> ends_;           // end of each field in text_, columns_ per record
+    std::vector<std::vector<double>> numbers_;  // columns read as numbers
+    std::vector<bool> parsed_;                  // which of numbers_ are read
 };
 
 // The header of a star file from its first bytes: (its fields, the offset of the first
@@ -905,9 +918,9 @@ void writecsv(const std::string& path, const std::vector<std::string>& names,
 // Writes the records of a block and result columns as one table: the block's columns
 // first (those listed in numeric as the numbers read, written as doubles; the others as
 // the texts read), then the result columns (as write_csv). names: every column's name.
-void writeblockcsv(const std::string& path, const csvblock& block,
-                   const std::vector<std::string>& names, const std::vector<std::size_t>& numeric,
-                   const py::list& columns, const std::vector<bool>& single) {
+void writeblockcsv(const std::string& path, csvblock& block, const std::vector<std::string>& names,
+                   const std::vector<std::size_t>& numeric, const py::list& columns,
+                   const std::vector<bool>& single) {
     if (names.size() != block.columns() + columns.size() || single.size() != columns.size()) {
         throw std::invalid_argument("names, columns and single do not fit the block");
     }
@@ -964,9 +977,9 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("rows", &csvblock::rows)
         .def(
             "numbers",
-            [](const csvblock& b, std::size_t k) {
+            [](csvblock& b, std::size_t k) {
                 if (k >= b.columns()) throw py::index_error("no such column");
-                const std::vector<double> v = b.numbers(k);
+                const std::vector<double>& v = b.numbers(k);
                 return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
             },
             "Column k as float64 (as pandas.to_numeric(errors=\"coerce\") reads it).")
