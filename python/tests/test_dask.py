@@ -87,3 +87,123 @@ def test_unknown_column_fails_before_anything_runs():
     ddf = dd.from_pandas(pd.DataFrame({"V": [7.4], "by": [0.29], "m1": [0.16]}), npartitions=1)
     with pytest.raises(ValueError, match="no column for c1"):
         reduce_dataframe(ddf)
+
+
+# The command entry reads each partition's bytes in the compiled module, split as
+# pandas.read_csv(comment="#") splits them. A file with the awkward cases: a byte order
+# mark, CR LF line ends, quoted fields with commas, doubled quotes and a line end, comment
+# lines and a comment after a record, blank and blank-only lines, a short record, numbers
+# with blanks, a sign, inf, NaN and "1.5e".
+AWKWARD = (
+    b"\xef\xbb\xbfName,V,e(V),b-y,e(b-y),m1,e(m1),c1,e(c1),Hb,e(Hb),Spec. Type,parallax,"
+    b"e(parallax),vsini,Note\r\n"
+    b"# a comment\r\n"
+    b'"HD 1, the ""first""",6.030,0.005,-0.052,0.003,0.110,0.017,0.719,0.010,2.776,0.016,'
+    b'B8V,23.38,1.47,241,"a\r\nb"\r\n'
+    b"   \r\n"
+    b"HD 2, 5.584 ,0.007,+0.315,0.010,0.163,0.003,0.477,0.007,inf,0.010,F5V,0,0,59 # note\r\n"
+    b"HD 3,12.813,0.005,0.539,0.014,0.413,0.015,0.359,0.008\r\n"
+    b'HD 4,9.246,0.011,0.421,0.019,0.215,0.010,0.333,0.018,2.616,0.011,G2V,1e1,-0,170,x"y\r\n'
+    b"\r\n"
+    b'HD 6,7.4,0.01,0.29,0.01,0.16,0.01,0.45,0.01,NaN,0.01,"F5 V",,,,\r\n'
+    b"HD 7,1.5e,0.01,.29,0.01,0.16,0.01,0.45,0.01,2.66,0.01,F5V,,,\n"
+    b"HD 8,7.4,0.01,0.29,0.01,0.16,0.01,0.45,0.01,2.66,0.01,F5V,,,,"
+)
+
+
+def pandas_texts(data):
+    """The file as the pandas reader of the former command entry saw it: texts, "" for
+    an empty field."""
+    import io
+
+    return pd.read_csv(io.BytesIO(data), dtype=str, keep_default_na=False, na_values=[""],
+                       comment="#").fillna("")
+
+
+def test_block_splits_records_as_pandas_does():
+    from quorvelkest import _core
+
+    expect = pandas_texts(AWKWARD)
+    names, end = _core.csv_header(AWKWARD, True)
+    assert list(expect.columns) == names
+    block = _core.CsvBlock(AWKWARD, len(names), True, "awkward.csv")
+    assert block.rows == len(expect) == 7
+    for k, name in enumerate(names):
+        assert block.texts(k) == expect[name].tolist(), name
+        numbers = pd.to_numeric(expect[name], errors="coerce").to_numpy(dtype=float)
+        np.testing.assert_array_equal(block.numbers(k), numbers, err_msg=name)
+
+
+@pytest.mark.parametrize("data, complete, expect", [
+    (b"a,b\nc", False, (["a", "b"], 4)),
+    (b"# c\r\n\r\na,\"b\nc\"\r\n1,2", False, (["a", "b\nc"], 16)),
+    (b"a,b", False, None),  # the header may go on
+    (b"a,b", True, (["a", "b"], 3)),
+    (b"a,\"b\n", False, None),  # inside quotes
+    (b"# only a comment\n", True, None),
+])
+def test_header_of_the_first_bytes(data, complete, expect):
+    from quorvelkest import _core
+
+    assert _core.csv_header(data, complete) == (tuple(expect) if expect else None)
+
+
+@pytest.mark.parametrize("data, message", [
+    (b"a,b\n1,2\n1,2,3\n", "line 3 has 3 fields, the header 2"),
+    (b"a,b\n1,2\n\n# c\n1,\"2\n", "line 5: the data end inside a quoted field"),
+])
+def test_block_refuses_what_pandas_refuses(data, message):
+    from quorvelkest import _core
+
+    with pytest.raises(ValueError, match=f"f.csv, {message}"):
+        _core.CsvBlock(data, 2, True, "f.csv")
+
+
+def test_command_entry_keeps_every_field_and_cuts_blocks_at_line_ends(cluster, tmp_path):
+    from quorvelkest.dask import main
+
+    (tmp_path / "awkward.csv").write_bytes(AWKWARD)
+    assert main([str(tmp_path / "awkward.csv"), str(tmp_path / "one"), "--scheduler",
+                 cluster.scheduler_address]) == 0
+    result = pd.read_csv(tmp_path / "one" / "part-00000.csv", dtype=str, keep_default_na=False)
+    expect = pandas_texts(AWKWARD)
+    for name in expect.columns:
+        if name in ("Name", "Spec. Type", "Note"):
+            assert result[name].tolist() == expect[name].tolist(), name
+        else:  # numbers as read, written as the shortest text of the double
+            got = pd.to_numeric(result[name], errors="coerce").to_numpy(dtype=float)
+            np.testing.assert_array_equal(
+                got, pd.to_numeric(expect[name], errors="coerce").to_numpy(dtype=float),
+                err_msg=name)
+    assert result["region_name"][0] == "MS B0-A0" and result["teff_uvbybeta"][2] == ""
+
+    # Without the line end inside quotes (a cut may fall there, as in dask's reader),
+    # the star file cut into blocks of about 150 bytes gives the same result lines.
+    (tmp_path / "awkward.csv").write_bytes(AWKWARD.replace(b'"a\r\nb"', b'"a, b"'))
+    for out, cut in (("one", []), ("cut", ["--blocksize", "150"])):
+        assert main([str(tmp_path / "awkward.csv"), str(tmp_path / out), "--scheduler",
+                     cluster.scheduler_address] + cut) == 0
+    parts = sorted((tmp_path / "cut").glob("part-*.csv"))
+    assert len(parts) > 2
+    whole = (tmp_path / "one" / "part-00000.csv").read_text().splitlines(keepends=True)
+    cut = [p.read_text().splitlines(keepends=True) for p in parts]
+    assert all(c[0] == whole[0] for c in cut)
+    assert "".join("".join(c[1:]) for c in cut) == "".join(whole[1:])
+
+
+@pytest.mark.parametrize("header, args, message", [
+    ("Name,V,b-y,m1\n", [], "no column for c1"),
+    ("V,b-y,m1,c1\n", ["--errors"], "--errors needs error columns"),
+    ("V,b-y,m1,c1,teff_uvbybeta\n", [], "already has column"),
+    ("", [], "no header line"),
+])
+def test_command_entry_checks_headers_before_anything_runs(tmp_path, header, args, message):
+    from quorvelkest.dask import main
+
+    (tmp_path / "good.csv").write_text("V,b-y,m1,c1\n7.4,0.29,0.16,0.45\n")
+    (tmp_path / "z-bad.csv").write_text(header + ("7.4,0.29,0.16,0.45\n" if header else ""))
+    # No scheduler at this address: the check fails before the client connects.
+    with pytest.raises(ValueError, match=message):
+        main([str(tmp_path / "*.csv"), str(tmp_path / "out"), "--scheduler",
+              "tcp://127.0.0.1:9"] + args)
+    assert not (tmp_path / "out").exists()
