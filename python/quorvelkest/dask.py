@@ -14,11 +14,20 @@ partition:
         [--threads N]
 
 INPUT_GLOB names comma-separated files with a header line (the star files of the command
-line, or any table with recognised column names); lines that begin with "#" are comments.
-Each file is one partition unless --blocksize splits it. OUTPUT_DIR receives
-part-00000.csv, part-00001.csv, ... (one per partition, in input order): the input columns
-(numbers as read) and the result columns, numbers as the shortest text that reads back as the stored
-value, no value as an empty field. Every worker needs quorvelkest installed (or on its PYTHONPATH).
+line, or any table with recognised column names). Each file is one partition unless
+--blocksize cuts it, after a line end, into partitions of about that many bytes (as
+dask.dataframe.read_csv cuts; a quoted field that holds a line end may then be cut, which
+stops the run with an error). The headers are checked on the client before anything
+runs. A worker reads its partition's bytes and the compiled module splits them by the
+rules of pandas.read_csv(comment="#"): quoted fields, "#" starting a comment anywhere
+outside quotes, blank lines skipped, a short record filled with empty fields, a record
+with more fields than the header an error. Fields of the quantities' columns are numbers
+as pandas.to_numeric(errors="coerce") reads them (a field that is not a number is no
+value), correctly rounded. OUTPUT_DIR receives part-00000.csv, part-00001.csv, ... (one
+per partition, in input order): the input columns (numbers as read, other columns as
+texts) and the result columns, numbers as the shortest text that reads back as the
+stored value, no value as an empty field. Every worker needs quorvelkest installed (or on
+its PYTHONPATH) and must see the files at the same paths.
 """
 
 import argparse
@@ -56,6 +65,8 @@ def reduce_dataframe(ddf, system="stromgren", columns=None, **settings):
     Parameters
     ----------
     ddf : dask.dataframe.DataFrame, one star per row, columns as reduce_table takes them.
+        Read the photometry as float64 (dd.read_csv(..., dtype={"V": "float64", ...}))
+        and the texts as str: float64 columns pass to the module without a conversion.
     system, columns, **settings : as quorvelkest.reduce_table. threads defaults to 1 here:
         a Dask worker thread reduces one partition on one core.
 
