@@ -117,15 +117,23 @@ def main():
 
             return psutil.Process().memory_info().rss
 
+        def quiet():
+            import warnings
+
+            warnings.simplefilter("ignore", RuntimeWarning)  # the unreadable fields
+
+        client.run(quiet)
         base = client.run(rss)
-        peaks = dict(base)
+        peaks = {"dask": dict(base), "frame": dict(base)}  # per kind of run
+        current = ["dask"]
         stop = threading.Event()
 
         def sample():
             while not stop.is_set():
                 try:
+                    into = peaks[current[0]]
                     for w, m in client.run(rss).items():
-                        peaks[w] = max(peaks.get(w, 0), m)
+                        into[w] = max(into.get(w, 0), m)
                 except Exception:
                     pass
                 stop.wait(0.5)
@@ -140,6 +148,7 @@ def main():
                          cluster.scheduler_address, "--calibrations", "uvbybeta"])
             tdask = time.perf_counter() - t0
             # 4. reduce_dataframe over frames read by dask.dataframe.
+            current[0] = "frame"
             t0 = time.perf_counter()
             ddf = dd.read_csv(str(parts / "*.csv"), blocksize=None, comment="#",
                               dtype={"Name": str, "Spec. Type": str, **numbers},
@@ -148,6 +157,7 @@ def main():
             counted = client.compute(res.map_partitions(
                 count_teff, meta=pd.DataFrame({"n": pd.Series([], dtype="int64")}))).result()
             tframe = time.perf_counter() - t0
+            current[0] = "dask"
             turns.append((tcli, cli_peak_kb, tdask, tframe, int(counted["n"].sum())))
         stop.set()
         sampler.join()
@@ -176,8 +186,10 @@ def main():
     for c, _, d, f, _ in turns[1:]:
         print(f"   another turn: command line {c:6.2f} s, dask {d / c:5.2f} x CLI, "
               f"reduce_dataframe {f / c:5.2f} x CLI")
-    for w in sorted(peaks):
-        print(f"   worker {w}: {base[w] / 2**20:.0f} MB after start, peak {peaks[w] / 2**20:.0f} MB")
+    for w in sorted(base):
+        print(f"   worker {w}: {base[w] / 2**20:.0f} MB after start, peak "
+              f"{peaks['dask'][w] / 2**20:.0f} MB in the Dask runs, "
+              f"{peaks['frame'][w] / 2**20:.0f} MB in reduce_dataframe")
     print(f"module on one thread: {per_star * 1e6:.2f} µs CPU per star "
           f"({1 / per_star:,.0f} stars per second per core)")
     subprocess.run(["rm", "-rf", str(work)])
