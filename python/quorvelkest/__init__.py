@@ -78,6 +78,8 @@ def _numeric(x, name):
     """x as a 1-D float64 array (masked and missing values as NaN); TypeError naming the
     argument for anything that is not numbers."""
     if hasattr(x, "to_numpy") and not isinstance(x, np.ndarray):  # pandas Series
+        if getattr(x, "dtype", None) == np.float64:
+            return np.ascontiguousarray(x.to_numpy())  # no copy: NaN is no value already
         try:
             x = x.to_numpy(dtype=float, na_value=np.nan)
         except (TypeError, ValueError) as e:

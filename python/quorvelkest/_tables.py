@@ -230,7 +230,8 @@ def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settin
         out = table.copy()
         data = {}
         for name, unit, dtype in cols:
-            v = np.asarray(res[name])
+            # Texts as the module's str objects (not through a numpy unicode array).
+            v = np.asarray(res[name], dtype=object if dtype.kind == "O" else None)
             if v.ndim == 0:
                 v = np.full(n, v.item(), dtype=dtype)
             data[prefix + name] = pd.Series(v.astype(dtype, copy=False), index=table.index)
