@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -827,50 +828,100 @@ py::object csvheader(const py::bytes& data, bool complete) {
 // One column of a table to write: numbers (written as the shortest text that reads back
 // as the same single-precision value, or double with single false; NaN as an empty
 // field), texts (quoted when they hold a comma, a quote or a line end), or the texts of
-// a column of a block read from a star file (block set).
+// a column of a block read from a star file (block set). The numbers and texts are
+// views: their owner outlives the writing.
 struct csvcolumn {
-    std::vector<double> numbers;
-    std::vector<std::string> texts;
+    const double* numbers = nullptr;
+    std::vector<std::string_view> texts;
     bool istext = false;
     bool single = true;
     const csvblock* block = nullptr;
     std::size_t blockcolumn = 0;
 };
 
-void appendtext(std::string& line, std::string_view t) {
-    if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
-        line += t;
-        return;
-    }
-    line += '"';
-    for (char ch : t) {
-        if (ch == '"') line += '"';
-        line += ch;
-    }
-    line += '"';
-}
+// A CSV file written through one large buffer.
+class csvoutput {
+  public:
+    explicit csvoutput(const std::string& path, bool append)
+        : path_(path),
+          out_(path,
+               append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc),
+          buf_(4u << 20) {}
 
-void appendfield(std::string& line, const csvcolumn& c, std::size_t i) {
-    if (c.block) {
-        appendtext(line, c.block->field(i, c.blockcolumn));
-        return;
+    void put(char c) {
+        need(1);
+        buf_[used_++] = c;
     }
-    if (c.istext) {
-        appendtext(line, c.texts[i]);
-        return;
-    }
-    const double x = c.numbers[i];
-    if (std::isnan(x)) return;
-    char buf[64];
-    const auto res = c.single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(x))
-                              : std::to_chars(buf, buf + sizeof buf, x);
-    line.append(buf, res.ptr);
-}
 
-// The columns handed over from Python: a list of texts or a 1-dimensional array of
-// numbers each. Returned: their number of rows (all must have one).
+    void text(std::string_view t) {
+        if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
+            need(t.size());
+            std::memcpy(buf_.data() + used_, t.data(), t.size());
+            used_ += t.size();
+            return;
+        }
+        need(2 * t.size() + 2);
+        buf_[used_++] = '"';
+        for (char ch : t) {
+            if (ch == '"') buf_[used_++] = '"';
+            buf_[used_++] = ch;
+        }
+        buf_[used_++] = '"';
+    }
+
+    void number(double x, bool single) {
+        if (std::isnan(x)) return;
+        need(64);
+        char* at = buf_.data() + used_;
+        const auto res = single ? std::to_chars(at, at + 64, static_cast<float>(x))
+                                : std::to_chars(at, at + 64, x);
+        used_ += static_cast<std::size_t>(res.ptr - at);
+    }
+
+    void field(const csvcolumn& c, std::size_t i) {
+        if (c.block) {
+            text(c.block->field(i, c.blockcolumn));
+        } else if (c.istext) {
+            text(c.texts[i]);
+        } else {
+            number(c.numbers[i], c.single);
+        }
+    }
+
+    // Writes what is left; throws OSError naming the file (takes the GIL for it).
+    void finish() {
+        flush();
+        out_.flush();
+        if (!out_) {
+            py::gil_scoped_acquire acquire;
+            PyErr_SetFromErrnoWithFilename(PyExc_OSError, path_.c_str());
+            throw py::error_already_set();
+        }
+    }
+
+  private:
+    void need(std::size_t n) {
+        if (buf_.size() - used_ >= n) return;
+        flush();
+        if (buf_.size() < n) buf_.resize(n);
+    }
+    void flush() {
+        out_.write(buf_.data(), static_cast<std::streamsize>(used_));
+        used_ = 0;
+    }
+
+    std::string path_;
+    std::ofstream out_;
+    std::vector<char> buf_;
+    std::size_t used_ = 0;
+};
+
+// The columns handed over from Python: a list of str or a 1-dimensional array of numbers
+// each, viewed in place (keep holds the arrays made by a conversion). Returned: their
+// number of rows (all must have one).
 std::size_t takecolumns(const py::list& columns, const std::vector<bool>& single,
-                        std::vector<csvcolumn>& cols, std::size_t first) {
+                        std::vector<csvcolumn>& cols, std::size_t first,
+                        std::vector<py::object>& keep) {
     std::size_t n = 0;
     bool seen = false;
     for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -878,16 +929,27 @@ std::size_t takecolumns(const py::list& columns, const std::vector<bool>& single
         py::handle h = columns[k];
         std::size_t rows = 0;
         if (py::isinstance<py::list>(h)) {
+            const py::list texts = py::reinterpret_borrow<py::list>(h);
             c.istext = true;
-            c.texts = h.cast<std::vector<std::string>>();
+            c.texts.resize(texts.size());
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                PyObject* o = PyList_GET_ITEM(texts.ptr(), static_cast<py::ssize_t>(i));
+                if (!PyUnicode_Check(o)) throw py::type_error("a text column holds a non-text");
+                py::ssize_t size = 0;
+                const char* utf8 = PyUnicode_AsUTF8AndSize(o, &size);
+                if (!utf8) throw py::error_already_set();
+                c.texts[i] = std::string_view(utf8, static_cast<std::size_t>(size));
+            }
+            keep.push_back(texts);
             rows = c.texts.size();
         } else {
             const auto a =
                 py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(h);
             if (!a || a.ndim() != 1) throw std::invalid_argument("a column is not 1-dimensional");
-            c.numbers.assign(a.data(), a.data() + a.size());
+            c.numbers = a.data();
             c.single = single[k];
-            rows = c.numbers.size();
+            keep.push_back(a);
+            rows = static_cast<std::size_t>(a.size());
         }
         if (seen && rows != n) throw std::invalid_argument("columns of different lengths");
         n = rows;
@@ -901,34 +963,22 @@ std::size_t takecolumns(const py::list& columns, const std::vector<bool>& single
 // throws OSError naming the file.
 void writecolumns(const std::string& path, const std::vector<std::string>& names,
                   const std::vector<csvcolumn>& cols, std::size_t n, bool append) {
-    std::ofstream out(
-        path, append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
-    std::string block;
+    csvoutput out(path, append);
     if (!append) {
         for (std::size_t k = 0; k < names.size(); ++k) {
-            if (k) block += ',';
-            appendtext(block, names[k]);
+            if (k) out.put(',');
+            out.text(names[k]);
         }
-        block += '\n';
+        out.put('\n');
     }
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t k = 0; k < cols.size(); ++k) {
-            if (k) block += ',';
-            appendfield(block, cols[k], i);
+            if (k) out.put(',');
+            out.field(cols[k], i);
         }
-        block += '\n';
-        if (block.size() > (1u << 20)) {
-            out << block;
-            block.clear();
-        }
+        out.put('\n');
     }
-    out << block;
-    out.flush();
-    if (!out) {
-        py::gil_scoped_acquire acquire;
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-        throw py::error_already_set();
-    }
+    out.finish();
 }
 
 // Writes a table as comma-separated text (LF line ends, header first; append adds the
@@ -939,7 +989,8 @@ void writecsv(const std::string& path, const std::vector<std::string>& names,
         throw std::invalid_argument("names, columns and single must have one length");
     }
     std::vector<csvcolumn> cols(columns.size());
-    const std::size_t n = takecolumns(columns, single, cols, 0);
+    std::vector<py::object> keep;
+    const std::size_t n = takecolumns(columns, single, cols, 0, keep);
     py::gil_scoped_release release;
     writecolumns(path, names, cols, n, append);
 }
@@ -956,14 +1007,15 @@ void writeblockcsv(const std::string& path, csvblock& block, const std::vector<s
     std::vector<csvcolumn> cols(block.columns() + columns.size());
     for (std::size_t k = 0; k < block.columns(); ++k) {
         if (std::find(numeric.begin(), numeric.end(), k) != numeric.end()) {
-            cols[k].numbers = block.numbers(k);
+            cols[k].numbers = block.numbers(k).data();
             cols[k].single = false;
         } else {
             cols[k].block = &block;
             cols[k].blockcolumn = k;
         }
     }
-    const std::size_t n = takecolumns(columns, single, cols, block.columns());
+    std::vector<py::object> keep;
+    const std::size_t n = takecolumns(columns, single, cols, block.columns(), keep);
     if (!columns.empty() && n != block.rows()) {
         throw std::invalid_argument("result columns of another length than the block");
     }
@@ -1006,12 +1058,17 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("rows", &csvblock::rows)
         .def(
             "numbers",
-            [](csvblock& b, std::size_t k) {
+            [](const py::object& self, std::size_t k) {
+                auto& b = self.cast<csvblock&>();
                 if (k >= b.columns()) throw py::index_error("no such column");
                 const std::vector<double>& v = b.numbers(k);
-                return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
+                // A read-only view of the block's numbers (the block stays alive with it).
+                py::array_t<double> a(static_cast<py::ssize_t>(v.size()), v.data(), self);
+                py::detail::array_proxy(a.ptr())->flags &=
+                    ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+                return a;
             },
-            "Column k as float64 (as pandas.to_numeric(errors=\"coerce\") reads it).")
+            "Column k as float64 (as pandas.to_numeric(errors=\"coerce\") reads it), read-only.")
         .def(
             "texts",
             [](const csvblock& b, std::size_t k) {
