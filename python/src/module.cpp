@@ -835,9 +835,90 @@ struct csvcolumn {
     std::vector<std::string_view> texts;
     bool istext = false;
     bool single = true;
-    const csvblock* block = nullptr;
+    const csvblock* block = nullptr;  // with numbers: the fields the numbers were read from
     std::size_t blockcolumn = 0;
 };
+
+// The text std::to_chars gives for the double read from a plain decimal field (blanks
+// around, a sign, digits with at most one point, at most 15 significant digits), made
+// from the field's digits: a decimal of at most 15 significant digits is the shortest
+// text of the double nearest to it (DBL_DIG), so only the notation is to choose: fixed,
+// unless scientific is shorter (a whole number beyond 15 digits is left to the caller:
+// its fixed text is the double's exact value). Returned: the length written to out (at least 64
+// bytes), 0 for any other field (the caller formats the number).
+std::size_t decimaltext(std::string_view f, char* out) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!f.empty() && blank(f.front())) f.remove_prefix(1);
+    while (!f.empty() && blank(f.back())) f.remove_suffix(1);
+    if (f.empty() || f.size() > 40) return 0;
+    bool negative = false;
+    if (f.front() == '+' || f.front() == '-') {
+        negative = f.front() == '-';
+        f.remove_prefix(1);
+    }
+    char digits[48];
+    int count = 0;       // digits of the field, point left out
+    int intdigits = -1;  // digits before the point
+    for (const char c : f) {
+        if (c >= '0' && c <= '9') {
+            digits[count++] = c;
+        } else if (c == '.' && intdigits < 0) {
+            intdigits = count;
+        } else {
+            return 0;
+        }
+    }
+    if (count == 0) return 0;
+    if (intdigits < 0) intdigits = count;
+    int first = 0;
+    while (first < count && digits[first] == '0') ++first;
+    int last = count;
+    while (last > first && digits[last - 1] == '0') --last;
+    char* p = out;
+    if (negative) *p++ = '-';
+    if (first == last) {  // zero, with its sign
+        *p++ = '0';
+        return static_cast<std::size_t>(p - out);
+    }
+    const int n = last - first;
+    if (n > 15) return 0;
+    const int x = intdigits - 1 - first;  // decimal exponent of the first digit
+    const int e = x - n + 1;              // exponent of the last digit
+    const int ax = x < 0 ? -x : x;
+    const int scientific = n + (n > 1 ? 1 : 0) + 2 + (ax >= 100 ? 3 : 2);
+    const int fixed = e >= 0 ? n + e : (-e >= n ? 2 - e : n + 1);
+    // A whole number of more than 15 digits in fixed notation is the double's exact
+    // value, not the decimal's digits with zeros.
+    if (scientific >= fixed && e > 0 && n + e > 15) return 0;
+    const char* d = digits + first;
+    if (scientific < fixed) {
+        *p++ = d[0];
+        if (n > 1) {
+            *p++ = '.';
+            for (int i = 1; i < n; ++i) *p++ = d[i];
+        }
+        *p++ = 'e';
+        *p++ = x < 0 ? '-' : '+';
+        if (ax >= 100) *p++ = static_cast<char>('0' + ax / 100);
+        *p++ = static_cast<char>('0' + ax / 10 % 10);
+        *p++ = static_cast<char>('0' + ax % 10);
+    } else if (e >= 0) {
+        for (int i = 0; i < n; ++i) *p++ = d[i];
+        for (int i = 0; i < e; ++i) *p++ = '0';
+    } else if (-e >= n) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 0; i < -e - n; ++i) *p++ = '0';
+        for (int i = 0; i < n; ++i) *p++ = d[i];
+    } else {
+        for (int i = 0; i < n + e; ++i) *p++ = d[i];
+        *p++ = '.';
+        for (int i = n + e; i < n; ++i) *p++ = d[i];
+    }
+    return static_cast<std::size_t>(p - out);
+}
 
 // A CSV file written through one large buffer.
 class csvoutput {
@@ -879,7 +960,16 @@ class csvoutput {
     }
 
     void field(const csvcolumn& c, std::size_t i) {
-        if (c.block) {
+        if (c.block && c.numbers) {  // a number read from a field: from its digits if plain
+            need(64);
+            const std::size_t n =
+                decimaltext(c.block->field(i, c.blockcolumn), buf_.data() + used_);
+            if (n == 0) {
+                number(c.numbers[i], false);
+            } else {
+                used_ += n;
+            }
+        } else if (c.block) {
             text(c.block->field(i, c.blockcolumn));
         } else if (c.istext) {
             text(c.texts[i]);
@@ -997,10 +1087,11 @@ void writecsv(const std::string& path, const std::vector<std::string>& names,
 
 // Writes the records of a block and result columns as one table: the block's columns
 // first (those listed in numeric as the numbers read, written as doubles; the others as
-// the texts read), then the result columns (as write_csv). names: every column's name.
+// the texts read), then the result columns (as write_csv). names: every column's name;
+// fromdigits: a plain decimal written from its digits (decimaltext, the same text).
 void writeblockcsv(const std::string& path, csvblock& block, const std::vector<std::string>& names,
                    const std::vector<std::size_t>& numeric, const py::list& columns,
-                   const std::vector<bool>& single) {
+                   const std::vector<bool>& single, bool fromdigits) {
     if (names.size() != block.columns() + columns.size() || single.size() != columns.size()) {
         throw std::invalid_argument("names, columns and single do not fit the block");
     }
@@ -1009,6 +1100,10 @@ void writeblockcsv(const std::string& path, csvblock& block, const std::vector<s
         if (std::find(numeric.begin(), numeric.end(), k) != numeric.end()) {
             cols[k].numbers = block.numbers(k).data();
             cols[k].single = false;
+            if (fromdigits) {
+                cols[k].block = &block;
+                cols[k].blockcolumn = k;
+            }
         } else {
             cols[k].block = &block;
             cols[k].blockcolumn = k;
@@ -1087,8 +1182,9 @@ PYBIND11_MODULE(_core, m) {
     m.def("csv_header", &csvheader, py::arg("data"), py::arg("complete"),
           "The header record of a star file's first bytes: (fields, offset after it) or None.");
     m.def("write_block_csv", &writeblockcsv, py::arg("path"), py::arg("block"), py::arg("names"),
-          py::arg("numeric"), py::arg("columns"), py::arg("single"),
-          "Writes a block's records and result columns as a CSV file.");
+          py::arg("numeric"), py::arg("columns"), py::arg("single"), py::arg("fromdigits") = true,
+          "Writes a block's records and result columns as a CSV file (fromdigits: plain "
+          "decimal numbers written from their digits; false: every number formatted).");
     m.def("missing_data_files", &missingdatafiles,
           "Messages for the Strömgren data files that cannot be found.");
 }

@@ -207,3 +207,32 @@ def test_command_entry_checks_headers_before_anything_runs(tmp_path, header, arg
         main([str(tmp_path / "*.csv"), str(tmp_path / "out"), "--scheduler",
               "tcp://127.0.0.1:9"] + args)
     assert not (tmp_path / "out").exists()
+
+
+def test_numbers_written_from_their_digits_are_those_of_the_parsed_value(tmp_path):
+    """The input numbers of a result file are written from the field's digits when the
+    field is a plain decimal: the text must be the one formatting the parsed double gives
+    (the shortest that reads back; fixed unless scientific is shorter)."""
+    import random
+
+    from quorvelkest import _core
+
+    cases = ["-0.000", "0", "+.5", "-.5", "5.", "00012.500", " 7.4 ", "0.00001", "0.0001",
+             "123000", "1230000000", "999999999999999", "9999999999999990",
+             "73122582568348200", "9007199254740993", "123456789012345", "1234567890123456",
+             "0.1234567890123456789", "1e16", "inf", "+-1", "- 5", ".", "-", "n/a", ""]
+    rnd = random.Random(5)
+    for _ in range(50000):
+        d = "".join(rnd.choice("0123456789") for _ in range(rnd.randint(1, 17)))
+        p = rnd.randint(0, len(d))
+        z = rnd.choice(["", "0", "000000", "0" * 20])
+        cases.append(rnd.choice(["", "-", "+", " "]) + rnd.choice(
+            [z + d[:p] + "." + d[p:], d + z, z + d, "." + z + d, d[:p] + "." + d[p:] + z]))
+    block = _core.CsvBlock(("x\n" + "\n".join(cases) + "\n").encode(), 1, True, "t")
+    texts = []
+    for fromdigits in (True, False):
+        path = tmp_path / f"{fromdigits}.csv"
+        _core.write_block_csv(str(path), block, ["x"], [0], [], [], fromdigits)
+        texts.append(path.read_text().split("\n"))
+    differ = [(c, a, b) for c, a, b in zip(cases, texts[0][1:], texts[1][1:]) if a != b]
+    assert not differ, differ[:10]
