@@ -15,12 +15,24 @@ namespace {
 
 constexpr int eofchar = std::char_traits<char>::eof();
 
-// Skips the rest of the physical line, LF included. False at the end of the stream.
+// True when c, just read, ends a line: LF, CR (a LF right after it is taken along, so
+// that CR LF is one line end) or the end of the stream. LF, CR LF and lone CR end a line
+// as they do in the star-file run engine.
+bool endsline(std::istream& in, int c) {
+    if (c == '\r') {
+        if (in.peek() == '\n') in.get();
+        return true;
+    }
+    return c == eofchar || c == '\n';
+}
+
+// Skips the rest of the physical line, its line end included. False at the end of the
+// stream.
 bool skipline(std::istream& in) {
     for (;;) {
         const int c = in.get();
         if (c == eofchar) return false;
-        if (c == '\n') return true;
+        if (endsline(in, c)) return true;
     }
 }
 
@@ -53,8 +65,7 @@ void readrecord(std::istream& in, dateiinfo& info) {
     };
     for (;;) {
         int c = in.get();
-        if (c == eofchar || c == '\n') break;
-        if (c == '\r') continue;
+        if (endsline(in, c)) break;
         current.push_back(static_cast<char>(c));
         if (c == '"' && current.size() == 1) {
             quoted = true;
@@ -62,8 +73,7 @@ void readrecord(std::istream& in, dateiinfo& info) {
         }
         if (quoted && c == '"') {
             c = in.get();
-            if (c == eofchar || c == '\n') break;
-            if (c == '\r') continue;
+            if (endsline(in, c)) break;
             current.push_back(static_cast<char>(c));
             if (c != ',') continue;
             quoted = false;

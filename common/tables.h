@@ -47,8 +47,8 @@ bool isendoftable(const row& fields);
 //            info.pendingsteps  increased by 1 for each skipped comment line
 //            info.endoffile  set when nothing follows the line read; beyond the last
 //                            line the fields are the end-of-table line
-// A file that cannot be opened leaves the record unchanged. CR characters are dropped,
-// so LF and CR LF files read alike.
+// A file that cannot be opened leaves the record unchanged. LF, CR LF and a lone CR
+// each end a line, so files with any of these line ends read alike.
 void readdateiline(dateiinfo& info);
 
 // A reader that keeps its file open between calls, for reading a file line after line.

@@ -92,14 +92,59 @@ TEST(LineReader, CommentLinesAreSkippedAndCounted) {
     EXPECT_TRUE(info.endoffile);
 }
 
-TEST(LineReader, CrLfReadsLikeLf) {
+namespace {
+
+// A text with its LF line ends replaced by `eol`; "mixed" cycles CR, LF and CR LF (a
+// lone CR is never followed by the LF of a blank line, which would make one CR LF).
+std::string withlineends(const std::string& lftext, const std::string& eol) {
+    const char* const mixed[] = {"\r", "\n", "\r\n"};
+    std::string out;
+    int k = 0;
+    for (const char c : lftext) {
+        if (c != '\n') {
+            out += c;
+        } else {
+            out += eol == "mixed" ? mixed[k++ % 3] : eol;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// LF, CR LF and a lone CR each end a line (as in the run engine), so a file reads alike
+// with any of them: comment lines, a blank line, a closing quote right before the line
+// end, the last line with and without a line end.
+TEST(LineReader, LineEndsLfCrLfCrAndMixedReadAlike) {
+    const std::string text = "# head\na,b\n\n\"c,d\"\n#x\n\"e\",f\ng";
     testutil::scratchdir dir;
-    const std::string lf = dir.write("lf.csv", "a,b\n\"c,d\",e\nf");
-    const std::string crlf = dir.write("crlf.csv", "a,b\r\n\"c,d\",e\r\nf\r\n");
-    for (int n = 1; n <= 4; ++n) {
-        dateiinfo x = readline(lf, n), y = readline(crlf, n);
-        EXPECT_EQ(x.fields.field, y.fields.field) << n;
-        EXPECT_EQ(x.endoffile, y.endoffile) << n;
+    int n = 0;
+    for (const char* eol : {"\n", "\r\n", "\r", "mixed"}) {
+        for (const std::string tail : {"", "\n"}) {
+            SCOPED_TRACE(testing::PrintToString(withlineends(text + tail, eol)));
+            const std::string lf = dir.write("lf" + std::to_string(n) + ".csv", text + tail);
+            const std::string other =
+                dir.write("x" + std::to_string(n) + ".csv", withlineends(text + tail, eol));
+            ++n;
+            linereader streaming;
+            dateiinfo streamed;
+            streamed.filename = other;
+            for (int line = 1; line <= 8; ++line) {
+                const dateiinfo x = readline(lf, line), y = readline(other, line);
+                EXPECT_EQ(x.fields.field, y.fields.field) << line;
+                EXPECT_EQ(x.linenr, y.linenr) << line;
+                EXPECT_EQ(x.pendingsteps, y.pendingsteps) << line;
+                EXPECT_EQ(x.endoffile, y.endoffile) << line;
+                streamed.linenr = line;
+                ASSERT_TRUE(streaming.read(streamed));
+                EXPECT_EQ(streamed.fields.field, y.fields.field) << line;
+            }
+            // Line 2 is the first record after the comment, line 7 the last.
+            EXPECT_EQ(readline(other, 1).fields[2], "b");
+            EXPECT_EQ(readline(other, 4).fields[1], "\"c,d\"");
+            EXPECT_EQ(readline(other, 7).fields[1], "g");
+            EXPECT_TRUE(readline(other, 7).endoffile);
+        }
     }
 }
 
@@ -231,6 +276,28 @@ TEST(InterpolTable, BisectionAgreesWithTheScan) {
         const float scandown = lookup(file, -x, outscan, 4, 5);
         EXPECT_EQ(fastdown, scandown) << "x=" << -x;
         EXPECT_EQ(outfast, outscan) << "x=" << -x;
+    }
+}
+
+// A table with CR-only (or mixed) line ends has the rows of its LF version: before, a
+// CR-only table was one row and every look-up gave its first value.
+TEST(InterpolTable, LineEndsLfCrLfCrAndMixedGiveTheSameRows) {
+    const std::string text = "# x, y\n0.0,1\n0.1,2\n# mid\n0.2,3\n0.3,5\n";
+    testutil::scratchdir dir;
+    for (const auto& [name, eol] : {std::pair{"lf.cal", "\n"},
+                                    {"crlf.cal", "\r\n"},
+                                    {"cr.cal", "\r"},
+                                    {"mixed.cal", "mixed"}}) {
+        const std::string file = dir.write(name, withlineends(text, eol));
+        SCOPED_TRACE(file);
+        const auto table = loadcaltable(file);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->rows.size(), 4u);
+        for (const auto& [x, y] : {std::pair{0.05f, 1.5f}, {0.25f, 4.0f}, {0.15f, 2.5f}}) {
+            bool out = true;
+            EXPECT_NEAR(lookup(file, x, out), y, 1e-6) << x;
+            EXPECT_FALSE(out);
+        }
     }
 }
 
