@@ -121,10 +121,10 @@ std::string_view trimblanks(std::string_view text) {
 }
 
 std::string lineendof(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string first;
-    if (!in || !std::getline(in, first) || in.eof()) return "\n";
-    return !first.empty() && first.back() == '\r' ? "\r\n" : "\n";
+    toolreader in;
+    std::string error, first;
+    if (!in.open(file, error) || !in.next(first)) return "\n";
+    return in.ending() == "\r\n" ? "\r\n" : "\n";
 }
 
 bool toolreader::open(const std::filesystem::path& file, std::string& error) {
@@ -149,19 +149,40 @@ bool toolreader::open(const std::filesystem::path& file, std::string& error) {
 
 bool toolreader::next(std::string& line) {
     if (failed_ || !in_.is_open()) return false;
+    constexpr int eof = std::char_traits<char>::eof();
+    std::streambuf* const buffer = in_.rdbuf();
+    line.clear();
+    ending_.clear();
+    bool any = false;
     errno = 0;
-    if (!std::getline(in_, line)) {
-        if (in_.bad()) {
-            failed_ = true;
-            errno_ = errno;
+    try {
+        for (;;) {
+            const int c = buffer->sbumpc();
+            if (c == eof) break;
+            any = true;
+            if (c == '\n') {
+                ending_ = "\n";
+                break;
+            }
+            if (c == '\r') {
+                // CR LF is one line end; a CR followed by anything else ends the line alone.
+                if (buffer->sgetc() == '\n') {
+                    buffer->sbumpc();
+                    ending_ = "\r\n";
+                } else {
+                    ending_ = "\r";
+                }
+                break;
+            }
+            line.push_back(static_cast<char>(c));
         }
+    } catch (...) {
+        failed_ = true;
+        errno_ = errno;
         return false;
     }
+    if (!any) return false;
     ++linenumber_;
-    const bool lf = !in_.eof();
-    const bool cr = !line.empty() && line.back() == '\r';
-    if (cr) line.pop_back();
-    ending_ = cr ? (lf ? "\r\n" : "\r") : (lf ? "\n" : "");
     return true;
 }
 

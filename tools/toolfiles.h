@@ -66,15 +66,18 @@ std::string_view linefield(std::string_view line, int k);
 // The text without blanks and tabs at either end.
 std::string_view trimblanks(std::string_view text);
 
-// The line end of a file's first line: "\r\n" when it ends in CR LF, "\n" otherwise
-// (also for an empty file, a file of one line without a line end, or one that cannot
-// be read). The tools write their lines with the line end of their main input.
+// The line end of a file's first line (as toolreader reads it): "\r\n" when it ends in
+// CR LF, "\n" otherwise (also for a lone CR, an empty file, a file of one line without a
+// line end, or one that cannot be read). The tools write their lines with the line end
+// of their main input, so a file with lone CR line ends gives the output of its LF
+// version.
 std::string lineendof(const std::filesystem::path& file);
 
 // Reads a text file line by line, keeping only one line in memory.
 //
-// A line ends at LF; a CR right before the LF (or at the end of the file) belongs to
-// the line end, so LF and CR LF files read alike. The last line needs no line end.
+// A line ends at LF, at CR LF or at a lone CR (as star files are read by the run
+// engine), so files with any of these line ends read alike. The last line needs no
+// line end.
 class toolreader {
   public:
     // Opens the file. False with a message naming the file and the reason when it is
