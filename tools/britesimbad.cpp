@@ -178,7 +178,9 @@ britesimbadresult britesimbad(const britesimbadsettings& settings, const toolmes
                 if (!readposition(line, in, neighbour, result.error)) return result;
                 const float distance =
                     simbaddistance(target.alpha, target.delta, neighbour.alpha, neighbour.delta);
-                line += "," + formatgeneral(distance, 15);
+                // A distance beyond the single range (coordinates that are each in range
+                // but far apart) is no value.
+                line += "," + (std::isfinite(distance) ? formatgeneral(distance, 15) : "NA");
             }
             if (!nr.writeline(line, eol, result.error)) return result;
             if (i != length && !id.writeline(line, eol, result.error)) return result;

@@ -231,7 +231,8 @@ float simbaddistance(float alphat, float deltat, float alpha, float delta);
 // carried along unchanged. Field 2 is the name, fields 3 and 4 the right ascension and
 // declination in radians. The target line is written with ",0" appended, every
 // neighbour with a comma and its distance (simbaddistance, written by formatgeneral
-// with 15 digits). Lines holding one of the objecttypes are left out of both files.
+// with 15 digits; "NA", no value, when the distance is not finite in single precision).
+// Lines holding one of the objecttypes are left out of both files.
 // Lines after the last separator are not processed (and counted).
 // Errors end the run before the block concerned is written: a block of fewer than
 // three lines, a coordinate of the target or a neighbour that is not a number or
