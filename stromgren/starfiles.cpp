@@ -1,6 +1,7 @@
 #include "stromgren/starfiles.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -56,16 +57,26 @@ void readstarfields(const dateiinfo& info, starinfo& star) {
     // An index (V, (b-y), m1, c1) without a number keeps no value and raises warning 21,
     // so that no result is computed from it; an error without a number is unknown and
     // raises warning 22.
+    //
+    // An error larger in size than the whole range of its index that checkinputlimits
+    // accepts (V -2..20, (b-y) -0.2..1.4, m1 -1.2..1.6, c1 -2..1.7, Hbeta 2..3.5) says
+    // nothing about the star: one standard deviation would span every value a star can
+    // have. Such an error is unknown as well (warning 22), so that the errors of the
+    // results that depend on it are no value rather than numbers scaled by it.
     struct {
         int column;
         float starinfo::*field;
         starwarning warning;
-    } const columns[] = {
-        {2, &starinfo::v, warnnotanumber},          {3, &starinfo::errv, warnnoerrorvalue},
-        {4, &starinfo::by, warnnotanumber},         {5, &starinfo::errby, warnnoerrorvalue},
-        {6, &starinfo::m1, warnnotanumber},         {7, &starinfo::errm1, warnnoerrorvalue},
-        {8, &starinfo::c1, warnnotanumber},         {9, &starinfo::errc1, warnnoerrorvalue},
-        {11, &starinfo::errhbeta, warnnoerrorvalue}};
+        long double errorbound;  // for an error: the largest size taken as known
+    } const columns[] = {{2, &starinfo::v, warnnotanumber, 0.0L},
+                         {3, &starinfo::errv, warnnoerrorvalue, 22.0L},
+                         {4, &starinfo::by, warnnotanumber, 0.0L},
+                         {5, &starinfo::errby, warnnoerrorvalue, 1.6L},
+                         {6, &starinfo::m1, warnnotanumber, 0.0L},
+                         {7, &starinfo::errm1, warnnoerrorvalue, 2.8L},
+                         {8, &starinfo::c1, warnnotanumber, 0.0L},
+                         {9, &starinfo::errc1, warnnoerrorvalue, 3.7L},
+                         {11, &starinfo::errhbeta, warnnoerrorvalue, 1.5L}};
     bool fieldfailed = false;  // a field that raises warning 21
     for (const auto& c : columns) {
         const fieldvalue f = readnumericfield(info.fields[c.column]);
@@ -73,6 +84,9 @@ void readstarfields(const dateiinfo& info, starinfo& star) {
         if (f.kind != fieldkind::number) {
             raisewarning(star, c.warning);
             fieldfailed = fieldfailed || c.warning == warnnotanumber;
+        } else if (c.warning == warnnoerrorvalue && std::fabs(f.number) > c.errorbound) {
+            star.*(c.field) = novalue;
+            raisewarning(star, c.warning);
         }
     }
     // Parallax, its error and v sin i may be left empty: no parallax (0) and no

@@ -32,12 +32,14 @@ void readsptype(const std::string& field, sptypinfo& sptyp);
 // Returned:  star       name, V, (b-y), m1, c1, Hβ and their errors, spectral type,
 //                       parallax, its error, v sin i, each field read by readnumericfield.
 //                       An index (V, (b-y), m1, c1) or Hβ without a number is no value
-//                       (9999); an error without a number is unknown (9999). Warning 21
-//                       for an index without a number, and for an Hβ, parallax, error of
-//                       the parallax or v sin i that holds something other than a number
-//                       (digits that do not make one); warning 22 for an error of V,
-//                       (b-y), m1, c1 or Hβ without a number. No parallax (or its error)
-//                       is 0, not used; no v sin i is 9999, no rotation correction. Hβ is
+//                       (9999); an error without a number, or larger in size than the
+//                       whole range checkinputlimits accepts for its index (22 for V,
+//                       1.6 for (b-y), 2.8 for m1, 3.7 for c1, 1.5 for Hβ), is unknown
+//                       (9999). Warning 21 for an index without a number, and for an Hβ,
+//                       parallax, error of the parallax or v sin i that holds something
+//                       other than a number (digits that do not make one); warning 22 for
+//                       an error of V, (b-y), m1, c1 or Hβ that is unknown. No parallax (or its
+//                       error) is 0, not used; no v sin i is 9999, no rotation correction. Hβ is
 //                       estimated from the spectral type when it has no number or lies
 //                       outside 2.0..3.5; endoffile set when the line was the last one
 //            info       fields, linenr, pendingsteps, endoffile as the line reader leaves them

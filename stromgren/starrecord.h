@@ -50,7 +50,7 @@ enum starwarning : int {
     warngray1992f5g5 = 19,     // out of the SG F5-G5 temperatures (Gray 1992)
     warnregionsdiffer = 20,    // spectral-type and photometric regions differ
     warnnotanumber = 21,       // an index field is not a number or has no value
-    warnnoerrorvalue = 22,     // an error field is not a number or has no value
+    warnnoerrorvalue = 22,     // an error field has no number, or one beyond its bound
     warnoutoflimits = 23,      // an input value is out of the reasonable limits
 };
 

@@ -2,9 +2,6 @@
 // through a whole Johnson file run: every temperature written must lie above 0 K and
 // below 10^6 K. Colours beyond the range of the Bessel 1998 and Ramírez 2005 relations
 // give no temperature (the limits of the single-star page).
-//
-// Disabled until the Johnson file run applies the single-star input limits; enable them
-// with that change.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,7 +29,7 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 
 }  // namespace
 
-TEST(FuzzFindings, DISABLED_JohnsonTemperaturesArePositiveAndBounded) {
+TEST(FuzzFindings, JohnsonTemperaturesArePositiveAndBounded) {
     const struct {
         const char* name;  // the file in fuzz/findings
         int calibration;

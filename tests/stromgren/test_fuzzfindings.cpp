@@ -3,10 +3,9 @@
 // target checks. A computed error (of E(b-y), Mv, [Fe/H] or a group's log g) is in
 // magnitudes or dex, so a value of 1000 or more can only come from the no-value marker
 // 9999 or from an input error no photometry has; and an error written beside a value
-// that is missing ("NA") was computed from nothing.
-//
-// Disabled until no-value handling in the error passes is done (the findings are in
-// the closing note of the fuzzing work); enable them with that change.
+// that is missing ("NA") was computed from nothing. An input error larger than the
+// whole range of its index is unknown (readstarfields), so e(Hb) = 450 gives no errors
+// of the results it moves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,7 +54,7 @@ std::map<std::string, std::string> columns(const std::string& header, const std:
 
 }  // namespace
 
-TEST(FuzzFindings, DISABLED_ComputedErrorsAreBelow1000AndNeverBesideNA) {
+TEST(FuzzFindings, ComputedErrorsAreBelow1000AndNeverBesideNA) {
     const std::string head =
         "Name,V,e(V),b-y,e(b-y),m1,e(m1),c1,e(c1),Hb,e(Hb),SpT,plx,eplx,vsini\n";
     const fuzzfinding cases[] = {
