@@ -6,10 +6,11 @@
 //
 // Properties: a failed run names its reason and leaves no output when cat.csv names a
 // file that is not a catalogue of the folder; nothing is written outside the given
-// output file; for files without CR a run whose cat.csv names only files of the visat
-// folder succeeds, and its output is exactly, for every input line L, "L," followed by
-// ",name" for every line of every catalogue (in the order of cat.csv) that contains "L,"
-// (an empty line gives ",").
+// output file; a run whose cat.csv names only files of the visat folder succeeds, and
+// its output is exactly, for every input line L, "L," followed by ",name" for every line
+// of every catalogue (in the order of cat.csv) that contains "L," (an empty line gives
+// ","), each with the line end of the star list's first line (CR LF, else LF). LF, CR
+// LF and a lone CR each end a line of every file.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -57,14 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& p : present) {
         if (!allowed.count(p)) qkfuzz::violated(target, "stray-file", "a file was written: " + p);
     }
-    for (const auto& f : files) {
-        if (qkfuzz::hascr(f)) return 0;
-    }
 
     // The catalogues named, and whether all of them exist.
     std::vector<std::string> names;
     bool allknown = true;
-    for (const auto& line : qkfuzz::lfLines(files[1])) {
+    for (const auto& line : qkfuzz::linetexts(files[1])) {
         if (qkfuzz::trim(line).empty()) continue;
         names.push_back(line);
         if (line != "a" && line != "b" && line != "c" && line != "cat.csv") allknown = false;
@@ -84,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::vector<std::string>> cataloguelines;
     for (const auto& name : names) {
         const std::size_t k = name == "a" ? 2 : name == "b" ? 3 : name == "c" ? 4 : 1;
-        cataloguelines.push_back(qkfuzz::lfLines(files[k]));
+        cataloguelines.push_back(qkfuzz::linetexts(files[k]));
     }
     std::string expected;
-    for (const auto& line : qkfuzz::lfLines(files[0])) {
+    for (const auto& line : qkfuzz::linetexts(files[0])) {
         expected += line + ",";
         if (!line.empty()) {
             const std::string text = line + ",";
@@ -97,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
         }
-        expected += "\n";
+        expected += qkfuzz::outputlineend(files[0]);
     }
     if (qkfuzz::readfile(settings.outputfile) != expected) {
         qkfuzz::violated(target, "model", "the output differs from a plain search");

@@ -3,8 +3,9 @@
 // Properties: a failed run names its reason; files are written only inside the simbad
 // folder and only under the names of the run (polutedNRandNAMES.csv, NRofPollution????.csv,
 // BRITE_ID????.csv); a successful run writes one BRITE_ID file per block; in every line
-// of the NRofPollution and BRITE_ID files that is not an input line as it stands, the
-// appended distance (the last field) is a finite number of 0 or more (no "INF", "NAN").
+// of the NRofPollution and BRITE_ID files that is not an input line as it stands (LF,
+// CR LF and a lone CR each end a line), the appended distance (the last field) is a
+// finite number of 0 or more, or "NA" (no value) where it overflows; never "INF", "NAN".
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -58,21 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::string name = entry.path().filename();
         if (name.rfind("BRITE_ID", 0) == 0) ++idfiles;
-        if (name == "polutedNRandNAMES.csv" || qkfuzz::hascr(bytes)) continue;
+        if (name == "polutedNRandNAMES.csv") continue;
         // The lines that carry an appended distance.
         static std::set<std::string> inputlines;
         inputlines.clear();
-        std::string rest;
-        for (auto& l : qkfuzz::splitlines(bytes, "\n", rest)) {
-            if (!l.empty() && l.back() == '\r') l.pop_back();
-            inputlines.insert(l);
-        }
-        inputlines.insert(rest);
-        std::string last;
-        for (auto& line : qkfuzz::splitlines(qkfuzz::readfile(entry.path()), "\n", last)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (auto& l : qkfuzz::linetexts(bytes)) inputlines.insert(std::move(l));
+        for (const auto& line : qkfuzz::linetexts(qkfuzz::readfile(entry.path()))) {
             if (inputlines.count(line)) continue;
             const std::string distance = line.substr(line.rfind(',') + 1);
+            if (distance == "NA") continue;
             const auto value = quorvel::parsenumber(distance);
             if (!value || !std::isfinite(*value) || *value < 0.0L) {
                 qkfuzz::violated(target, "distance",

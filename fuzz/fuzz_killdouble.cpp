@@ -1,9 +1,10 @@
 // Fuzz target: killdouble on a file of arbitrary bytes.
 //
-// Properties: the run succeeds and writes no more lines than it read; for an input
-// without CR the output is exactly the input's lines with each run of consecutive lines
-// of the same key (the text up to and including the first comma, or the whole line
-// without a comma) reduced to its last line, every line byte for byte with its LF.
+// Properties: the run succeeds and writes no more lines than it read; the output is
+// exactly the input's lines (LF, CR LF and a lone CR each ending one) with each run of
+// consecutive lines of the same key (the text up to and including the first comma, or
+// the whole line without a comma) reduced to its last line, every line byte for byte
+// with its own line end.
 #include <cstdint>
 #include <string>
 
@@ -39,15 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result.lineswritten > result.linesread) {
         qkfuzz::violated(target, "count", "more lines written than read");
     }
-    if (qkfuzz::hascr(bytes)) return 0;
-
-    const auto lines = qkfuzz::lfLines(bytes);
+    const auto lines = qkfuzz::textlines(bytes);
     std::string expected;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i + 1 < lines.size() && keyof(lines[i]) == keyof(lines[i + 1])) continue;
-        expected += lines[i];
-        // Every line read had its LF but perhaps the last.
-        if (i + 1 < lines.size() || (!bytes.empty() && bytes.back() == '\n')) expected += '\n';
+        if (i + 1 < lines.size() && keyof(lines[i].text) == keyof(lines[i + 1].text)) continue;
+        expected += lines[i].text + lines[i].end;
     }
     if (qkfuzz::readfile(settings.outputfile) != expected) {
         qkfuzz::violated(target, "model", "the output differs from the lines kept");

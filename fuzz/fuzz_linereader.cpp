@@ -8,15 +8,16 @@
 // - the streaming reader gives for every line exactly what a fresh readdateiline gives
 //   for the same line number (fields, line number after comments, comment count,
 //   end-of-file flag);
-// - for a file without quotes, CR or SUB characters the records are the file's lines
-//   split at the commas (the first 15 fields), lines beginning with "#" skipped and
-//   counted.
+// - for a file without quotes or SUB characters the records are the file's lines (LF,
+//   CR LF and a lone CR each ending one) split at the commas (the first 15 fields),
+//   lines beginning with "#" skipped and counted.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/tables.h"
 #include "fuzzcommon.h"
+#include "toolsmodel.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto file = qkfuzz::workdir() / "lines.csv";
     qkfuzz::writefile(file, bytes);
 
+    // Line ends: LF, CR LF and lone CR.
     std::size_t physical = 0;
-    for (char c : bytes) physical += c == '\n';
+    for (const auto& line : qkfuzz::textlines(bytes)) physical += !line.end.empty();
     const std::size_t maxreads = physical + 2;
 
     // Line after line, as a file run reads.
@@ -106,10 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The plain model.
-    if (bytes.find_first_of(std::string("\"\r\x1A", 3)) != std::string::npos) return 0;
-    std::string rest;
-    std::vector<std::string> lines = qkfuzz::splitlines(bytes, "\n", rest);
-    if (!rest.empty()) lines.push_back(rest);
+    if (bytes.find_first_of(std::string("\"\x1A", 2)) != std::string::npos) return 0;
+    const std::vector<std::string> lines = qkfuzz::linetexts(bytes);
     std::vector<std::pair<quorvel::row, std::int32_t>> expected;  // fields, comments before
     std::int32_t comments = 0;
     for (const auto& line : lines) {

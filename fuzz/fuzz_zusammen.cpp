@@ -3,10 +3,11 @@
 // Input: the coordinate list, a NUL byte, the colour list.
 //
 // Properties: a failed run names its reason; a run succeeds when both lists are in
-// ascending order of their keys; for lists without CR every output line is a
-// coordinate line, a comma and a colour line of the same key, and when both lists
-// ascend the output is exactly, for every coordinate line whose key occurs in the colour
-// list, that line, a comma and the first colour line of its key.
+// ascending order of their keys; every output line (LF, CR LF and a lone CR each end a
+// line of the lists) is a coordinate line, a comma and a colour line of the same key,
+// and when both lists ascend the output is exactly, for every coordinate line whose key
+// occurs in the colour list, that line, a comma and the first colour line of its key,
+// each with the line end of the coordinate list's first line (CR LF, else LF).
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -46,7 +47,7 @@ struct keyed {
 
 keyed keyedlines(const std::string& text) {
     keyed out;
-    for (const auto& line : qkfuzz::lfLines(text)) {
+    for (const auto& line : qkfuzz::linetexts(text)) {
         const auto key = keyof(line);
         if (!key) continue;
         if (!out.lines.empty() && *key < out.lines.back().first) out.ascending = false;
@@ -73,7 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!result.ok && result.error.empty()) {
         qkfuzz::violated(target, "silent-failure", "the run failed without a message");
     }
-    if (qkfuzz::hascr(files[0]) || qkfuzz::hascr(files[1])) return 0;
     const keyed koord = keyedlines(files[0]);
     const keyed farben = keyedlines(files[1]);
     if (koord.ascending && farben.ascending && !result.ok) {
@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::pair<std::int64_t, std::string>> koordset(koord.lines.begin(), koord.lines.end());
     std::map<std::string, std::int64_t> farbenkeys;
     for (const auto& [key, line] : farben.lines) farbenkeys.emplace(line, key);
-    const auto output = qkfuzz::lfLines(qkfuzz::readfile(settings.zusammenfile));
+    const std::string written = qkfuzz::readfile(settings.zusammenfile);
+    const auto output = qkfuzz::linetexts(written);
     for (const auto& line : output) {
         bool found = false;
         for (std::size_t comma = line.find(','); comma != std::string::npos && !found;
@@ -104,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (const auto f = first.find(key); f != first.end())
                 expected.push_back(line + "," + f->second);
         }
-        if (output != expected) {
+        std::string expectedtext;
+        for (const auto& line : expected) expectedtext += line + qkfuzz::outputlineend(files[0]);
+        if (written != expectedtext) {
             qkfuzz::violated(target, "model",
                              std::to_string(output.size()) + " lines written, " +
                                  std::to_string(expected.size()) + " expected");

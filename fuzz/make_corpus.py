@@ -20,6 +20,11 @@ def body(data):
     return data.split(b"\n", 1)[1] if b"\n" in data else b""
 
 
+def cr(data):
+    """The same bytes with lone CR line ends (CR LF and LF both become CR)."""
+    return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r")
+
+
 def seeds(target, items):
     folder = os.path.join(OUT, target)
     os.makedirs(folder, exist_ok=True)
@@ -39,7 +44,8 @@ cals = sorted(n for n in os.listdir(os.path.join(ROOT, "data")) if n.endswith(".
 
 seeds("linereader",
       [("stars.csv", stars), ("johnson.csv", johnson), ("geneva.csv", geneva),
-       ("killdouble.csv", read(*tools, "killdouble_in.csv"))]
+       ("killdouble.csv", read(*tools, "killdouble_in.csv")),
+       ("killdouble-cr.csv", cr(read(*tools, "killdouble_in.csv")))]
       + [(n, b"\n".join(read("data", n).split(b"\n")[:12])) for n in cals[:3]])
 
 cal = []
@@ -48,6 +54,7 @@ for n in cals:
     rows = [l for l in lines if l and not l.startswith(b"#")]
     x = float(rows[len(rows) // 2].split(b",")[1]) if rows else 0.0
     cal.append((n, bytes([2, 3]) + struct.pack("<f", x) + b"\n".join(lines)))
+cal.append(("cr-" + cal[0][0], cal[0][1][:6] + cr(cal[0][1][6:])))
 seeds("caltable", cal)
 
 starlines = [l for l in body(stars).split(b"\n") if l.strip()]
@@ -63,9 +70,14 @@ seeds("johnson", [("bessel", bytes([0]) + body(johnson)), ("ramirez", bytes([1])
                   ("ramirez-giant", bytes([3]) + body(johnson))])
 seeds("geneva", [("stars", body(geneva))]
       + [("star%02d" % i, l + b"\n") for i, l in enumerate(body(geneva).split(b"\n")) if l.strip()])
-seeds("killdouble", [("killdouble_in.csv", read(*tools, "killdouble_in.csv"))])
-seeds("zusammen", [("lists", read(*tools, "koordinaten.csv") + b"\0" + read(*tools, "farben.csv"))])
-seeds("britehd", [("lists", bytes([1]) + read(*visat, "BRITE_HD.csv") + b"\0a\nb\n\0"
-                   + read(*visat, "hipparcos.csv") + b"\0" + read(*visat, "tycho.csv") + b"\0")])
-seeds("britesimbad", [("temp.csv", read(*tools, "simbad_temp.csv"))])
+# Each tool also gets its seed with lone CR line ends.
+killdoublein = read(*tools, "killdouble_in.csv")
+seeds("killdouble", [("killdouble_in.csv", killdoublein), ("killdouble_in-cr.csv", cr(killdoublein))])
+lists = read(*tools, "koordinaten.csv") + b"\0" + read(*tools, "farben.csv")
+seeds("zusammen", [("lists", lists), ("lists-cr", cr(lists))])
+hd = (read(*visat, "BRITE_HD.csv") + b"\0a\nb\n\0" + read(*visat, "hipparcos.csv") + b"\0"
+      + read(*visat, "tycho.csv") + b"\0")
+seeds("britehd", [("lists", bytes([1]) + hd), ("lists-cr", bytes([1]) + cr(hd))])
+simbadtemp = read(*tools, "simbad_temp.csv")
+seeds("britesimbad", [("temp.csv", simbadtemp), ("temp-cr.csv", cr(simbadtemp))])
 print("seeds written to", OUT, file=sys.stderr)
