@@ -104,6 +104,44 @@ TEST(StarFile, ReadsEveryColumnAndItsWarnings) {
     EXPECT_TRUE(s3.endoffile);
 }
 
+// An error larger in size than the whole range checkinputlimits accepts for its index
+// (22 for V, 1.6 for (b-y), 2.8 for m1, 3.7 for c1, 1.5 for Hbeta) is unknown, with
+// warning 22; an error up to that size is kept as written.
+TEST(StarFile, ErrorsBeyondTheRangeOfTheirIndexAreUnknown) {
+    const struct {
+        int column;  // of the error, from 1
+        float starinfo::*error;
+        const char* text;
+        float value;
+    } cases[] = {
+        {3, &starinfo::errv, "22", 22.0f},          {3, &starinfo::errv, "22.01", novalue},
+        {5, &starinfo::errby, "1.6", 1.6f},         {5, &starinfo::errby, "1.605", novalue},
+        {7, &starinfo::errm1, "2.8", 2.8f},         {7, &starinfo::errm1, "5", novalue},
+        {9, &starinfo::errc1, "-3.7", -3.7f},       {9, &starinfo::errc1, "-3.71", novalue},
+        {11, &starinfo::errhbeta, "1.5", 1.5f},     {11, &starinfo::errhbeta, "450", novalue},
+        {11, &starinfo::errhbeta, "1e30", novalue},
+    };
+    testutil::scratchdir dir;
+    std::string text = header;
+    for (const auto& c : cases) {
+        std::string fields[] = {"s",     "8",    "0.01",  "0.3",  "0.005", "0.15",
+                                "0.005", "0.45", "0.007", "2.65", "0.005", "F5V"};
+        fields[c.column - 1] = c.text;
+        for (const auto& f : fields) text += f + ",";
+        text += "\n";
+    }
+    const std::string f = dir.write("errors.csv", text);
+    int line = 2;
+    for (const auto& c : cases) {
+        const starinfo s = readone(f, line++);
+        EXPECT_EQ(s.*c.error, c.value) << c.column << ": " << c.text;
+        EXPECT_EQ(warningraised(s, warnnoerrorvalue), c.value == novalue)
+            << c.column << ": " << c.text;
+        EXPECT_FALSE(warningraised(s, warnnotanumber)) << c.column << ": " << c.text;
+        EXPECT_EQ(s.v, 8.0f);
+    }
+}
+
 // The bad and odd fields of catalogues from other people, in an index column (V) and in
 // an error column (e(V)): the value read, and warning 21 or 22.
 TEST(StarFile, BadFieldsAreNoValueNeverZero) {
