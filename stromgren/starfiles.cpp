@@ -50,43 +50,43 @@ void readsptype(const std::string& field, sptypinfo& sptyp) {
     sptyp.lumclasscode = lumclasscodeof(sptyp.lumclass);
 }
 
+bool inputerrorknown(int index, long double error) {
+    // The widths of the ranges of checkinputlimits: V -2..20, (b-y) -0.2..1.4,
+    // m1 -1.2..1.6, c1 -2..1.7, Hbeta 2..3.5.
+    static constexpr long double bounds[5] = {22.0L, 1.6L, 2.8L, 3.7L, 1.5L};
+    if (index < 0 || index > 4 || error == novalue) return false;
+    // Compared in double precision, so that an error given as a double (the Python
+    // module) and the same error read from a file's text agree at the bound.
+    return static_cast<double>(std::fabs(error)) <= static_cast<double>(bounds[index]);
+}
+
 void readstarfields(const dateiinfo& info, starinfo& star) {
     star.name = info.fields[1];
     readsptype(info.fields[12], star.sptyp);
 
     // An index (V, (b-y), m1, c1) without a number keeps no value and raises warning 21,
-    // so that no result is computed from it; an error without a number is unknown and
-    // raises warning 22.
-    //
-    // An error larger in size than the whole range of its index that checkinputlimits
-    // accepts (V -2..20, (b-y) -0.2..1.4, m1 -1.2..1.6, c1 -2..1.7, Hbeta 2..3.5) says
-    // nothing about the star: one standard deviation would span every value a star can
-    // have. Such an error is unknown as well (warning 22), so that the errors of the
-    // results that depend on it are no value rather than numbers scaled by it.
+    // so that no result is computed from it; an error without a number, or one beyond
+    // the bound of inputerrorknown, is unknown and raises warning 22.
     struct {
         int column;
         float starinfo::*field;
-        starwarning warning;
-        long double errorbound;  // for an error: the largest size taken as known
-    } const columns[] = {{2, &starinfo::v, warnnotanumber, 0.0L},
-                         {3, &starinfo::errv, warnnoerrorvalue, 22.0L},
-                         {4, &starinfo::by, warnnotanumber, 0.0L},
-                         {5, &starinfo::errby, warnnoerrorvalue, 1.6L},
-                         {6, &starinfo::m1, warnnotanumber, 0.0L},
-                         {7, &starinfo::errm1, warnnoerrorvalue, 2.8L},
-                         {8, &starinfo::c1, warnnotanumber, 0.0L},
-                         {9, &starinfo::errc1, warnnoerrorvalue, 3.7L},
-                         {11, &starinfo::errhbeta, warnnoerrorvalue, 1.5L}};
+        int error;  // for an error: its index for inputerrorknown; -1 for an index
+    } const columns[] = {
+        {2, &starinfo::v, -1},    {3, &starinfo::errv, 0},  {4, &starinfo::by, -1},
+        {5, &starinfo::errby, 1}, {6, &starinfo::m1, -1},   {7, &starinfo::errm1, 2},
+        {8, &starinfo::c1, -1},   {9, &starinfo::errc1, 3}, {11, &starinfo::errhbeta, 4}};
     bool fieldfailed = false;  // a field that raises warning 21
     for (const auto& c : columns) {
         const fieldvalue f = readnumericfield(info.fields[c.column]);
         star.*(c.field) = f.value;
-        if (f.kind != fieldkind::number) {
-            raisewarning(star, c.warning);
-            fieldfailed = fieldfailed || c.warning == warnnotanumber;
-        } else if (c.warning == warnnoerrorvalue && std::fabs(f.number) > c.errorbound) {
+        if (c.error < 0) {
+            if (f.kind != fieldkind::number) {
+                raisewarning(star, warnnotanumber);
+                fieldfailed = true;
+            }
+        } else if (f.kind != fieldkind::number || !inputerrorknown(c.error, f.number)) {
             star.*(c.field) = novalue;
-            raisewarning(star, c.warning);
+            raisewarning(star, warnnoerrorvalue);
         }
     }
     // Parallax, its error and v sin i may be left empty: no parallax (0) and no

@@ -25,6 +25,18 @@ int lumclasscodeof(const std::string& lumclass);
 // A rejected or empty text leaves the spectral type of the record untouched.
 void readsptype(const std::string& field, sptypinfo& sptyp);
 
+// Whether an input error of a Strömgren star is known. An error larger in size than the
+// whole range that checkinputlimits accepts for its index says nothing about the star
+// (one standard deviation would span every value a star may have), so it is unknown, as
+// an error without a number is: the errors of the results it moves are then no value
+// rather than numbers scaled by it.
+//
+// Given:     index  0 V, 1 (b-y), 2 m1, 3 c1, 4 Hβ
+//            error  the error as read (the 9999 marker is no value)
+// Returned:  true when |error| is at most 22 (V), 1.6 ((b-y)), 2.8 (m1), 3.7 (c1) or
+//            1.5 (Hβ); false for the marker and for an index outside 0..4.
+bool inputerrorknown(int index, long double error);
+
 // Reads input line info.linenr into a star that the caller has just reset.
 //
 // Given:     info       filename, linenr (line 1 is the header)
@@ -32,15 +44,13 @@ void readsptype(const std::string& field, sptypinfo& sptyp);
 // Returned:  star       name, V, (b-y), m1, c1, Hβ and their errors, spectral type,
 //                       parallax, its error, v sin i, each field read by readnumericfield.
 //                       An index (V, (b-y), m1, c1) or Hβ without a number is no value
-//                       (9999); an error without a number, or larger in size than the
-//                       whole range checkinputlimits accepts for its index (22 for V,
-//                       1.6 for (b-y), 2.8 for m1, 3.7 for c1, 1.5 for Hβ), is unknown
-//                       (9999). Warning 21 for an index without a number, and for an Hβ,
-//                       parallax, error of the parallax or v sin i that holds something
-//                       other than a number (digits that do not make one); warning 22 for
-//                       an error of V, (b-y), m1, c1 or Hβ that is unknown. No parallax (or its
-//                       error) is 0, not used; no v sin i is 9999, no rotation correction. Hβ is
-//                       estimated from the spectral type when it has no number or lies
+//                       (9999); an error without a number, or one that is not known by
+//                       inputerrorknown, is unknown (9999). Warning 21 for an index without a
+//                       number, and for an Hβ, parallax, error of the parallax or v sin i that
+//                       holds something other than a number (digits that do not make one); warning
+//                       22 for an error of V, (b-y), m1, c1 or Hβ that is unknown. No parallax (or
+//                       its error) is 0, not used; no v sin i is 9999, no rotation correction. Hβ
+//                       is estimated from the spectral type when it has no number or lies
 //                       outside 2.0..3.5; endoffile set when the line was the last one
 //            info       fields, linenr, pendingsteps, endoffile as the line reader leaves them
 void readstarline(dateiinfo& info, starinfo& star);

@@ -217,8 +217,10 @@ def stromgren(V, by, m1, c1, hbeta=None, *, sptype=None, errors=None, parallax=N
     sptype : spectral type with luminosity class (e.g. "A0V", "F8Ib"), or None/"".
     errors : errors of V, (b-y), m1, c1, Hβ: a dict with those keys ("V", "by", "m1",
         "c1", "hbeta"), a sequence of five arrays, or an (n, 5) array. Needed for
-        error_calculation. A NaN error is unknown (warning 22): the result errors that
-        depend on it are NaN.
+        error_calculation. A NaN error, or one larger in size than the whole range
+        accepted for its index (22 for V, 1.6 for (b-y), 2.8 for m1, 3.7 for c1, 1.5 for
+        Hβ, as in a star file), is unknown (warning 22): the result errors that depend
+        on it are NaN.
     parallax, eparallax : parallax and its error [mas]; NaN or 0: not given.
     vsini : v sin i [km/s]; NaN: not given (no rotation correction), as an empty field.
 

@@ -279,14 +279,16 @@ py::dict pystromgren(const inarray& v, const inarray& by, const inarray& m1, con
                               {peby, &starinfo::errby},
                               {pem1, &starinfo::errm1},
                               {pec1, &starinfo::errc1}};
-                // An unknown error is no value (warning 22 when errors were given).
-                for (const auto& x : errors) {
-                    if (!tosingle(x.from[i], s.*(x.to))) {
+                // An unknown error is no value (warning 22 when errors were given), also
+                // one beyond the bound of inputerrorknown, as in a star file.
+                for (int k = 0; k < 4; ++k) {
+                    const auto& x = errors[k];
+                    if (!tosingle(x.from[i], s.*(x.to)) || !inputerrorknown(k, x.from[i])) {
                         s.*(x.to) = novalue;
                         if (errorsgiven) raisewarning(s, warnnoerrorvalue);
                     }
                 }
-                if (!tosingle(pehb[i], s.errhbeta)) {
+                if (!tosingle(pehb[i], s.errhbeta) || !inputerrorknown(4, pehb[i])) {
                     s.errhbeta = novalue;
                     if (errorsgiven) raisewarning(s, warnnoerrorvalue);
                 }

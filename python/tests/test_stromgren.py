@@ -84,3 +84,16 @@ def test_nan_or_inf_index_is_no_value(value):
         r = quorvelkest.stromgren([7.4, 7.4], [0.29, value], 0.16, 0.45, 2.66)
     assert round(r["teff_uvbybeta"][0]) == 6500 and math.isnan(r["teff_uvbybeta"][1])
     assert r["warnings"][1] & (1 << 21) and r["warnings"][1] & (1 << 23)
+
+
+def test_error_beyond_the_range_of_its_index_is_unknown():
+    # e(Hβ) = 450 on an F5 supergiant (a fuzz finding): unknown, as a NaN error is.
+    errs = {"V": 0.01, "by": 0.005, "m1": 0.005, "c1": 0.007}
+    runs = {e: quorvelkest.stromgren(6.0, 0.32, 0.1, 1.3, 2.64, vsini=20.0,
+                                     errors={**errs, "hbeta": e}, error_calculation=True)
+            for e in (450.0, np.nan)}
+    assert runs[450.0]["warnings"] & (1 << 22)
+    assert math.isnan(runs[450.0]["e_mv"]) and math.isnan(runs[450.0]["e_feh"])
+    for k, v in runs[np.nan].items():
+        assert runs[450.0][k] == v or (isinstance(v, float) and math.isnan(v)
+                                       and math.isnan(runs[450.0][k])), k
