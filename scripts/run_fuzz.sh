@@ -4,7 +4,10 @@
 # time (QK_FUZZ_JOBS to change). Prints one line per target with its executions and
 # coverage, and fails when any target reports a finding (a sanitizer report, a violated
 # property, a time-out of 10 s or more than 2048 MB); the input is kept under
-# build-fuzz/fuzz-run/artifacts/<target>/.
+# build-fuzz/fuzz-run/artifacts/<target>/. QK_FUZZ_TARGETS (names separated by blanks)
+# runs only those targets; QK_FUZZ_TIMEOUT changes the time-out of one input (seconds):
+# under `nice -n 19` on a busy machine a fuzzer may get no processor for longer than
+# 10 s, and libFuzzer's time-out counts that waiting time.
 #
 #   scripts/run_fuzz.sh [SECONDS]
 set -euo pipefail
@@ -13,6 +16,10 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 jobs="${QK_FUZZ_JOBS:-2}"
 targets=(linereader caltable stromgren johnson geneva killdouble zusammen britehd britesimbad)
+if [ -n "${QK_FUZZ_TARGETS:-}" ]; then
+    read -r -a targets <<<"$QK_FUZZ_TARGETS"
+fi
+timeout="${QK_FUZZ_TIMEOUT:-10}"
 
 if ! command -v clang++ >/dev/null; then
     sudo=""
@@ -42,7 +49,7 @@ run_target() {
     # An empty working folder: the tables are found beside the binary, never in the
     # current folder.
     local rc=0
-    (cd "$work/cwd" && "$bin/fuzz_$t" -max_total_time="$seconds" ${repeatable[@]+"${repeatable[@]}"} -timeout=10 \
+    (cd "$work/cwd" && "$bin/fuzz_$t" -max_total_time="$seconds" ${repeatable[@]+"${repeatable[@]}"} -timeout="$timeout" \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/$t/" \
         "$work/corpus/$t") >"$work/logs/$t.log" 2>&1 || rc=$?
     echo "$rc" >"$work/logs/$t.rc"
