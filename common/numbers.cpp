@@ -156,6 +156,31 @@ std::optional<long double> parsenumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<double> plaindecimal(std::string_view text) {
+    static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = !text.empty() && text.front() == '-';
+    std::uint64_t m = 0;
+    int digits = 0;
+    int decimals = -1;
+    for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            m = 10 * m + static_cast<std::uint64_t>(c - '0');
+            if (++digits > 19) return std::nullopt;
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || m > (std::uint64_t{1} << 53) || decimals > 22) return std::nullopt;
+    const double x = static_cast<double>(m) / tens[decimals > 0 ? decimals : 0];
+    return negative ? -x : x;
+}
+
 long double numberorzero(std::string_view text) {
     return parsenumber(text).value_or(0.0L);
 }

@@ -40,6 +40,13 @@ inline long double pow10l(long double x) {
 //            (the empty text included).
 std::optional<long double> parsenumber(std::string_view text);
 
+// The value of a plain decimal text ([-]digits[.digits], no blanks, no exponent) whose
+// digits form an integer of at most 2^53 with at most 22 decimals, correctly rounded to
+// double: the integer and the power of ten are exact doubles, so one division rounds
+// correctly (Clinger 1990, "How to read floating point numbers accurately", PLDI '90).
+// Nothing for any other text; general readers then take the slow route.
+std::optional<double> plaindecimal(std::string_view text);
+
 // The value of a text as a table or box reader takes it: the number, or 0 when the
 // text is not a number (the empty text gives 0).
 long double numberorzero(std::string_view text);

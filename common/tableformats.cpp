@@ -107,36 +107,8 @@ std::string exactdecimal(float value) {
 double resultnumber(std::string_view field) {
     const std::string_view t = trimmed(field);
     if (t.empty() || t == "NA") return std::numeric_limits<double>::quiet_NaN();
-    // The fixed-point texts of a result line: up to 15 digits are an exact integer and a
-    // power of ten up to 10^22 is exact, so one division rounds correctly (the value
-    // from_chars gives).
-    {
-        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        std::size_t k = 0;
-        const bool negative = t[0] == '-';
-        if (negative) ++k;
-        std::uint64_t digits = 0;
-        int count = 0, decimals = -1;
-        bool plain = k < t.size();
-        for (; k < t.size() && plain; ++k) {
-            const char c = t[k];
-            if (c >= '0' && c <= '9') {
-                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-                ++count;
-                if (decimals >= 0) ++decimals;
-            } else if (c == '.' && decimals < 0) {
-                decimals = 0;
-            } else {
-                plain = false;
-            }
-        }
-        if (plain && count > 0 && count <= 15) {
-            const double v = static_cast<double>(digits) / powers[decimals < 0 ? 0 : decimals];
-            return negative ? -v : v;
-        }
-    }
+    // The fixed-point texts of a result line, quickly and correctly rounded.
+    if (const auto plain = plaindecimal(t)) return *plain;
     double quick = 0.0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), quick, std::chars_format::fixed);
     if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return quick;
@@ -606,6 +578,26 @@ std::unique_ptr<tablereader> opentsvreader(const std::string& path, tablesystem 
     return r;
 }
 
+namespace {
+
+// The reader of a table format; nullptr for csv (read by the run itself).
+std::unique_ptr<tablereader> openreaderof(tableformat format, const std::string& path,
+                                          tablesystem system, const std::string& columnsoption,
+                                          std::string& error) {
+    switch (format) {
+        case tableformat::fits:
+            return openfitsreader(path, system, columnsoption, error);
+        case tableformat::votable:
+            return openvotablereader(path, system, columnsoption, error);
+        case tableformat::tsv:
+            return opentsvreader(path, system, columnsoption, error);
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
                                              const std::string& columnsoption, std::string& error) {
     error.clear();
@@ -614,16 +606,7 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
     // is read here (the run reads its input once), so its name alone decides.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        switch (tableformatofname(path)) {
-            case tableformat::fits:
-                return openfitsreader(path, system, columnsoption, error);
-            case tableformat::votable:
-                return openvotablereader(path, system, columnsoption, error);
-            case tableformat::tsv:
-                return opentsvreader(path, system, columnsoption, error);
-            default:
-                return nullptr;
-        }
+        return openreaderof(tableformatofname(path), path, system, columnsoption, error);
     }
     // The content decides where it can: FITS begins with SIMPLE, a VOTable is XML.
     std::ifstream in(path, std::ios::binary);
@@ -667,16 +650,7 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
             }
         }
     }
-    switch (format) {
-        case tableformat::fits:
-            return openfitsreader(path, system, columnsoption, error);
-        case tableformat::votable:
-            return openvotablereader(path, system, columnsoption, error);
-        case tableformat::tsv:
-            return opentsvreader(path, system, columnsoption, error);
-        default:
-            return nullptr;
-    }
+    return openreaderof(format, path, system, columnsoption, error);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -252,36 +252,19 @@ float interpolmonotonic(const std::vector<std::array<float, 15>>& rows, std::siz
         const long double ya = rows[a][yc], yb = rows[b][yc];
         return static_cast<float>(ya + (yb - ya) * t);
     };
-    if (order > 0) {
-        if (xf <= rows[0][xc]) {
-            outoftable = true;
-            return rows[0][yc];
-        }
-        // First row k+1 (k >= 0) with x < x(k+1).
-        std::size_t lo = 1, hi = n;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (xf < rows[mid][xc]) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
-        if (lo == n) {
-            outoftable = true;
-            return rows[n - 1][yc];
-        }
-        return interpolate(lo - 1, lo);
-    }
-    if (xf >= rows[0][xc]) {
+    // Rising: x at or before row 0 is out of the table, and the window ends at the first
+    // row beyond x. Falling: x at or above row 0 is out, and the window ends at the first
+    // row at or below x.
+    const bool rising = order > 0;
+    auto reached = [&](std::size_t i) { return rising ? xf < rows[i][xc] : xf >= rows[i][xc]; };
+    if (rising ? xf <= rows[0][xc] : xf >= rows[0][xc]) {
         outoftable = true;
         return rows[0][yc];
     }
-    // First row k+1 with x >= x(k+1).
-    std::size_t lo = 1, hi = n;
+    std::size_t lo = 1, hi = n;  // the first row k + 1 (k >= 0) that x has reached
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (xf >= rows[mid][xc]) {
+        if (reached(mid)) {
             hi = mid;
         } else {
             lo = mid + 1;
@@ -291,7 +274,7 @@ float interpolmonotonic(const std::vector<std::array<float, 15>>& rows, std::siz
         outoftable = true;
         return rows[n - 1][yc];
     }
-    return interpolate(lo, lo - 1);
+    return rising ? interpolate(lo - 1, lo) : interpolate(lo, lo - 1);
 }
 
 }  // namespace

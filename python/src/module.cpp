@@ -554,35 +554,8 @@ double fieldnumber(std::string_view f) {
         if (!f.empty() && (f.front() == '+' || f.front() == '-')) return nan;
     }
     if (f.empty()) return nan;
-    // The common case, [-]digits[.digits] with a mantissa below 2^53 and at most 22
-    // decimals: the integer mantissa and the power of ten are exact doubles, so their
-    // quotient is correctly rounded (Clinger 1990, PLDI '90, 92).
-    {
-        std::size_t i = f.front() == '-' ? 1 : 0;
-        std::uint64_t m = 0;
-        int digits = 0;
-        int decimals = -1;
-        for (; i < f.size(); ++i) {
-            const char c = f[i];
-            if (c >= '0' && c <= '9') {
-                m = 10 * m + static_cast<std::uint64_t>(c - '0');
-                ++digits;
-                if (decimals >= 0) ++decimals;
-            } else if (c == '.' && decimals < 0) {
-                decimals = 0;
-            } else {
-                break;
-            }
-        }
-        static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        if (i == f.size() && digits > 0 && digits <= 19 && m <= (std::uint64_t{1} << 53) &&
-            decimals <= 22) {
-            const double x = static_cast<double>(m) / tens[decimals > 0 ? decimals : 0];
-            return f.front() == '-' ? -x : x;
-        }
-    }
+    // The common case, [-]digits[.digits]: exact and quick.
+    if (const auto plain = plaindecimal(f)) return *plain;
     double x = nan;
     const char* end = f.data() + f.size();
     const auto [ptr, ec] = std::from_chars(f.data(), end, x);
