@@ -56,44 +56,113 @@ std::optional<long double> parseshortdecimal(std::string_view text) {
     return scale < 0 ? m / powers[-scale] : m * powers[scale];
 }
 
+// Two decimal digits of every number 0..99, for writing integers two digits at a time.
+constexpr char digitpairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of n, at least `mindigits` of them (leading zeros), ending
+// just before `end`; returns where they begin.
+char* writedigits(char* end, std::uint64_t n, int mindigits) {
+    char* p = end;
+    while (n >= 4294967296u) {  // 64-bit division only while needed
+        const std::uint64_t q = n / 100;
+        const unsigned r = static_cast<unsigned>(n - q * 100);
+        p -= 2;
+        p[0] = digitpairs[2 * r];
+        p[1] = digitpairs[2 * r + 1];
+        n = q;
+    }
+    std::uint32_t m = static_cast<std::uint32_t>(n);
+    while (m >= 100) {
+        const std::uint32_t q = m / 100;
+        const unsigned r = m - q * 100;
+        p -= 2;
+        p[0] = digitpairs[2 * r];
+        p[1] = digitpairs[2 * r + 1];
+        m = q;
+    }
+    if (m >= 10) {
+        p -= 2;
+        p[0] = digitpairs[2 * m];
+        p[1] = digitpairs[2 * m + 1];
+    } else {
+        *--p = static_cast<char>('0' + m);
+    }
+    while (end - p < mindigits) *--p = '0';
+    return p;
+}
+
 // fixedna of a double whose value times 10^d is exactly a double below 2^53 (every
-// single-precision result field with up to 6 decimals): the product rounded to an
-// integer, ties to even, is the value rounded to d decimals exactly as the general
-// formatter rounds it, and its digits are written with the point put in. False, with
-// nothing appended, for any other value.
-bool appendshortfixed(std::string& out, double value, int w, int d) {
+// single-precision result field with up to 6 decimals); `exact` says the caller knows
+// the product is exact. The product rounded to an integer, ties to even, is the value
+// rounded to d decimals exactly as the general formatter rounds it, and its digits are
+// written with the point put in. False, with nothing appended, for any other value.
+bool appendshortfixed(std::string& out, double value, int w, int d, bool exact) {
     static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
     if (d < 0 || d > 6) return false;
     const double p = powers[d];
     const double scaled = value * p;
-    if (!(std::fabs(scaled) < 9007199254740992.0) || std::fma(value, p, -scaled) != 0.0) {
+    const double magnitude = std::fabs(scaled);
+    if (!(magnitude < 9007199254740992.0) || (!exact && std::fma(value, p, -scaled) != 0.0)) {
         return false;
     }
-    const double rounded = std::nearbyint(scaled);
-    std::uint64_t n = static_cast<std::uint64_t>(std::fabs(rounded));
-    char digits[24];
-    int len = 0;
-    do {
-        digits[len++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (len < d + 1) digits[len++] = '0';
-    char text[32];
-    int t = 0;
-    if (rounded < 0.0) text[t++] = '-';  // a value that rounds to zero has no sign
-    for (int k = len - 1; k >= 0; --k) {
-        text[t++] = digits[k];
-        if (k == d && d > 0) text[t++] = '.';
+    // Below 2^52, adding and taking away 2^52 rounds to an integer in the current
+    // (nearest, ties to even) rounding mode; from 2^52 on every double is an integer.
+    constexpr double two52 = 4503599627370496.0;
+    const double rounded = magnitude < two52 ? (magnitude + two52) - two52 : magnitude;
+    const auto n = static_cast<std::uint64_t>(rounded);
+    char text[40];
+    char* const end = text + sizeof text;
+    char* begin;
+    if (d == 0) {
+        begin = writedigits(end, n, 1);
+    } else {
+        // Integer part and d decimals, written separately so the point goes between.
+        std::uint64_t whole = 0;
+        switch (d) {  // division by a constant: a multiplication
+            case 1:
+                whole = n / 10;
+                break;
+            case 2:
+                whole = n / 100;
+                break;
+            case 3:
+                whole = n / 1000;
+                break;
+            case 4:
+                whole = n / 10000;
+                break;
+            case 5:
+                whole = n / 100000;
+                break;
+            default:
+                whole = n / 1000000;
+                break;
+        }
+        static constexpr std::uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+        char* const fraction = writedigits(end, n - whole * tens[d], d);
+        fraction[-1] = '.';
+        begin = writedigits(fraction - 1, whole, 1);
     }
-    int nines = 0;  // the "NA" rule: four 9s in a row anywhere
-    for (int k = 0; k < t && nines < 4; ++k) nines = text[k] == '9' ? nines + 1 : 0;
-    if (nines == 4) {
+    if (scaled < 0.0 && n != 0) *--begin = '-';  // a value that rounds to zero has no sign
+    // The "NA" rule: four 9s in a row anywhere (counted without branches).
+    unsigned nines = 0;
+    unsigned four = 0;
+    for (const char* c = begin; c < end; ++c) {
+        nines = (nines + 1) & (0u - static_cast<unsigned>(*c == '9'));
+        four |= nines >> 2;
+    }
+    if (four != 0) {
         out += "NA";
         return true;
     }
-    const std::string_view shown(text, static_cast<std::size_t>(t));
-    if (t < w) out.append(static_cast<std::size_t>(w - t), ' ');
-    out += shown;
+    // The padding goes into the same buffer as far as it has room (the widths used are
+    // far below that), so that the field is appended in one piece.
+    while (end - begin < w && begin > text) *--begin = ' ';
+    if (end - begin < w) out.append(static_cast<std::size_t>(w - (end - begin)), ' ');
+    out.append(begin, static_cast<std::size_t>(end - begin));
     return true;
 }
 
@@ -229,8 +298,10 @@ void appendfixedna(std::string& out, long double value, int w, int d) {
         return;
     }
     const double asdouble = static_cast<double>(value);
-    if (static_cast<long double>(asdouble) == value && appendshortfixed(out, asdouble, w, d))
+    if (static_cast<long double>(asdouble) == value &&
+        appendshortfixed(out, asdouble, w, d, false)) {
         return;
+    }
     char buf[128];
     const auto res =
         static_cast<long double>(asdouble) == value
@@ -251,6 +322,13 @@ void appendfixedna(std::string& out, long double value, int w, int d) {
     if (static_cast<int>(shown.size()) < w)
         out.append(static_cast<std::size_t>(w) - shown.size(), ' ');
     out += shown;
+}
+
+void appendfixedna(std::string& out, float value, int w, int d) {
+    // A float has 24 significant bits and 10^d (d <= 6) at most 20, so the scaled value
+    // is exact in a double.
+    if (std::isfinite(value) && appendshortfixed(out, value, w, d, true)) return;
+    appendfixedna(out, static_cast<long double>(value), w, d);
 }
 
 }  // namespace quorvel

@@ -70,5 +70,7 @@ std::string fixedna(long double value, int w, int d);
 // Appends fixedna(value, w, d) to `out` without building a string of its own (the
 // result-line writers call it for every field of every star).
 void appendfixedna(std::string& out, long double value, int w, int d);
+// The same for a single-precision value (the stored result fields), by a shorter route.
+void appendfixedna(std::string& out, float value, int w, int d);
 
 }  // namespace quorvel

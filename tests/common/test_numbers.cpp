@@ -84,10 +84,25 @@ TEST(FastConversions, AgreeWithTheGeneralConversions) {
         const int d = decimals(random);
         EXPECT_EQ(fixedna(value, 7, d), narule(fixedformat(value, 7, d))) << value << " d=" << d;
     }
+    // The single-precision writer, over a wider range (beyond 2^53 after scaling it takes
+    // the general route) and after text already in the line.
+    std::uniform_int_distribution<int> wide(-12, 14), widths(0, 12);
+    for (int i = 0; i < 200000; ++i) {
+        const float value = static_cast<float>(mantissa(random) * std::pow(10.0, wide(random)));
+        const int d = decimals(random);
+        const int w = widths(random);
+        std::string line = "x,";
+        appendfixedna(line, value, w, d);
+        EXPECT_EQ(line, "x," + narule(fixedformat(value, w, d))) << value << " d=" << d;
+    }
     // Exact ties at the last decimal round to even, as the general formatter does.
-    for (float tie : {0.125f, -0.125f, 0.375f, 2.5f, 3.5f, -0.5f, 0.0625f, 1e-7f, -1e-7f}) {
-        for (int d = 0; d <= 4; ++d) {
+    for (float tie : {0.125f, -0.125f, 0.375f, 2.5f, 3.5f, -0.5f, 0.0625f, 1e-7f, -1e-7f, -0.0f,
+                      9999.0f, 4294967296.0f, 16777216.0f}) {
+        for (int d = 0; d <= 6; ++d) {
             EXPECT_EQ(fixedna(tie, 7, d), narule(fixedformat(tie, 7, d))) << tie << " d=" << d;
+            std::string line;
+            appendfixedna(line, tie, 7, d);
+            EXPECT_EQ(line, narule(fixedformat(tie, 7, d))) << tie << " d=" << d;
         }
     }
     std::uniform_int_distribution<int> digitcount(1, 21), pointat(0, 21), expo(-40, 40);
