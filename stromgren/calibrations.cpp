@@ -1,10 +1,12 @@
 #include "stromgren/calibrations.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
 #include "common/tables.h"
 #include "stromgren/deredcommon.h"
+#include "stromgren/starmemo.h"
 
 namespace quorvel {
 
@@ -110,6 +112,22 @@ float calibrationteffestimate(const starinfo& star) {
 }
 
 void calribas1997(starinfo& star) {
+    // The calibration reads these indices and, where a table does not cover the star,
+    // keeps the earlier values: all of them form the arguments of a call kept in the
+    // star's memo.
+    starmemo* const memo = currentstarmemo();
+    const std::array<float, 10> in{star.by0,    star.m0,      star.c0,   star.hbeta,  star.a0,
+                                   star.rindex, star.teffcal, star.mass, star.radius, star.loggcal};
+    if (memo != nullptr) {
+        if (const auto* e = memo->ribas.find(0, in)) {
+            star.teffcal = static_cast<float>(e->out[0]);
+            star.mass = static_cast<float>(e->out[1]);
+            star.radius = static_cast<float>(e->out[2]);
+            star.loggcal = static_cast<float>(e->out[3]);
+            if (e->flag) raisewarning(star, ribaswarning);
+            return;
+        }
+    }
     const float t = calibrationteffestimate(star);
 
     // Whether a branch ran, and whether any branch that ran found the star inside its
@@ -135,6 +153,10 @@ void calribas1997(starinfo& star) {
     }
     if (ran && !covered) raisewarning(star, ribaswarning);
     dropnegativelogg(star);
+    if (memo != nullptr) {
+        memo->ribas.add(
+            {0, in, {star.teffcal, star.mass, star.radius, star.loggcal}, ran && !covered});
+    }
 }
 
 void calbalona1994(starinfo& star) {

@@ -37,7 +37,8 @@ void callquorvel(starinfo& star, const moonengine& engine = quorvel);
 //            engine  the engine called, uvbybeta unless another is given
 // Returned:  star.teff, star.logg. When the first call fails, two more calls are made and
 //            the second of them gives the results; when either of these fails too, both
-//            are 9999. logg 9999 when negative. Nothing else changes.
+//            are 9999 (the built-in engine fails the same way every time, so its calls are
+//            not repeated). logg 9999 when negative. Nothing else changes.
 // Reference: Napiwotzki R., Schönberner D., Wenske V. 1993, A&A 268, 653.
 void calluvbybeta(starinfo& star, const uvbyengine& engine = uvbybeta);
 
@@ -46,8 +47,8 @@ void calluvbybeta(starinfo& star, const uvbyengine& engine = uvbybeta);
 // Given:     star    as calluvbybeta
 //            engine  the engine called, kurucz unless another is given
 // Returned:  star.teff, star.logg. When the first call fails, one more call gives the
-//            results; when it fails too, both are 9999. logg 9999 when negative. Nothing
-//            else changes.
+//            results; when it fails too, both are 9999 (not repeated for the built-in
+//            engine, as calluvbybeta). logg 9999 when negative. Nothing else changes.
 // Reference: Castelli F., Gratton R.G., Kurucz R.L. 1997, A&A 318, 841.
 void callkurucz(starinfo& star, const uvbyengine& engine = kurucz);
 

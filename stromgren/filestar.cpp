@@ -11,6 +11,7 @@
 #include "stromgren/regioncheck.h"
 #include "stromgren/regions.h"
 #include "stromgren/sptype.h"
+#include "stromgren/starmemo.h"
 
 namespace quorvel {
 
@@ -153,6 +154,7 @@ void reducefilestar(starinfo& star, const filerunsettings& run, std::string& ext
 void reducefilestar(starinfo& star, const filerunsettings& run, std::string& extravalues,
                     filestargroups& groups) {
     const reductionsettings& set = run.settings;
+    const starmemoscope memo;  // the error passes repeat many calls with the same arguments
     auto ticked = [&run](int g) { return run.groups[static_cast<std::size_t>(g)]; };
     std::set<int> restartedfor;  // regions the reduction was repeated for
     for (;;) {

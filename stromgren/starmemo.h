@@ -1,0 +1,76 @@
+// Results of pure calculations kept during the reduction of one star.
+//
+// The reduction of a star with error passes calls the engines and the Ribas 1997
+// calibration many times, often with the same arguments (an error pass that changes V
+// only, the calibration repeated before each group). While a starmemoscope is open on a
+// thread, these calls look up their arguments first and take the results of the earlier
+// call when the arguments are bit for bit the same; the results are therefore exactly those
+// of a new call. Outside a scope nothing is kept.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+namespace quorvel {
+
+// One kept call: what was called, its arguments as stored and its results.
+template <std::size_t In, std::size_t Out>
+struct memoentry {
+    int what;
+    std::array<float, In> in;
+    std::array<double, Out> out;  // floats widen exactly
+    bool flag;  // a result that is not a number (an engine failure, a raised warning)
+};
+
+// The last `Size` calls of one kind (the oldest replaced first).
+template <std::size_t In, std::size_t Out, std::size_t Size>
+struct memotable {
+    std::array<memoentry<In, Out>, Size> entries;  // filled before they are read
+    std::size_t count = 0;
+    std::size_t next = 0;
+
+    // The entry of an earlier call with these arguments, compared bit for bit (so -0 and
+    // 0, or two NaNs, are never confused), or nothing.
+    const memoentry<In, Out>* find(int what, const std::array<float, In>& in) const {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& e = entries[i];
+            if (e.what == what && std::memcmp(e.in.data(), in.data(), sizeof in) == 0) return &e;
+        }
+        return nullptr;
+    }
+    void add(const memoentry<In, Out>& e) {
+        std::size_t at = count;
+        if (count < Size) {
+            ++count;
+        } else {
+            at = next;
+            next = (next + 1) % Size;
+        }
+        entries[at] = e;
+    }
+};
+
+struct starmemo {
+    memotable<11, 2, 16> engines;  // engine calls: arguments, Teff and log g
+    memotable<10, 4, 8> ribas;     // Ribas 1997: indices and earlier values, new values
+};
+
+// The memo of the scope open on this thread, or null.
+starmemo* currentstarmemo();
+
+// Opens a memo for the calls made on this thread while it lives; scopes nest (the inner
+// one starts empty).
+class starmemoscope {
+  public:
+    starmemoscope();
+    ~starmemoscope();
+    starmemoscope(const starmemoscope&) = delete;
+    starmemoscope& operator=(const starmemoscope&) = delete;
+
+  private:
+    starmemo memo_;
+    starmemo* outer_;
+};
+
+}  // namespace quorvel
