@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -64,7 +65,7 @@ constexpr char digitpairs[] =
 
 // Writes the decimal digits of n, at least `mindigits` of them (leading zeros), ending
 // just before `end`; returns where they begin.
-char* writedigits(char* end, std::uint64_t n, int mindigits) {
+inline char* writedigits(char* end, std::uint64_t n, int mindigits) {
     char* p = end;
     while (n >= 4294967296u) {  // 64-bit division only while needed
         const std::uint64_t q = n / 100;
@@ -94,81 +95,152 @@ char* writedigits(char* end, std::uint64_t n, int mindigits) {
     return p;
 }
 
+// n split into its integer part and its d decimals (n / 10^d and n % 10^d), d <= 6, by
+// division by constants.
+template <typename U>
+void splitdecimals(U n, int d, std::uint64_t& whole, std::uint64_t& fraction) {
+    U w = n;
+    switch (d) {
+        case 0:
+            break;
+        case 1:
+            w = n / 10;
+            break;
+        case 2:
+            w = n / 100;
+            break;
+        case 3:
+            w = n / 1000;
+            break;
+        case 4:
+            w = n / 10000;
+            break;
+        case 5:
+            w = n / 100000;
+            break;
+        default:
+            w = n / 1000000;
+            break;
+    }
+    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    whole = w;
+    fraction = n - w * static_cast<U>(tens[d]);
+}
+
+// The number of decimal digits of n (1 for 0).
+int countdigits(std::uint64_t n) {
+    int digits = 1;
+    for (; n >= 10000; n /= 10000) digits += 4;
+    return digits + (n >= 10) + (n >= 100) + (n >= 1000);
+}
+
+// Whether the decimal digits of n hold four 9s in a row.
+bool hasfournines(std::uint64_t n) {
+    for (; n >= 9999; n /= 10) {
+        if (n % 10000 == 9999) return true;
+    }
+    return false;
+}
+
 // fixedna of a double whose value times 10^d is exactly a double below 2^53 (every
-// single-precision result field with up to 6 decimals); `exact` says the caller knows
-// the product is exact. The product rounded to an integer, ties to even, is the value
-// rounded to d decimals exactly as the general formatter rounds it, and its digits are
-// written with the point put in. False, with nothing appended, for any other value.
-bool appendshortfixed(std::string& out, double value, int w, int d, bool exact) {
+// single-precision result field with up to 6 decimals), written at dst (w <= 24; dst has
+// room for 24 characters); `exact` says the caller knows the product is exact. The product
+// rounded to an integer, ties to even, is the value rounded to d decimals exactly as the
+// general formatter rounds it, and its digits are written with the point put in. Null,
+// with nothing written, for any other value.
+char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
     static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-    if (d < 0 || d > 6) return false;
+    if (d < 0 || d > 6) return nullptr;
     const double p = powers[d];
     const double scaled = value * p;
     const double magnitude = std::fabs(scaled);
     if (!(magnitude < 9007199254740992.0) || (!exact && std::fma(value, p, -scaled) != 0.0)) {
-        return false;
+        return nullptr;
     }
     // Below 2^52, adding and taking away 2^52 rounds to an integer in the current
     // (nearest, ties to even) rounding mode; from 2^52 on every double is an integer.
     constexpr double two52 = 4503599627370496.0;
     const double rounded = magnitude < two52 ? (magnitude + two52) - two52 : magnitude;
     const auto n = static_cast<std::uint64_t>(rounded);
-    char text[40];
-    char* const end = text + sizeof text;
-    char* begin;
-    if (d == 0) {
-        begin = writedigits(end, n, 1);
+    // Integer part and d decimals; the point goes between them.
+    std::uint64_t whole = 0, fraction = 0;
+    if (n < 4294967296u) {
+        splitdecimals(static_cast<std::uint32_t>(n), d, whole, fraction);
     } else {
-        // Integer part and d decimals, written separately so the point goes between.
-        std::uint64_t whole = 0;
-        switch (d) {  // division by a constant: a multiplication
-            case 1:
-                whole = n / 10;
-                break;
-            case 2:
-                whole = n / 100;
-                break;
-            case 3:
-                whole = n / 1000;
-                break;
-            case 4:
-                whole = n / 10000;
-                break;
-            case 5:
-                whole = n / 100000;
-                break;
-            default:
-                whole = n / 1000000;
-                break;
-        }
-        static constexpr std::uint64_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-        char* const fraction = writedigits(end, n - whole * tens[d], d);
-        fraction[-1] = '.';
-        begin = writedigits(fraction - 1, whole, 1);
+        splitdecimals(n, d, whole, fraction);
     }
-    if (scaled < 0.0 && n != 0) *--begin = '-';  // a value that rounds to zero has no sign
-    // The "NA" rule: four 9s in a row anywhere (counted without branches).
-    unsigned nines = 0;
-    unsigned four = 0;
-    for (const char* c = begin; c < end; ++c) {
-        nines = (nines + 1) & (0u - static_cast<unsigned>(*c == '9'));
-        four |= nines >> 2;
+    // The "NA" rule: four 9s in a row anywhere in the text. A run cannot cross the point
+    // and the zeros that pad the decimals are no 9s, so it lies in the digits of one of the
+    // two integers.
+    if (hasfournines(whole) || hasfournines(fraction)) {
+        dst[0] = 'N';
+        dst[1] = 'A';
+        return dst + 2;
     }
-    if (four != 0) {
-        out += "NA";
-        return true;
+    // Blanks to the width, the sign, then the digits written from the right in place.
+    const bool minus = scaled < 0.0 && n != 0;  // a value that rounds to zero has no sign
+    const int length = static_cast<int>(minus) + countdigits(whole) + (d > 0 ? d + 1 : 0);
+    if (length < w) {
+        // w <= 24 and the destination has room for 24 characters: one fixed-size copy.
+        std::memcpy(dst, "                        ", 24);
+        dst += w - length;
     }
-    // The padding goes into the same buffer as far as it has room (the widths used are
-    // far below that), so that the field is appended in one piece.
-    while (end - begin < w && begin > text) *--begin = ' ';
-    if (end - begin < w) out.append(static_cast<std::size_t>(w - (end - begin)), ' ');
-    out.append(begin, static_cast<std::size_t>(end - begin));
-    return true;
+    if (minus) *dst = '-';
+    char* const end = dst + length;
+    char* begin = end;
+    if (d > 0) {
+        begin = writedigits(end, fraction, d);
+        *--begin = '.';
+    }
+    writedigits(begin, whole, 1);
+    return end;
 }
 
 }  // namespace
 
 std::optional<long double> parsenumber(std::string_view text) {
+    // The common form first, in one pass: blanks, a sign, digits with at most one point and
+    // at most 19 significant digits, nothing else. The digits form an exact integer and the
+    // power of ten is exact in extended precision, so one division gives the correctly
+    // rounded value, as below. Any other text takes the general route.
+    {
+        static constexpr long double tens[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                               1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                               1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                               1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end && *p == ' ') ++p;
+        bool negative = false;
+        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        std::uint64_t mantissa = 0;
+        int significant = 0, digits = 0, decimals = 0;
+        bool point = false, plain = true;
+        for (; p < end; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (static_cast<unsigned>(c - '0') <= 9u) {
+                ++digits;
+                if (significant > 0 || c != '0') {
+                    ++significant;
+                    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+                }
+                decimals += point;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            if (digits == 0) return std::nullopt;
+            if (significant <= 19 && decimals <= 27) {
+                const long double value =
+                    mantissa == 0 ? 0.0L : static_cast<long double>(mantissa) / tens[decimals];
+                return negative ? -value : value;
+            }
+        }
+    }
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && text[i] == ' ') ++i;
@@ -298,9 +370,12 @@ void appendfixedna(std::string& out, long double value, int w, int d) {
         return;
     }
     const double asdouble = static_cast<double>(value);
-    if (static_cast<long double>(asdouble) == value &&
-        appendshortfixed(out, asdouble, w, d, false)) {
-        return;
+    if (static_cast<long double>(asdouble) == value && w <= 24) {
+        char text[24];
+        if (char* end = putshortfixed(text, asdouble, w, d, false)) {
+            out.append(text, static_cast<std::size_t>(end - text));
+            return;
+        }
     }
     char buf[128];
     const auto res =
@@ -325,10 +400,25 @@ void appendfixedna(std::string& out, long double value, int w, int d) {
 }
 
 void appendfixedna(std::string& out, float value, int w, int d) {
+    if (w > 24) {
+        appendfixedna(out, static_cast<long double>(value), w, d);
+        return;
+    }
+    char text[maxfloatfixedna];
+    out.append(text, static_cast<std::size_t>(putfixedna(text, value, w, d) - text));
+}
+
+char* putfixedna(char* dst, float value, int w, int d) {
     // A float has 24 significant bits and 10^d (d <= 6) at most 20, so the scaled value
     // is exact in a double.
-    if (std::isfinite(value) && appendshortfixed(out, value, w, d, true)) return;
-    appendfixedna(out, static_cast<long double>(value), w, d);
+    if (std::isfinite(value) && w <= 24) {
+        if (char* end = putshortfixed(dst, value, w, d, true)) return end;
+    }
+    thread_local std::string text;
+    text.clear();
+    appendfixedna(text, static_cast<long double>(value), w, d);
+    std::memcpy(dst, text.data(), text.size());
+    return dst + text.size();
 }
 
 }  // namespace quorvel

@@ -70,7 +70,17 @@ std::string fixedna(long double value, int w, int d);
 // Appends fixedna(value, w, d) to `out` without building a string of its own (the
 // result-line writers call it for every field of every star).
 void appendfixedna(std::string& out, long double value, int w, int d);
-// The same for a single-precision value (the stored result fields), by a shorter route.
+// The same for a single-precision value (the stored result fields), by a shorter route;
+// w at most 24 and d at most 6 (maxfloatfixedna characters at most).
 void appendfixedna(std::string& out, float value, int w, int d);
+
+// The longest text appendfixedna gives for a float with w <= 24 and d <= 6 (the largest
+// float has 39 digits before the point).
+inline constexpr int maxfloatfixedna = 48;
+
+// Writes fixedna(value, w, d) at dst, which has room for maxfloatfixedna characters
+// (w <= 24, d <= 6); returns the end of what it wrote. For line writers that format many
+// fields into one buffer.
+char* putfixedna(char* dst, float value, int w, int d);
 
 }  // namespace quorvel

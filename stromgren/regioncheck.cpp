@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <string>
 
 #include "common/tables.h"
 #include "stromgren/deredms.h"
@@ -46,20 +47,19 @@ void dereddenmainsequence(starinfo& star, int region) {
 // (ascending in [c1]); the end rows beyond the table. A missing table reads as zeros.
 double standardm1(double c1b) {
     constexpr std::size_t rows = 96;
-    std::array<double, rows + 1> m{}, c{};
-    if (const auto table = loadcaltable("crawford19751979.cal")) {
-        for (std::size_t k = 1; k <= rows; ++k) {
-            m[k] = static_cast<double>(table->value(k, 1));
-            c[k] = static_cast<double>(table->value(k, 2));
-        }
-    }
-    if (c1b < c[1]) return m[1];
-    if (c1b > c[rows]) return m[rows];
+    static const std::string name = "crawford19751979.cal";
+    const auto table = loadcaltable(name);
+    // Column 1 is [m1], column 2 [c1]; only the rows the search reaches are read.
+    auto at = [&table](std::size_t k, int column) {
+        return table ? static_cast<double>(table->value(k, column)) : 0.0;
+    };
+    if (c1b < at(1, 2)) return at(1, 1);
+    if (c1b > at(rows, 2)) return at(rows, 1);
     for (std::size_t k = 2; k <= rows; ++k) {
-        if (c1b <= c[k]) {
-            const double width = c[k] - c[k - 1];
-            const double t = width != 0.0 ? (c1b - c[k - 1]) / width : 0.0;
-            return m[k - 1] + (m[k] - m[k - 1]) * t;
+        if (c1b <= at(k, 2)) {
+            const double width = at(k, 2) - at(k - 1, 2);
+            const double t = width != 0.0 ? (c1b - at(k - 1, 2)) / width : 0.0;
+            return at(k - 1, 1) + (at(k, 1) - at(k - 1, 1)) * t;
         }
     }
     return std::numeric_limits<double>::quiet_NaN();  // [c1] not a number

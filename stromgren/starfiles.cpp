@@ -137,29 +137,52 @@ void appendstarline(std::string& line, const starinfo& s, const dateiinfo& info)
         line += text;
         line += ',';
     };
-    auto num = [&line](float value, int d) {
-        appendfixedna(line, value, 7, d);
-        line += ',';
+    // A run of number fields, each "%7.<d>f" with the "NA" rule and a comma, formatted into
+    // the line's own storage.
+    struct field {
+        float value;
+        int decimals;
+    };
+    auto numbers = [&line](std::initializer_list<field> fields) {
+        const std::size_t at = line.size();
+        line.resize(at + fields.size() * (maxfloatfixedna + 1));
+        char* p = line.data() + at;
+        for (const field& f : fields) {
+            p = putfixedna(p, f.value, 7, f.decimals);
+            *p++ = ',';
+        }
+        line.resize(static_cast<std::size_t>(p - line.data()));
     };
 
     add(s.name);
-    for (float v :
-         {s.v, s.errv, s.by, s.errby, s.m1, s.errm1, s.c1, s.errc1, s.hbeta, s.errhbeta}) {
-        num(v, 4);
-    }
+    numbers({{s.v, 4},
+             {s.errv, 4},
+             {s.by, 4},
+             {s.errby, 4},
+             {s.m1, 4},
+             {s.errm1, 4},
+             {s.c1, 4},
+             {s.errc1, 4},
+             {s.hbeta, 4},
+             {s.errhbeta, 4}});
     line += s.sptyp.sptype;
     add(s.sptyp.lumclass);
-    num(s.vsini, 4);
-    num(s.by0, 3);
-    num(s.m0, 3);
-    num(s.c0, 3);
-    for (float v : {s.eby, s.erreby, s.dc0, s.dm0, s.mv, s.errmv}) num(v, 4);
+    numbers({{s.vsini, 4},
+             {s.by0, 3},
+             {s.m0, 3},
+             {s.c0, 3},
+             {s.eby, 4},
+             {s.erreby, 4},
+             {s.dc0, 4},
+             {s.dm0, 4},
+             {s.mv, 4},
+             {s.errmv, 4}});
     if (s.r0 == 0.0f) {
         add("NA");
     } else {
-        num(s.r0, s.r0 >= 1.0L ? 0 : 2);
+        numbers({{s.r0, s.r0 >= 1.0L ? 0 : 2}});
     }
-    for (float v : {s.dmb, s.feh, s.errfeh, s.mass, s.radius}) num(v, 4);
+    numbers({{s.dmb, 4}, {s.feh, 4}, {s.errfeh, 4}, {s.mass, 4}, {s.radius, 4}});
     const std::string region = regionname(s.region);
     add(region.empty() ? "NA" : region);
     add(filewarnings(s));

@@ -106,8 +106,9 @@ TEST(FastConversions, AgreeWithTheGeneralConversions) {
         }
     }
     std::uniform_int_distribution<int> digitcount(1, 21), pointat(0, 21), expo(-40, 40);
+    const char* const prefixes[] = {"", "-", "+", "  ", " -"};
     for (int i = 0; i < 200000; ++i) {
-        std::string text;
+        std::string text = prefixes[random() % 5];
         const int count = digitcount(random);
         const int point = pointat(random);
         for (int k = 0; k < count; ++k) {
@@ -117,7 +118,9 @@ TEST(FastConversions, AgreeWithTheGeneralConversions) {
         if (random() % 3 == 0) text += "e" + std::to_string(expo(random));
         const auto value = parsenumber(text);
         ASSERT_TRUE(value.has_value()) << text;
-        EXPECT_EQ(*value, std::strtold(text.c_str(), nullptr)) << text;
+        const long double expected = std::strtold(text.c_str(), nullptr);
+        EXPECT_EQ(*value, expected) << text;
+        EXPECT_EQ(std::signbit(*value), std::signbit(expected)) << text;
     }
 }
 
