@@ -1,5 +1,7 @@
 #include "common/tables.h"
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -180,6 +182,8 @@ thread_local const pinnedtables* currentpin = nullptr;
 }
 
 pinnedtables::pinnedtables(const std::vector<std::string>& names) {
+    static std::atomic<std::uint64_t> sets{0};
+    serial_ = ++sets;
     for (const auto& name : names) {
         if (auto table = loadcaltable(name)) tables_.emplace_back(name, std::move(table));
     }
@@ -292,22 +296,51 @@ float interpoltable(tableinterpol& req) {
         holder = loadcaltable(req.filename);
         table = holder.get();
     }
-    if (!table || table->rows.empty() || req.xcol < 1 || req.xcol > 15 || req.ycol < 1 ||
-        req.ycol > 15) {
-        req.outoftable = true;
+    return interpolcaltable(table, req.xcol, req.ycol, req.x, req.outoftable);
+}
+
+const caltable* pinnedcaltable(const char* name) {
+    if (!currentpin) return nullptr;
+    // The last table found on this thread, by the address of its name and the pinned
+    // set it came from (a set's number is never reused, unlike its address).
+    struct last {
+        std::uint64_t set = 0;
+        const char* name = nullptr;
+        const caltable* table = nullptr;
+    };
+    thread_local std::array<last, 4> recent{};
+    thread_local std::size_t next = 0;
+    const std::uint64_t set = currentpin->serial();
+    for (const last& l : recent) {
+        if (l.set == set && l.name == name) return l.table;
+    }
+    thread_local std::string key;
+    key = name;
+    const caltable* table = currentpin->get(key);
+    if (table) {
+        recent[next] = {set, name, table};
+        next = (next + 1) % recent.size();
+    }
+    return table;
+}
+
+float interpolcaltable(const caltable* table, int xcol, int ycol, float xf, bool& outoftable) {
+    outoftable = false;
+    if (!table || table->rows.empty() || xcol < 1 || xcol > 15 || ycol < 1 || ycol > 15) {
+        outoftable = true;
         return novalue;
     }
     const auto& rows = table->singlerows;
     const std::size_t n = rows.size();
-    const std::size_t xc = static_cast<std::size_t>(req.xcol - 1);
-    const std::size_t yc = static_cast<std::size_t>(req.ycol - 1);
-    if (const int order = table->order[xc]; order != 0 && !std::isnan(req.x)) {
-        return interpolmonotonic(rows, xc, yc, order, req.x, req.outoftable);
+    const std::size_t xc = static_cast<std::size_t>(xcol - 1);
+    const std::size_t yc = static_cast<std::size_t>(ycol - 1);
+    if (const int order = table->order[xc]; order != 0 && !std::isnan(xf)) {
+        return interpolmonotonic(rows, xc, yc, order, xf, outoftable);
     }
     // Values as single-precision numbers; the end-of-table line reads as 0.
     auto xat = [&](std::size_t i) { return i < n ? rows[i][xc] : 0.0f; };
     auto yat = [&](std::size_t i) { return rows[i][yc]; };
-    const long double x = req.x;
+    const long double x = xf;
 
     bool haveresult = false;
     float result = 0.0f;
@@ -318,14 +351,14 @@ float interpoltable(tableinterpol& req) {
     if ((x2 > x1 && x <= x1) || (x2 <= x1 && x >= x1)) {
         result = yat(0);
         haveresult = true;
-        req.outoftable = true;
+        outoftable = true;
     }
 
     for (std::size_t k = 0;; ++k) {
         if (k + 1 >= n) {
             // The window's second row is the end-of-table line.
             result = yat(k);
-            req.outoftable = true;
+            outoftable = true;
             break;
         }
         std::size_t a = k, b = k + 1;

@@ -118,10 +118,22 @@ class pinnedtables {
     std::shared_ptr<const caltable> find(const std::string& name) const;
     // The same table without sharing ownership (it lives as long as this set).
     const caltable* get(const std::string& name) const;
+    // A number of its own, never given to another set of the process.
+    std::uint64_t serial() const { return serial_; }
 
   private:
     std::vector<std::pair<std::string, std::shared_ptr<const caltable>>> tables_;
+    std::uint64_t serial_ = 0;
 };
+
+// The pinned table of this thread named by the string constant `name` (remembered by
+// the constant's address: the text must not change while the program runs), or null
+// when no table of that name is pinned here.
+const caltable* pinnedcaltable(const char* name);
+
+// interpoltable on a table already found: column ycol against column xcol at x; a
+// missing table (null) or a column outside 1..15 gives 9999 and outoftable.
+float interpolcaltable(const caltable* table, int xcol, int ycol, float x, bool& outoftable);
 
 class tablepin {
   public:

@@ -29,6 +29,17 @@ struct zamsrow {
 template <int N>
 zamsrow<N> readzams(const char* name, float x) {
     zamsrow<N> row;
+    if (const caltable* table = pinnedcaltable(name)) {
+        row.present = true;
+        bool outside = false;
+        for (int c = 2; c <= N; ++c) {
+            bool out = false;
+            row.value[c] = interpolcaltable(table, 1, c, x, out);
+            outside = outside || out;
+        }
+        row.covered = !outside;
+        return row;
+    }
     thread_local tableinterpol req;  // its name's storage is kept from call to call
     req.filename = name;
     if (!hascaltable(req.filename)) return row;

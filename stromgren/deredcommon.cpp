@@ -10,6 +10,9 @@ namespace quorvel {
 float tablevalue(const char* file, int xcol, int ycol, float x, bool& outoftable) {
     outoftable = false;
     if (x == novalue || !std::isfinite(x)) return novalue;
+    if (const caltable* table = pinnedcaltable(file)) {
+        return interpolcaltable(table, xcol, ycol, x, outoftable);
+    }
     thread_local tableinterpol req;  // its name's storage is kept from call to call
     req.filename = file;
     req.xcol = xcol;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -386,4 +387,41 @@ TEST(InterpolTable, PinnedTablesServeTheRunAndAreReleasedAfterIt) {
         EXPECT_NEAR(lookup(f, 0.5f, out), 5.0f, 1e-6) << "pinned for the run";
     }
     EXPECT_NEAR(lookup(f, 0.5f, out), 500.0f, 1e-4) << "read afresh after the run";
+}
+
+// A table found by the address of its name belongs to the pinned set it came from: a
+// later set, even one built at the same address after the first is gone, serves its own.
+TEST(InterpolTable, PinnedTableByNameFollowsThePinnedSet) {
+    testutil::scratchdir dir;
+    const std::string f = dir.write("q.cal", "0,0\n1,10\n");
+    static std::string name;  // one address for every set
+    name = f;
+    EXPECT_EQ(pinnedcaltable(name.c_str()), nullptr) << "nothing pinned";
+    struct {
+        const char* text;
+        float half;  // the value at 0.5
+    } const seconds[] = {{"0,0\n1,200\n", 100.0f}, {"0,0\n1,3000\n", 1500.0f}};
+    for (const auto& second : seconds) {
+        std::optional<pinnedtables> pinned(std::in_place, std::vector<std::string>{f});
+        {
+            const tablepin pin(*pinned);
+            const caltable* t = pinnedcaltable(name.c_str());
+            ASSERT_NE(t, nullptr);
+            bool out = false;
+            EXPECT_NEAR(interpolcaltable(t, 1, 2, 0.5f, out), 5.0f, 1e-6);
+            EXPECT_FALSE(out);
+            EXPECT_EQ(pinnedcaltable(name.c_str()), t) << "the same table again";
+        }
+        pinned.reset();
+        dir.write("q.cal", second.text);
+        pinned.emplace(std::vector<std::string>{f});  // may reuse the address
+        const tablepin pin(*pinned);
+        bool out = false;
+        EXPECT_NEAR(interpolcaltable(pinnedcaltable(name.c_str()), 1, 2, 0.5f, out), second.half,
+                    1e-3);
+        dir.write("q.cal", "0,0\n1,10\n");
+    }
+    bool out = false;
+    EXPECT_EQ(interpolcaltable(nullptr, 1, 2, 0.5f, out), 9999.0f);
+    EXPECT_TRUE(out);
 }
