@@ -1,6 +1,7 @@
 #include "common/starfields.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "common/numbers.h"
@@ -37,7 +38,8 @@ fieldvalue readnumericfield(std::string_view text) {
     // U+2212 MINUS SIGN (UTF-8 E2 88 92) counts as "-".
     static constexpr std::string_view unicodeminus = "\xE2\x88\x92";
     std::string replaced;
-    if (text.find(unicodeminus) != std::string_view::npos) {
+    if (std::memchr(text.data(), unicodeminus[0], text.size()) != nullptr &&
+        text.find(unicodeminus) != std::string_view::npos) {
         replaced.reserve(text.size());
         for (std::size_t i = 0; i < text.size();) {
             if (text.substr(i, unicodeminus.size()) == unicodeminus) {

@@ -104,17 +104,6 @@ bool perturbpass(starinfo& star, int p) {
     return false;
 }
 
-std::optional<long double> passdifference(float nominal, float perturbed, bool known) {
-    if (nominal == novalue || perturbed == novalue) return std::nullopt;
-    const long double d = static_cast<long double>(perturbed) - nominal;
-    if (!std::isfinite(d)) return std::nullopt;
-    if (!known) {
-        if (d != 0.0L) return std::nullopt;
-        return 0.0L;
-    }
-    return std::fabs(d);
-}
-
 void dereddenstar(starinfo& star, const reductionsettings& settings, reduceoutcome& outcome) {
     const starinfo observed = star;
     deredmainsequence(star, settings);

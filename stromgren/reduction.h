@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,16 @@ bool perturbpass(starinfo& star, int p);
 //            when either result is no value (9999), or when the index error is unknown
 //            and the result moved with the probe step; 0 when the index error is unknown
 //            and the result did not move.
-std::optional<long double> passdifference(float nominal, float perturbed, bool known);
+inline std::optional<long double> passdifference(float nominal, float perturbed, bool known) {
+    if (nominal == novalue || perturbed == novalue) return std::nullopt;
+    const long double d = static_cast<long double>(perturbed) - nominal;
+    if (!std::isfinite(d)) return std::nullopt;
+    if (!known) {
+        if (d != 0.0L) return std::nullopt;
+        return 0.0L;
+    }
+    return std::fabs(d);
+}
 
 // Decides the region of an unperturbed star and dereddens it there, once, before any
 // error pass, so that the region and the numbers agree and do not depend on whether

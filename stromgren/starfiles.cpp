@@ -31,6 +31,8 @@ int lumclasscodeof(const std::string& lumclass) {
         }
         return false;
     };
+    // Every pattern holds an I or a V.
+    if (lumclass.find_first_of("IV") == std::string::npos) return 0;
     int code = 0;
     for (const auto& p : patterns) {
         if (matches(p.pattern)) code = p.code;
@@ -43,10 +45,14 @@ void readsptype(const std::string& field, sptypinfo& sptyp) {
     while (b < e && static_cast<unsigned char>(field[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(field[e - 1]) <= ' ') --e;
     if (b == e) return;
-    const std::string text = field.substr(b, e - b);
+    const std::string_view text = std::string_view(field).substr(b, e - b);
     if (std::strchr("BAFGKM", text[0]) == nullptr) return;
-    sptyp.sptype = text.substr(0, 2);
-    sptyp.lumclass = text.size() > 2 ? text.substr(2) : std::string();
+    sptyp.sptype.assign(text.substr(0, 2));
+    if (text.size() > 2) {
+        sptyp.lumclass.assign(text.substr(2));
+    } else {
+        sptyp.lumclass.clear();
+    }
     sptyp.lumclasscode = lumclasscodeof(sptyp.lumclass);
 }
 
