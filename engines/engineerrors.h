@@ -23,4 +23,19 @@ class enginedataerror : public std::runtime_error {
     explicit enginedataerror(const std::string& what) : std::runtime_error(what) {}
 };
 
+// Why a call of an engine brought no result, for the calls that report it without an
+// exception (a star outside the grid is common in a catalogue, and an exception per star
+// costs more than the inversion).
+enum class enginefault {
+    none,          // a result
+    missingindex,  // an index the region needs is missing
+    notserved,     // the region is not one the engine serves
+    outofgrid,     // the star lies outside the model grid in both planes
+    noteff,        // the temperature relation gives no temperature
+};
+
+// Throws the enginefailure that a fault stands for, with the message naming the engine
+// (and the region where it matters).
+[[noreturn]] void throwenginefault(enginefault fault, const std::string& engine, int region);
+
 }  // namespace quorvel

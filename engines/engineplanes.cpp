@@ -1,6 +1,7 @@
 #include "engines/engineplanes.h"
 
 #include <cmath>
+#include <string>
 
 #include "engines/engineerrors.h"
 
@@ -16,21 +17,8 @@ bool betaplane(gridplane plane) {
     return plane == gridplane::c0betahot || plane == gridplane::c0betasg;
 }
 
-regionplanes planesorfail(int region, const std::string& engine) {
-    const std::optional<regionplanes> planes = planesforregion(region);
-    if (!planes) {
-        throw enginefailure(engine + ": region " + std::to_string(region) + " is not served");
-    }
-    return *planes;
-}
-
 engineresult resultof(const gridsolution& s, bool alternative) {
     return {s.teff, s.logg, s.status == gridstatus::extrapolated, alternative};
-}
-
-[[noreturn]] void outofgrid(const std::string& engine, int region) {
-    throw enginefailure(engine + ": star outside the model grid (region " + std::to_string(region) +
-                        ")");
 }
 
 }  // namespace
@@ -64,39 +52,71 @@ std::optional<double> gravityindex(gridplane plane, const engineinput& star) {
     return star.c0;
 }
 
-engineresult invertregion(const enginegrids& grids, const engineinput& star,
-                          const std::string& engine) {
-    const regionplanes planes = planesorfail(star.region, engine);
+engineoutcome tryinvertregion(const enginegrids& grids, const engineinput& star) {
+    const std::optional<regionplanes> planes = planesforregion(star.region);
+    if (!planes) return {{}, enginefault::notserved};
     for (const bool alternative : {false, true}) {
-        const planestep& step = alternative ? planes.alternative : planes.primary;
+        const planestep& step = alternative ? planes->alternative : planes->primary;
         const auto xy = planeindices(step.plane, star);
         if (!xy) continue;
         const gridsolution s =
             invertplane(grids, step.plane, xy->first, xy->second, star.feh, step.maxextrapolation);
-        if (s.status != gridstatus::outofgrid) return resultof(s, alternative);
+        if (s.status != gridstatus::outofgrid) return {resultof(s, alternative)};
     }
-    outofgrid(engine, star.region);
+    return {{}, enginefault::outofgrid};
 }
 
-engineresult gravityforregion(const enginegrids& grids, const engineinput& star, double teff,
-                              const std::string& engine) {
-    const regionplanes planes = planesorfail(star.region, engine);
+engineoutcome trygravityforregion(const enginegrids& grids, const engineinput& star, double teff) {
+    const std::optional<regionplanes> planes = planesforregion(star.region);
+    if (!planes) return {{}, enginefault::notserved};
     for (const bool alternative : {false, true}) {
-        const planestep& step = alternative ? planes.alternative : planes.primary;
+        const planestep& step = alternative ? planes->alternative : planes->primary;
         const std::optional<double> y = gravityindex(step.plane, star);
         if (!y) continue;
         const gridsolution s =
             gravityinplane(grids, step.plane, teff, *y, star.feh, step.maxextrapolation);
-        if (s.status != gridstatus::outofgrid) return resultof(s, alternative);
+        if (s.status != gridstatus::outofgrid) return {resultof(s, alternative)};
     }
-    outofgrid(engine, star.region);
+    return {{}, enginefault::outofgrid};
+}
+
+std::optional<double> trytefffromtheta(long double theta) {
+    if (!std::isfinite(theta) || theta <= 0.0L) return std::nullopt;
+    return static_cast<double>(5040.0L / theta);
+}
+
+engineresult invertregion(const enginegrids& grids, const engineinput& star,
+                          const std::string& engine) {
+    const engineoutcome o = tryinvertregion(grids, star);
+    if (o.fault != enginefault::none) throwenginefault(o.fault, engine, star.region);
+    return o.result;
+}
+
+engineresult gravityforregion(const enginegrids& grids, const engineinput& star, double teff,
+                              const std::string& engine) {
+    const engineoutcome o = trygravityforregion(grids, star, teff);
+    if (o.fault != enginefault::none) throwenginefault(o.fault, engine, star.region);
+    return o.result;
 }
 
 double tefffromtheta(long double theta, const std::string& engine) {
-    if (!std::isfinite(theta) || theta <= 0.0L) {
-        throw enginefailure(engine + ": the temperature relation gives no temperature");
+    if (const auto teff = trytefffromtheta(theta)) return *teff;
+    throwenginefault(enginefault::noteff, engine, 0);
+}
+
+void throwenginefault(enginefault fault, const std::string& engine, int region) {
+    switch (fault) {
+        case enginefault::missingindex:
+            throw enginefailure(engine + ": an index the region needs is missing");
+        case enginefault::notserved:
+            throw enginefailure(engine + ": region " + std::to_string(region) + " is not served");
+        case enginefault::outofgrid:
+            throw enginefailure(engine + ": star outside the model grid (region " +
+                                std::to_string(region) + ")");
+        case enginefault::noteff:
+        default:
+            throw enginefailure(engine + ": the temperature relation gives no temperature");
     }
-    return static_cast<double>(5040.0L / theta);
 }
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "engines/engineerrors.h"
 #include "engines/enginegrids.h"
 
 namespace quorvel {
@@ -68,5 +69,17 @@ engineresult gravityforregion(const enginegrids& grids, const engineinput& star,
 // Teff [K] from theta = 5040 / Teff; throws enginefailure naming the engine when theta is
 // not a positive finite number.
 double tefffromtheta(long double theta, const std::string& engine);
+
+// An engine's result or the fault that kept it from one.
+struct engineoutcome {
+    engineresult result;
+    enginefault fault = enginefault::none;
+};
+
+// invertregion, gravityforregion and tefffromtheta reporting a fault instead of throwing
+// (nothing for tefffromtheta); the results are the same.
+engineoutcome tryinvertregion(const enginegrids& grids, const engineinput& star);
+engineoutcome trygravityforregion(const enginegrids& grids, const engineinput& star, double teff);
+std::optional<double> trytefffromtheta(long double theta);
 
 }  // namespace quorvel

@@ -31,4 +31,10 @@ void kurucz(double c1, double m1, double eby, double by, double ub, double by0, 
             double c0, double rindex, double a0, double hbeta, double feh, int region, double* teff,
             double* logg, double* third);
 
+// kurucz reporting a failure by returning false (teff and logg untouched) instead of
+// throwing enginefailure; the same results otherwise.
+bool kuruczresult(double c1, double m1, double eby, double by, double ub, double by0, double m0,
+                  double c0, double rindex, double a0, double hbeta, double feh, int region,
+                  double* teff, double* logg);
+
 }  // namespace quorvel

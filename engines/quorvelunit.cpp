@@ -1,5 +1,7 @@
 #include "engines/quorvelunit.h"
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "common/datalookup.h"
@@ -10,12 +12,6 @@ namespace quorvel {
 namespace {
 
 const std::string enginename = "Moon 1985";
-
-double needed(double value) {
-    if (!enginegiven(value))
-        throw enginefailure(enginename + ": an index the region needs is missing");
-    return value;
-}
 
 // Replaces a grid by a node file when the data folders hold one.
 void replacefromfile(invertiblegrid& grid, const std::string& name) {
@@ -31,31 +27,59 @@ void replacefromfile(invertiblegrid& grid, const std::string& name) {
 
 }  // namespace
 
-double moonteff(const mooninput& star) {
+namespace {
+
+// Teff of the region's temperature relation, or the fault that keeps it from one.
+std::optional<double> trymoonteff(const mooninput& star, enginefault& fault) {
+    auto given = [](std::initializer_list<double> values) {
+        for (const double v : values) {
+            if (!enginegiven(v)) return false;
+        }
+        return true;
+    };
+    auto teff = [&fault](long double theta) {
+        const std::optional<double> t = trytefffromtheta(theta);
+        if (!t) fault = enginefault::noteff;
+        return t;
+    };
+    fault = enginefault::missingindex;
     switch (star.region) {
         case 1:
-            return tefffromtheta(0.2917L * needed(star.c0) + 0.2L, enginename);
+            if (!given({star.c0})) return std::nullopt;
+            return teff(0.2917L * star.c0 + 0.2L);
         case 2: {
-            const long double a0 = aindexfrom(needed(star.by0), needed(star.m0), needed(star.c0));
-            return tefffromtheta(0.7536L * a0 + 0.5282L, enginename);
+            if (!given({star.by0, star.m0, star.c0})) return std::nullopt;
+            const long double a0 = aindexfrom(star.by0, star.m0, star.c0);
+            return teff(0.7536L * a0 + 0.5282L);
         }
         case 3:
         case 4:
-            return tefffromtheta(0.771453L * needed(star.by0) + 0.546544L, enginename);
+            if (!given({star.by0})) return std::nullopt;
+            return teff(0.771453L * star.by0 + 0.546544L);
         case 6: {
-            const long double ub0 =
-                needed(star.c0) +
-                2.0L * (static_cast<long double>(needed(star.m0)) + needed(star.by0));
-            return tefffromtheta(0.35866L * ub0 + 0.27346L, enginename);
+            if (!given({star.c0, star.m0, star.by0})) return std::nullopt;
+            const long double ub0 = star.c0 + 2.0L * (static_cast<long double>(star.m0) + star.by0);
+            return teff(0.35866L * ub0 + 0.27346L);
         }
         default:
-            throw enginefailure(enginename + ": region " + std::to_string(star.region) +
-                                " is not served");
+            fault = enginefault::notserved;
+            return std::nullopt;
     }
 }
 
-engineresult moon1985(const mooninput& star, const enginegrids& grids) {
-    const double teff = moonteff(star);
+}  // namespace
+
+double moonteff(const mooninput& star) {
+    enginefault fault = enginefault::none;
+    const std::optional<double> teff = trymoonteff(star, fault);
+    if (!teff) throwenginefault(fault, enginename, star.region);
+    return *teff;
+}
+
+engineoutcome trymoon1985(const mooninput& star, const enginegrids& grids) {
+    enginefault fault = enginefault::none;
+    const std::optional<double> teff = trymoonteff(star, fault);
+    if (!teff) return {{}, fault};
     // The gravity planes see the dereddened indices; r* from c0 and (b-y)0 equals the
     // reddening-free r* for E(c1) = 0.19 E(b-y).
     engineinput plane{};
@@ -72,7 +96,13 @@ engineresult moon1985(const mooninput& star, const enginegrids& grids) {
     plane.rindex = enginenovalue;
     plane.feh = enginenovalue;
     plane.region = star.region;
-    return gravityforregion(grids, plane, teff, enginename);
+    return trygravityforregion(grids, plane, *teff);
+}
+
+engineresult moon1985(const mooninput& star, const enginegrids& grids) {
+    const engineoutcome o = trymoon1985(star, grids);
+    if (o.fault != enginefault::none) throwenginefault(o.fault, enginename, star.region);
+    return o.result;
 }
 
 const enginegrids& moon1985grids() {
@@ -91,6 +121,15 @@ void quorvel(double by0, double m0, double c0, double hbeta, double dm0, int reg
     const engineresult r = moon1985({by0, m0, c0, hbeta, dm0, region}, moon1985grids());
     if (teff) *teff = r.teff;
     if (logg) *logg = r.logg;
+}
+
+bool quorvelresult(double by0, double m0, double c0, double hbeta, double dm0, int region,
+                   double* teff, double* logg) {
+    const engineoutcome o = trymoon1985({by0, m0, c0, hbeta, dm0, region}, moon1985grids());
+    if (o.fault != enginefault::none) return false;
+    *teff = o.result.teff;
+    *logg = o.result.logg;
+    return true;
 }
 
 }  // namespace quorvel

@@ -56,4 +56,10 @@ const enginegrids& moon1985grids();
 void quorvel(double by0, double m0, double c0, double hbeta, double dm0, int region, double* teff,
              double* logg);
 
+// moon1985 and quorvel reporting a failure instead of throwing enginefailure: the same
+// results, or the fault (trymoon1985) / false with teff and logg untouched (quorvelresult).
+engineoutcome trymoon1985(const mooninput& star, const enginegrids& grids);
+bool quorvelresult(double by0, double m0, double c0, double hbeta, double dm0, int region,
+                   double* teff, double* logg);
+
 }  // namespace quorvel

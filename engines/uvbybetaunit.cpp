@@ -1,5 +1,6 @@
 #include "engines/uvbybetaunit.h"
 
+#include <optional>
 #include <string>
 
 #include "engines/engineerrors.h"
@@ -10,28 +11,48 @@ namespace {
 const std::string enginename = "uvbybeta (Napiwotzki)";
 }  // namespace
 
-double napiwotzkiteff(double by, double m1, double c1) {
-    if (!enginegiven(by) || !enginegiven(m1) || !enginegiven(c1)) {
-        throw enginefailure(enginename + ": an index the region needs is missing");
-    }
+namespace {
+
+// theta = 5040 / Teff of the reddening-free indices, or nothing when one is missing.
+std::optional<long double> napiwotzkitheta(double by, double m1, double c1) {
+    if (!enginegiven(by) || !enginegiven(m1) || !enginegiven(c1)) return std::nullopt;
     const long double c1free = c1 - 0.20L * by;
     const long double m1free = m1 + 0.18L * by;
     const long double ubfree = c1free + 2.0L * m1free;
-    return tefffromtheta(0.1692L + 0.2828L * ubfree - 0.0195L * ubfree * ubfree, enginename);
+    return 0.1692L + 0.2828L * ubfree - 0.0195L * ubfree * ubfree;
+}
+
+}  // namespace
+
+double napiwotzkiteff(double by, double m1, double c1) {
+    const std::optional<long double> theta = napiwotzkitheta(by, m1, c1);
+    if (!theta) throwenginefault(enginefault::missingindex, enginename, 0);
+    return tefffromtheta(*theta, enginename);
 }
 
 double napiwotzkigravitycorrection(double logg, double /*teff*/) {
     return logg;
 }
 
-engineresult napiwotzki(const engineinput& star, const enginegrids& grids) {
+engineoutcome trynapiwotzki(const engineinput& star, const enginegrids& grids) {
     if (star.region == 1 || star.region == 6) {
-        const double teff = napiwotzkiteff(star.by, star.m1, star.c1);
-        engineresult result = gravityforregion(grids, star, teff, enginename);
-        result.logg = napiwotzkigravitycorrection(result.logg, result.teff);
-        return result;
+        const std::optional<long double> theta = napiwotzkitheta(star.by, star.m1, star.c1);
+        if (!theta) return {{}, enginefault::missingindex};
+        const std::optional<double> teff = trytefffromtheta(*theta);
+        if (!teff) return {{}, enginefault::noteff};
+        engineoutcome o = trygravityforregion(grids, star, *teff);
+        if (o.fault == enginefault::none) {
+            o.result.logg = napiwotzkigravitycorrection(o.result.logg, o.result.teff);
+        }
+        return o;
     }
-    return invertregion(grids, star, enginename);
+    return tryinvertregion(grids, star);
+}
+
+engineresult napiwotzki(const engineinput& star, const enginegrids& grids) {
+    const engineoutcome o = trynapiwotzki(star, grids);
+    if (o.fault != enginefault::none) throwenginefault(o.fault, enginename, star.region);
+    return o.result;
 }
 
 void uvbybeta(double c1, double m1, double eby, double by, double ub, double by0, double m0,
@@ -42,6 +63,17 @@ void uvbybeta(double c1, double m1, double eby, double by, double ub, double by0
     if (teff) *teff = r.teff;
     if (logg) *logg = r.logg;
     if (third) *third = enginenovalue;
+}
+
+bool uvbybetaresult(double c1, double m1, double eby, double by, double ub, double by0, double m0,
+                    double c0, double rindex, double a0, double hbeta, double feh, int region,
+                    double* teff, double* logg) {
+    const engineoutcome o = trynapiwotzki(
+        {c1, m1, eby, by, ub, by0, m0, c0, rindex, a0, hbeta, feh, region}, syntheticgrids());
+    if (o.fault != enginefault::none) return false;
+    *teff = o.result.teff;
+    *logg = o.result.logg;
+    return true;
 }
 
 }  // namespace quorvel

@@ -47,4 +47,12 @@ void uvbybeta(double c1, double m1, double eby, double by, double ub, double by0
               double c0, double rindex, double a0, double hbeta, double feh, int region,
               double* teff, double* logg, double* third);
 
+// napiwotzki and uvbybeta reporting a failure instead of throwing enginefailure: the same
+// results, or the fault (trynapiwotzki) / false with teff and logg untouched
+// (uvbybetaresult).
+engineoutcome trynapiwotzki(const engineinput& star, const enginegrids& grids);
+bool uvbybetaresult(double c1, double m1, double eby, double by, double ub, double by0, double m0,
+                    double c0, double rindex, double a0, double hbeta, double feh, int region,
+                    double* teff, double* logg);
+
 }  // namespace quorvel

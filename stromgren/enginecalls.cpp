@@ -98,14 +98,16 @@ engineoutput calluvbytype(const starinfo& star, const uvbyengine& engine, engine
     const enginearguments in{star.c1, star.m1,     star.eby, star.by,    star.by0, star.m0,
                              star.c0, star.rindex, star.a0,  star.hbeta, star.feh};
     if (const auto known = remembered(id, star.region, in)) return *known;
+    // The built-in engine reports a failure without an exception; every retry would fail
+    // the same way.
+    const double ub =
+        static_cast<double>(2.0L * (star.m1 + static_cast<long double>(star.by)) + star.c1);
+    const auto entry = id == builtinuvbybeta ? &uvbybetaresult : &kuruczresult;
     engineoutput out;
-    bool failed = false;
-    try {
-        out = calluvby(star, engine);
-    } catch (const enginefailure&) {
-        failed = true;  // every retry would fail the same way
-        out = engineoutput{};
-    }
+    const bool failed =
+        !entry(star.c1, star.m1, star.eby, star.by, ub, star.by0, star.m0, star.c0, star.rindex,
+               star.a0, star.hbeta, star.feh, star.region, &out.teff, &out.logg);
+    if (failed) out = engineoutput{};
     remember(id, star.region, in, out, failed);
     return out;
 }
@@ -121,12 +123,18 @@ void callquorvel(starinfo& star, const moonengine& engine) {
     }
     engineoutput out;
     bool failed = false;
-    try {
-        engine(star.by0, star.m0, star.c0, star.hbeta, star.dm0, star.region, &out.teff, &out.logg);
-    } catch (const enginefailure&) {
-        failed = true;
-        out = engineoutput{};
+    if (id == builtinquorvel) {
+        failed = !quorvelresult(star.by0, star.m0, star.c0, star.hbeta, star.dm0, star.region,
+                                &out.teff, &out.logg);
+    } else {
+        try {
+            engine(star.by0, star.m0, star.c0, star.hbeta, star.dm0, star.region, &out.teff,
+                   &out.logg);
+        } catch (const enginefailure&) {
+            failed = true;
+        }
     }
+    if (failed) out = engineoutput{};
     remember(id, star.region, in, out, failed);
     storeresults(star, out);
 }
