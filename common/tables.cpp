@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -147,6 +148,8 @@ struct cacheentry {
 std::shared_ptr<const caltable> parsetable(const fs::path& path) {
     auto table = std::make_shared<caltable>();
     table->path = path;
+    static std::atomic<std::uint64_t> tablesread{0};
+    table->serial = ++tablesread;
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
     dateiinfo info;
@@ -246,8 +249,9 @@ namespace {
 // interpoltable for a column whose values rise (order +1) or fall (order -1) strictly:
 // the window that the scan in file order would stop at, found by bisection. The result
 // is the scan's, value for value.
-float interpolmonotonic(const std::vector<std::array<float, 15>>& rows, std::size_t xc,
-                        std::size_t yc, int order, float xf, bool& outoftable) {
+float interpolmonotonic(const caltable& table, std::size_t xc, std::size_t yc, int order, float xf,
+                        bool& outoftable) {
+    const auto& rows = table.singlerows;
     const std::size_t n = rows.size();
     const long double x = xf;
     auto interpolate = [&](std::size_t a, std::size_t b) {
@@ -265,14 +269,30 @@ float interpolmonotonic(const std::vector<std::array<float, 15>>& rows, std::siz
         outoftable = true;
         return rows[0][yc];
     }
-    std::size_t lo = 1, hi = n;  // the first row k + 1 (k >= 0) that x has reached
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (reached(mid)) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
+    // The row found for the same table, column and x by the last search on this thread
+    // (the columns of one row are often read one after another).
+    struct lastsearch {
+        std::uint64_t serial = 0;
+        std::size_t xc = 0;
+        float x = 0.0f;
+        std::size_t row = 0;
+    };
+    thread_local lastsearch last;
+    std::size_t lo = 1;
+    if (table.serial != 0 && last.serial == table.serial && last.xc == xc &&
+        std::memcmp(&last.x, &xf, sizeof xf) == 0) {
+        lo = last.row;
+    } else {
+        std::size_t hi = n;  // the first row k + 1 (k >= 0) that x has reached
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (reached(mid)) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
         }
+        last = {table.serial, xc, xf, lo};
     }
     if (lo == n) {
         outoftable = true;
@@ -335,7 +355,7 @@ float interpolcaltable(const caltable* table, int xcol, int ycol, float xf, bool
     const std::size_t xc = static_cast<std::size_t>(xcol - 1);
     const std::size_t yc = static_cast<std::size_t>(ycol - 1);
     if (const int order = table->order[xc]; order != 0 && !std::isnan(xf)) {
-        return interpolmonotonic(rows, xc, yc, order, xf, outoftable);
+        return interpolmonotonic(*table, xc, yc, order, xf, outoftable);
     }
     // Values as single-precision numbers; the end-of-table line reads as 0.
     auto xat = [&](std::size_t i) { return i < n ? rows[i][xc] : 0.0f; };

@@ -92,6 +92,9 @@ float interpoltable(tableinterpol& req);
 // modification time stay the same.
 struct caltable {
     std::filesystem::path path;
+    // A number given to each table read from a file, never to another table of the
+    // process (0: not numbered); look-ups remember search positions by it.
+    std::uint64_t serial = 0;
     std::vector<std::array<long double, 15>> rows;
     std::vector<std::array<float, 15>> singlerows;  // the same values in single precision
     // For each column: +1 when its single-precision values rise strictly from row to row,

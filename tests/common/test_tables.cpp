@@ -350,6 +350,26 @@ TEST(InterpolTable, ChangedFileIsReadAgain) {
     EXPECT_NEAR(lookup(f, 0.5f, out), 50.0f, 1e-6);
 }
 
+TEST(InterpolTable, RememberedSearchBelongsToOneTableAndColumn) {
+    // The same x in turn in two tables, in two columns searched, and in a table read
+    // again after a change: each look-up gives its own table's value.
+    testutil::scratchdir dir;
+    const std::string a = dir.write("a.cal", "0,0,5\n1,10,6\n2,20,7\n3,30,8\n");
+    const std::string b = dir.write("b.cal", "0,0\n0.5,100\n1,150\n3,550\n");
+    bool out = false;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_NEAR(lookup(a, 1.5f, out), 15.0f, 1e-5);
+        EXPECT_NEAR(lookup(b, 1.5f, out), 250.0f, 1e-3);
+        EXPECT_NEAR(lookup(a, 1.5f, out, 1, 3), 6.5f, 1e-5);
+        EXPECT_NEAR(lookup(a, 6.5f, out, 3, 1), 1.5f, 1e-5) << "column 3 searched";
+        EXPECT_NEAR(lookup(a, 1.5f, out, 2, 1), 0.15f, 1e-5) << "column 2 searched";
+    }
+    dir.write("a.cal", "0,0\n1,1000\n");
+    EXPECT_NEAR(lookup(a, 0.5f, out), 500.0f, 1e-3);
+    EXPECT_NEAR(lookup(a, 1.5f, out), 1000.0f, 1e-3) << "beyond the new table's end";
+    EXPECT_TRUE(out);
+}
+
 TEST(InterpolTable, CurrentFolderComesBeforeTheDataFolder) {
     testutil::scratchdir dir;
     dir.write("crawford1978.cal", "0,111\n1,222\n");
