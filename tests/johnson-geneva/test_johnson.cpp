@@ -89,7 +89,7 @@ TEST(RamirezCalibration, DwarfAndGiantRelations) {
     } const cases[] = {
         {0, colourbv, 0.65f, 0.0f, 5665.17},  {0, colourvr, 0.4f, 0.0f, 5463.08},
         {0, colourvj, 1.2f, 0.0f, 5655.35},   {0, colourvh, 1.5f, 0.0f, 5617.01},
-        {0, colourbv, 0.65f, -1.0f, 5337.87}, {0, colourvi, 0.7f, -0.5f, 5656.91},
+        {0, colourbv, 0.65f, -1.0f, 5337.87}, {0, colourvi, 0.7f, -0.5f, 5648.36},
         {0, colourbv, 0.0f, 0.0f, 10075.97},  // an empty box enters as 0
         {1, colourbv, 1.0f, 0.0f, 4813.75},   {1, colourvk, 2.5f, 0.0f, 4577.66},
         {1, colourvr, 0.5f, -1.0f, 4750.80},
@@ -113,6 +113,16 @@ TEST(RamirezCalibration, DwarfVKMetallicityTermIsThePublishedOne) {
     calcubv(poor);
     EXPECT_NEAR(solar.teffvk, 5759.67, 0.02);
     EXPECT_NEAR(poor.teffvk, 5766.92, 0.02);
+}
+
+TEST(RamirezCalibration, DwarfVIMetallicityTermIsThePublishedOne) {
+    // Ramirez & Melendez 2005, table 2, V-I of dwarfs: a4 = 0.0003. With 0.003 a dwarf of
+    // V-I = 0.7 came out 8.6 K too warm at [Fe/H] = -0.5 (5656.91 K), 25 K at -1.5.
+    for (const auto& [feh, teff] : {std::pair{0.0f, 5705.17}, {-0.5f, 5648.36}, {-1.5f, 5613.00}}) {
+        starUBVinfo star = withcolour(calramirez2005, 0, colourvi, 0.7f, feh);
+        calcubv(star);
+        EXPECT_NEAR(star.teffvi, teff, 0.02) << feh;
+    }
 }
 
 TEST(JohnsonCalibration, NoValueColoursGiveNoValue) {
