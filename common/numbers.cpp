@@ -1,5 +1,6 @@
 #include "common/numbers.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -127,6 +128,24 @@ void splitdecimals(U n, int d, std::uint64_t& whole, std::uint64_t& fraction) {
     fraction = n - w * static_cast<U>(tens[d]);
 }
 
+// The four digits of every number 0..9999, with leading zeros.
+struct fourdigitgroups {
+    char text[10000][4];
+    constexpr fourdigitgroups() : text{} {
+        for (int i = 0; i < 10000; ++i) {
+            text[i][0] = static_cast<char>('0' + i / 1000);
+            text[i][1] = static_cast<char>('0' + i / 100 % 10);
+            text[i][2] = static_cast<char>('0' + i / 10 % 10);
+            text[i][3] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+
+const fourdigitgroups& fourdigits() {
+    static constexpr fourdigitgroups groups;
+    return groups;
+}
+
 // The number of decimal digits of n (1 for 0).
 int countdigits(std::uint64_t n) {
     int digits = 1;
@@ -177,9 +196,33 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
         dst[1] = 'A';
         return dst + 2;
     }
-    // Blanks to the width, the sign, then the digits written from the right in place.
     const bool minus = scaled < 0.0 && n != 0;  // a value that rounds to zero has no sign
-    const int length = static_cast<int>(minus) + countdigits(whole) + (d > 0 ? d + 1 : 0);
+    const int wholedigits = countdigits(whole);
+    const int length = static_cast<int>(minus) + wholedigits + (d > 0 ? d + 1 : 0);
+    const int shown = length < w ? w : length;  // with the blanks before it
+    if (whole < 10000 && d <= 4) {
+        // The usual field, at most four digits on either side of the point: built from
+        // the table of four-digit groups with copies of fixed size, right-aligned at the
+        // middle of a buffer, and copied out whole (dst has room for 24 characters).
+        char text[48];
+        char* const end = text + 24;
+        std::memcpy(text, "                        ", 24);
+        std::memcpy(text + 24, "                        ", 24);
+        if (d > 0) std::memcpy(end - 4, fourdigits().text[fraction], 4);
+        char* const wholeend = end - (d > 0 ? d + 1 : 0);
+        // The whole part's group with its leading zeros turned into blanks.
+        std::uint32_t group = 0;
+        std::memcpy(&group, fourdigits().text[whole], 4);
+        static_assert(std::endian::native == std::endian::little);
+        const std::uint32_t digitsmask = ~0u << (8 * (4 - wholedigits));
+        group = (group & digitsmask) | (0x20202020u & ~digitsmask);
+        std::memcpy(wholeend - 4, &group, 4);
+        if (d > 0) *wholeend = '.';
+        if (minus) wholeend[-wholedigits - 1] = '-';
+        std::memcpy(dst, end - shown, 24);
+        return dst + shown;
+    }
+    // Blanks to the width, the sign, then the digits written from the right in place.
     if (length < w) {
         // w <= 24 and the destination has room for 24 characters: one fixed-size copy.
         std::memcpy(dst, "                        ", 24);
