@@ -35,14 +35,14 @@ import glob
 import os
 import sys
 
-import pandas as pd
-
 from . import _tables
 
 
 def _meta(meta_frame, system, columns, settings):
     """The empty result frame of a partition: the input columns and the result columns
     with their dtypes."""
+    import pandas as pd
+
     names = list(meta_frame.columns)
     _tables.find_columns(names, system, columns)  # unknown or missing columns fail here
     cols = _tables.result_columns(system, settings.get("calibrations", ("uvbybeta",)))
@@ -143,6 +143,27 @@ def _reduce_block(path, start, end, names, found, system, settings, outpath):
     """Reduces the stars of bytes start to end of a star file (the first range holds the
     header line) and writes them with the input columns to outpath. Returns the number
     of stars."""
+    from . import _core
+
+    where = f"{path} (bytes {start} to {end})"
+    if system == "stromgren":
+        # Read, split, reduced and written in the compiled module, without the GIL.
+        index = {name: k for k, name in enumerate(names)}
+        calibrations = [c.lower() for c in settings["calibrations"]]
+        from . import _A3F0, _F0G2, CALIBRATIONS
+
+        cols = [c for c, _, _ in _tables.result_columns(system, calibrations)]
+        return _core.reduce_stromgren_block(
+            path, start, end, len(names), where, {q: index[c] for q, c in found.items()},
+            names + cols, [c for c in CALIBRATIONS if c in calibrations],
+            settings["error_calculation"], _A3F0[settings["a3f0"]], _F0G2[settings["f0g2"]],
+            settings["deredden"], settings["use_input_sptype"] or settings["teff_recheck"],
+            settings["teff_recheck"], settings["threads"], outpath)
+    return _reduce_arrays(path, start, end, names, found, system, settings, outpath, where)
+
+
+def _reduce_arrays(path, start, end, names, found, system, settings, outpath, where):
+    """_reduce_block through the arrays of johnson() and geneva()."""
     import warnings
 
     from . import _core
@@ -150,7 +171,7 @@ def _reduce_block(path, start, end, names, found, system, settings, outpath):
     with open(path, "rb") as f:
         f.seek(start)
         data = f.read(end - start)
-    block = _core.CsvBlock(data, len(names), start == 0, f"{path} (bytes {start} to {end})")
+    block = _core.CsvBlock(data, len(names), start == 0, where)
     del data
     index = {name: k for k, name in enumerate(names)}
 
@@ -171,7 +192,7 @@ def _reduce_block(path, start, end, names, found, system, settings, outpath):
             single.append(False)
         else:
             columns.append(res[name])
-            # Strömgren and Johnson values are single precision, Geneva double.
+            # Johnson values are single precision, Geneva double.
             single.append(dtype.kind == "f" and system != "geneva")
     _core.write_block_csv(outpath, block, names + [c for c, _, _ in cols], numeric, columns,
                           single)
@@ -195,7 +216,7 @@ def _settings_from(args):
     return {"threads": args.threads}
 
 
-def main(argv=None):
+def _parser():
     p = argparse.ArgumentParser(prog="python3 -m quorvelkest.dask",
                                 description="Reduce star files on a Dask cluster, one result "
                                 "file per input partition.")
@@ -216,6 +237,11 @@ def main(argv=None):
     p.add_argument("--blocksize", type=int, default=None,
                    help="split files into partitions of about this many bytes")
     p.add_argument("--threads", type=int, default=1, help="threads per partition")
+    return p
+
+
+def main(argv=None):
+    p = _parser()
     args = p.parse_args(argv)
 
     files = sorted(glob.glob(args.input_glob))

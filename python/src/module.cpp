@@ -127,11 +127,12 @@ py::list stringlist(const std::vector<std::string>& texts) {
 }
 
 // Runs work(begin, end) over [0, n) in contiguous chunks on `threads` threads (the
-// calling thread takes part). Each star is reduced alone, so the results do not depend
-// on the number of threads. The first exception of a worker is thrown again here.
+// calling thread takes part), at least grain items to a thread. Each star is reduced
+// alone, so the results do not depend on the number of threads. The first exception of
+// a worker is thrown again here.
 template <class Work>
-void parallelfor(std::size_t n, unsigned threads, const Work& work) {
-    const std::size_t t = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 64 + 1));
+void parallelfor(std::size_t n, unsigned threads, const Work& work, std::size_t grain = 64) {
+    const std::size_t t = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / grain + 1));
     std::vector<std::exception_ptr> errors(t);
     auto run = [&](std::size_t k) {
         try {
@@ -160,6 +161,155 @@ unsigned threadcount(int threads) {
 
 const char* const groupkeys[groupcount] = {"uvbybeta", "ribas", "balona", "moon", "castelli"};
 
+// The inputs of one Strömgren star as the module takes them: NaN (or infinity, or a
+// value beyond single precision) for no value.
+struct stromgreninput {
+    double v, by, m1, c1, hbeta;
+    double errors[5];  // V, (b-y), m1, c1, Hbeta
+    double parallax, eparallax, vsini;
+    const std::string* sptype = nullptr;  // nullptr: no spectral type column
+};
+
+// The settings of a Strömgren run of the module.
+struct stromgrenrun {
+    filerunsettings run;
+    bool deredden = true;
+    bool errorcalc = false;
+    bool errorsgiven = false;  // error values were given (unknown ones raise warning 22)
+    std::vector<int> ticked;   // the ticked calibration groups, in the order of their columns
+};
+
+stromgrenrun stromgrensettings(const std::vector<std::string>& groups, bool errorcalc, int a3f0,
+                               int f0g2, bool deredden, bool useinputsptype, bool teffrecheck,
+                               bool errorsgiven) {
+    stromgrenrun r;
+    for (const auto& g : groups) {
+        const auto it = std::find_if(std::begin(groupkeys), std::end(groupkeys),
+                                     [&g](const char* k) { return g == k; });
+        if (it == std::end(groupkeys)) throw std::invalid_argument("unknown calibration " + g);
+        r.run.groups[static_cast<std::size_t>(it - std::begin(groupkeys))] = true;
+    }
+    if (groups.empty()) throw std::invalid_argument("calibrations: at least one is needed");
+    r.run.settings.errorcalc = errorcalc;
+    r.run.settings.a3f0choice = a3f0;
+    r.run.settings.f0g2choice = f0g2;
+    r.run.settings.useinputsptyp = useinputsptype;
+    r.run.settings.teffrecheck = teffrecheck;
+    r.run.deredden = deredden;
+    r.deredden = deredden;
+    r.errorcalc = errorcalc;
+    r.errorsgiven = errorsgiven;
+    for (int g = 0; g < groupcount; ++g) {
+        if (r.run.groups[static_cast<std::size_t>(g)]) r.ticked.push_back(g);
+    }
+    return r;
+}
+
+// Throws DataFileError naming the Strömgren data files that cannot be found.
+void checkstromgrendata() {
+    if (const auto missing = missingdatafiles(); !missing.empty()) {
+        std::string text = missing.front();
+        for (std::size_t i = 1; i < missing.size(); ++i) text += "; " + missing[i];
+        throw datafileerror(text);
+    }
+}
+
+// What the file run does for one line: a fresh record, the run's settings, the fields
+// of the line, the limits, the reduction.
+//
+// Given:     x          the star's inputs
+//            r          the run's settings
+// Returned:  s          the reduced record
+//            groups     the values of the calibration groups
+//            extravalues  scratch text of reducefilestar
+void reducestromgren(const stromgreninput& x, const stromgrenrun& r, starinfo& s,
+                     filestargroups& groups, std::string& extravalues) {
+    s = starinfo{};
+    s.deredden = r.deredden;
+    s.noerrorcalc = !r.errorcalc;
+    if (x.sptype) readsptype(*x.sptype, s.sptyp);
+    bool indexfailed = false;
+    const struct {
+        double from;
+        float starinfo::*to;
+    } indices[] = {
+        {x.v, &starinfo::v}, {x.by, &starinfo::by}, {x.m1, &starinfo::m1}, {x.c1, &starinfo::c1}};
+    for (const auto& f : indices) {
+        if (!tosingle(f.from, s.*(f.to))) {
+            s.*(f.to) = novalue;
+            raisewarning(s, warnnotanumber);
+            indexfailed = true;
+        }
+    }
+    float starinfo::*const errorfields[5] = {&starinfo::errv, &starinfo::errby, &starinfo::errm1,
+                                             &starinfo::errc1, &starinfo::errhbeta};
+    // An unknown error is no value (warning 22 when errors were given), also one beyond
+    // the bound of inputerrorknown, as in a star file.
+    for (int k = 0; k < 5; ++k) {
+        if (!tosingle(x.errors[k], s.*errorfields[k]) || !inputerrorknown(k, x.errors[k])) {
+            s.*errorfields[k] = novalue;
+            if (r.errorsgiven) raisewarning(s, warnnoerrorvalue);
+        }
+    }
+    // Parallax: none (0) when not given; v sin i: no correction (9999).
+    if (!tosingle(x.parallax, s.parallax)) s.parallax = 0.0f;
+    if (!tosingle(x.eparallax, s.eparallax)) s.eparallax = 0.0f;
+    if (!tosingle(x.vsini, s.vsini)) s.vsini = novalue;
+    const bool hbetaok = tosingle(x.hbeta, s.hbeta);
+    if (!hbetaok) s.hbeta = novalue;
+    if (!s.sptyp.sptype.empty() && (!hbetaok || s.hbeta < 2.0L || s.hbeta > 3.5L)) {
+        hbetafromsptype(s);
+        if (indexfailed) raisewarning(s, warnnotanumber);
+    }
+
+    groups = filestargroups{};
+    if (!checkinputlimits(s)) {
+        raisewarning(s, warnoutoflimits);
+    } else {
+        reducefilestar(s, r.run, extravalues, groups);
+    }
+}
+
+// The record's members of the module's first sixteen Strömgren results, in their order.
+constexpr float starinfo::*stromgrenfields[16] = {
+    &starinfo::hbeta, &starinfo::by0,    &starinfo::m0,   &starinfo::c0,
+    &starinfo::eby,   &starinfo::erreby, &starinfo::dc0,  &starinfo::dm0,
+    &starinfo::mv,    &starinfo::errmv,  &starinfo::r0,   &starinfo::dmb,
+    &starinfo::feh,   &starinfo::errfeh, &starinfo::mass, &starinfo::radius};
+const char* const stromgrennames[16] = {"hbeta", "by0",   "m0",   "c0",    "eby", "e_eby",
+                                        "dc0",   "dm0",   "mv",   "e_mv",  "r0",  "dmb",
+                                        "feh",   "e_feh", "mass", "radius"};
+
+// The numeric results of a reduced star in the order of the result columns: the sixteen
+// record values, then Teff, e(Teff), log g and e(log g) of each ticked group (NaN for no
+// value). Returned: out (16 + 4 per ticked group values).
+void stromgrenvalues(const starinfo& s, const filestargroups& groups,
+                     const std::vector<int>& ticked, double* out) {
+    for (std::size_t f = 0; f < 16; ++f) out[f] = pyvalue(s.*stromgrenfields[f]);
+    if (s.r0 == 0.0f) out[10] = nan;    // r0: 0 is no distance
+    if (s.hbeta == 0.0f) out[0] = nan;  // no Hbeta and no estimate
+    for (std::size_t k = 0; k < ticked.size(); ++k) {
+        const groupvalues& g = groups[static_cast<std::size_t>(ticked[k])];
+        const float values[4] = {g.teff, g.errteff, g.logg, g.errlogg};
+        for (std::size_t q = 0; q < 4; ++q) {
+            out[16 + 4 * k + q] = g.evaluated ? pyvalue(values[q]) : nan;
+        }
+    }
+}
+
+// The region code (1-8, 0 when not classified) and warning mask of a reduced star.
+std::int32_t stromgrenregion(const starinfo& s) {
+    return s.region >= 1 && s.region <= 8 ? s.region : 0;
+}
+
+std::uint32_t stromgrenwarnings(const starinfo& s) {
+    std::uint32_t mask = 0;
+    for (int w = 0; w < warningcount; ++w) {
+        if (warningraised(s, w)) mask |= std::uint32_t{1} << w;
+    }
+    return mask;
+}
+
 py::dict pystromgren(const inarray& v, const inarray& by, const inarray& m1, const inarray& c1,
                      const inarray& hbeta, const inarray& ev, const inarray& eby,
                      const inarray& em1, const inarray& ec1, const inarray& ehbeta,
@@ -174,11 +324,9 @@ py::dict pystromgren(const inarray& v, const inarray& by, const inarray& m1, con
     const double* pm1 = in.add(m1, "m1");
     const double* pc1 = in.add(c1, "c1");
     const double* phb = in.add(hbeta, "hbeta");
-    const double* pev = in.add(ev, "errors[V]");
-    const double* peby = in.add(eby, "errors[by]");
-    const double* pem1 = in.add(em1, "errors[m1]");
-    const double* pec1 = in.add(ec1, "errors[c1]");
-    const double* pehb = in.add(ehbeta, "errors[hbeta]");
+    const double* perr[5] = {in.add(ev, "errors[V]"), in.add(eby, "errors[by]"),
+                             in.add(em1, "errors[m1]"), in.add(ec1, "errors[c1]"),
+                             in.add(ehbeta, "errors[hbeta]")};
     const double* pplx = in.add(parallax, "parallax");
     const double* peplx = in.add(eparallax, "eparallax");
     const double* pvsini = in.add(vsini, "vsini");
@@ -186,53 +334,17 @@ py::dict pystromgren(const inarray& v, const inarray& by, const inarray& m1, con
         throw std::invalid_argument("sptype has " + std::to_string(sptype.size()) +
                                     " values, expected " + std::to_string(n));
     }
-
-    filerunsettings run;
-    for (const auto& g : groups) {
-        const auto it = std::find_if(std::begin(groupkeys), std::end(groupkeys),
-                                     [&g](const char* k) { return g == k; });
-        if (it == std::end(groupkeys)) throw std::invalid_argument("unknown calibration " + g);
-        run.groups[static_cast<std::size_t>(it - std::begin(groupkeys))] = true;
-    }
-    if (groups.empty()) throw std::invalid_argument("calibrations: at least one is needed");
-    run.settings.errorcalc = errorcalc;
-    run.settings.a3f0choice = a3f0;
-    run.settings.f0g2choice = f0g2;
-    run.settings.useinputsptyp = useinputsptype;
-    run.settings.teffrecheck = teffrecheck;
-    run.deredden = deredden;
-
-    if (n > 0) {
-        if (const auto missing = missingdatafiles(); !missing.empty()) {
-            std::string text = missing.front();
-            for (std::size_t i = 1; i < missing.size(); ++i) text += "; " + missing[i];
-            throw datafileerror(text);
-        }
-    }
+    const stromgrenrun run = stromgrensettings(groups, errorcalc, a3f0, f0g2, deredden,
+                                               useinputsptype, teffrecheck, errorsgiven);
+    if (n > 0) checkstromgrendata();
 
     outputs out(n);
-    struct field {
-        const char* name;
-        float starinfo::*member;
-        double* data = nullptr;
-    };
-    std::vector<field> fields = {
-        {"hbeta", &starinfo::hbeta},  {"by0", &starinfo::by0},      {"m0", &starinfo::m0},
-        {"c0", &starinfo::c0},        {"eby", &starinfo::eby},      {"e_eby", &starinfo::erreby},
-        {"dc0", &starinfo::dc0},      {"dm0", &starinfo::dm0},      {"mv", &starinfo::mv},
-        {"e_mv", &starinfo::errmv},   {"r0", &starinfo::r0},        {"dmb", &starinfo::dmb},
-        {"feh", &starinfo::feh},      {"e_feh", &starinfo::errfeh}, {"mass", &starinfo::mass},
-        {"radius", &starinfo::radius}};
-    for (auto& f : fields) f.data = out.add(f.name);
-    std::vector<int> ticked;
-    for (int g = 0; g < groupcount; ++g) {
-        if (run.groups[static_cast<std::size_t>(g)]) ticked.push_back(g);
-    }
-    std::vector<double*> groupdata;
-    for (int g : ticked) {
+    std::vector<double*> data;
+    for (const char* name : stromgrennames) data.push_back(out.add(name));
+    for (int g : run.ticked) {
         const std::string k = groupkeys[g];
         for (const char* q : {"teff_", "e_teff_", "logg_", "e_logg_"}) {
-            groupdata.push_back(out.add(q + k));
+            data.push_back(out.add(q + k));
         }
     }
     py::array_t<std::int32_t> region(static_cast<py::ssize_t>(n));
@@ -250,82 +362,20 @@ py::dict pystromgren(const inarray& v, const inarray& by, const inarray& m1, con
             const tablepin pin(pinned);
             std::string extravalues;
             filestargroups stargroups;
+            starinfo s;
+            std::vector<double> values(data.size());
             for (std::size_t i = begin; i < end; ++i) {
-                // What the file run does for one line: a fresh record, the run's
-                // settings, the fields of the line, the limits, the reduction.
-                starinfo s;
-                s.deredden = deredden;
-                s.noerrorcalc = !errorcalc;
-                if (withtypes) readsptype(sptype[i], s.sptyp);
-                bool indexfailed = false;
-                const struct {
-                    const double* from;
-                    float starinfo::*to;
-                } indices[] = {{pv, &starinfo::v},
-                               {pby, &starinfo::by},
-                               {pm1, &starinfo::m1},
-                               {pc1, &starinfo::c1}};
-                for (const auto& x : indices) {
-                    if (!tosingle(x.from[i], s.*(x.to))) {
-                        s.*(x.to) = novalue;
-                        raisewarning(s, warnnotanumber);
-                        indexfailed = true;
-                    }
-                }
-                const struct {
-                    const double* from;
-                    float starinfo::*to;
-                } errors[] = {{pev, &starinfo::errv},
-                              {peby, &starinfo::errby},
-                              {pem1, &starinfo::errm1},
-                              {pec1, &starinfo::errc1}};
-                // An unknown error is no value (warning 22 when errors were given), also
-                // one beyond the bound of inputerrorknown, as in a star file.
-                for (int k = 0; k < 4; ++k) {
-                    const auto& x = errors[k];
-                    if (!tosingle(x.from[i], s.*(x.to)) || !inputerrorknown(k, x.from[i])) {
-                        s.*(x.to) = novalue;
-                        if (errorsgiven) raisewarning(s, warnnoerrorvalue);
-                    }
-                }
-                if (!tosingle(pehb[i], s.errhbeta) || !inputerrorknown(4, pehb[i])) {
-                    s.errhbeta = novalue;
-                    if (errorsgiven) raisewarning(s, warnnoerrorvalue);
-                }
-                // Parallax: none (0) when not given; v sin i: no correction (9999).
-                if (!tosingle(pplx[i], s.parallax)) s.parallax = 0.0f;
-                if (!tosingle(peplx[i], s.eparallax)) s.eparallax = 0.0f;
-                if (!tosingle(pvsini[i], s.vsini)) s.vsini = novalue;
-                const bool hbetaok = tosingle(phb[i], s.hbeta);
-                if (!hbetaok) s.hbeta = novalue;
-                if (!s.sptyp.sptype.empty() && (!hbetaok || s.hbeta < 2.0L || s.hbeta > 3.5L)) {
-                    hbetafromsptype(s);
-                    if (indexfailed) raisewarning(s, warnnotanumber);
-                }
-
-                stargroups = filestargroups{};
-                if (!checkinputlimits(s)) {
-                    raisewarning(s, warnoutoflimits);
-                } else {
-                    reducefilestar(s, run, extravalues, stargroups);
-                }
-
-                for (const auto& f : fields) f.data[i] = pyvalue(s.*(f.member));
-                if (s.r0 == 0.0f) fields[10].data[i] = nan;    // r0: 0 is no distance
-                if (s.hbeta == 0.0f) fields[0].data[i] = nan;  // no Hbeta and no estimate
-                for (std::size_t k = 0; k < ticked.size(); ++k) {
-                    const groupvalues& g = stargroups[static_cast<std::size_t>(ticked[k])];
-                    const float values[4] = {g.teff, g.errteff, g.logg, g.errlogg};
-                    for (std::size_t q = 0; q < 4; ++q) {
-                        groupdata[4 * k + q][i] = g.evaluated ? pyvalue(values[q]) : nan;
-                    }
-                }
-                pregion[i] = s.region >= 1 && s.region <= 8 ? s.region : 0;
-                std::uint32_t mask = 0;
-                for (int w = 0; w < warningcount; ++w) {
-                    if (warningraised(s, w)) mask |= std::uint32_t{1} << w;
-                }
-                pwarn[i] = mask;
+                stromgreninput x{
+                    pv[i],     pby[i],
+                    pm1[i],    pc1[i],
+                    phb[i],    {perr[0][i], perr[1][i], perr[2][i], perr[3][i], perr[4][i]},
+                    pplx[i],   peplx[i],
+                    pvsini[i], withtypes ? &sptype[i] : nullptr};
+                reducestromgren(x, run, s, stargroups, extravalues);
+                stromgrenvalues(s, stargroups, run.ticked, values.data());
+                for (std::size_t k = 0; k < values.size(); ++k) data[k][i] = values[k];
+                pregion[i] = stromgrenregion(s);
+                pwarn[i] = stromgrenwarnings(s);
                 types[i] = s.sptyp.sptype + s.sptyp.lumclass;
                 warningtext[i] = filewarnings(s);
                 regionnames[i] = regionname(s.region);
@@ -705,14 +755,27 @@ class csvreader {
 // is an error.
 class csvblock {
   public:
+    csvblock() = default;
+
     // Given:    data     the bytes
     //           columns  the number of fields of the header
     //           header   the first record of data is the header line (skipped)
     //           where    the file and place, for messages
     // Throws ValueError naming the line for a record with more fields than the header
     // and for data that end inside a quoted field.
-    csvblock(std::string_view data, std::size_t columns, bool header, const std::string& where)
-        : columns_(columns) {
+    csvblock(std::string_view data, std::size_t columns, bool header, const std::string& where) {
+        read(data, columns, header, where);
+    }
+
+    // Reads the records of data (as the constructor), replacing those held; the storage
+    // of the fields is kept for the next block.
+    void read(std::string_view data, std::size_t columns, bool header, const std::string& where) {
+        columns_ = columns;
+        rows_ = 0;
+        text_.clear();
+        ends_.clear();
+        numbers_.clear();
+        parsed_.clear();
         if (columns_ == 0) throw std::invalid_argument(where + ": no columns");
         csvreader reader(data);
         text_.reserve(data.size());
@@ -734,6 +797,7 @@ class csvblock {
                 ++rows_;
             }
         } catch (const std::invalid_argument& e) {
+            rows_ = 0;
             throw std::invalid_argument(where + ", " + e.what());
         }
     }
@@ -760,7 +824,7 @@ class csvblock {
     }
 
   private:
-    std::size_t columns_;
+    std::size_t columns_ = 0;
     std::size_t rows_ = 0;
     std::string text_;                          // the fields, unquoted, one after the other
     std::vector<std::uint64_t> ends_;           // end of each field in text_, columns_ per record
@@ -895,20 +959,15 @@ std::size_t decimaltext(std::string_view f, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-// A CSV file written through one large buffer.
-class csvoutput {
+// Comma-separated text formatted into a buffer that grows as needed.
+class csvtext {
   public:
-    explicit csvoutput(const std::string& path, bool append)
-        : path_(path),
-          out_(path,
-               append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc),
-          buf_(4u << 20) {}
-
     void put(char c) {
         need(1);
         buf_[used_++] = c;
     }
 
+    // A text, quoted when it holds a comma, a quote or a line end.
     void text(std::string_view t) {
         if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
             need(t.size());
@@ -925,6 +984,8 @@ class csvoutput {
         buf_[used_++] = '"';
     }
 
+    // A number as the shortest text that reads back as the same value (of single
+    // precision when single is set); NaN as nothing.
     void number(double x, bool single) {
         if (std::isnan(x)) return;
         need(64);
@@ -934,16 +995,15 @@ class csvoutput {
         used_ += static_cast<std::size_t>(res.ptr - at);
     }
 
+    // A number read from a field: from the field's digits when it is a plain decimal
+    // (decimaltext), else the value formatted.
+    void readnumber(std::string_view field, double value) {
+        if (!digits(field)) number(value, false);
+    }
+
     void field(const csvcolumn& c, std::size_t i) {
         if (c.block && c.numbers) {  // a number read from a field: from its digits if plain
-            need(64);
-            const std::size_t n =
-                decimaltext(c.block->field(i, c.blockcolumn), buf_.data() + used_);
-            if (n == 0) {
-                number(c.numbers[i], false);
-            } else {
-                used_ += n;
-            }
+            readnumber(c.block->field(i, c.blockcolumn), c.numbers[i]);
         } else if (c.block) {
             text(c.block->field(i, c.blockcolumn));
         } else if (c.istext) {
@@ -951,6 +1011,57 @@ class csvoutput {
         } else {
             number(c.numbers[i], c.single);
         }
+    }
+
+    // A number field written from its digits when it is a plain decimal (decimaltext).
+    // Returned: false, with nothing written, for any other field.
+    bool digits(std::string_view field) {
+        need(64);
+        const std::size_t n = decimaltext(field, buf_.data() + used_);
+        used_ += n;
+        return n != 0;
+    }
+
+    // The text of another csvtext.
+    void append(const csvtext& other) {
+        need(other.used_);
+        std::memcpy(buf_.data() + used_, other.buf_.data(), other.used_);
+        used_ += other.used_;
+    }
+
+    std::size_t size() const { return used_; }
+    const char* data() const { return buf_.data(); }
+    void clear() { used_ = 0; }
+
+  private:
+    void need(std::size_t n) {
+        if (buf_.size() - used_ >= n) return;
+        buf_.resize(std::max(2 * buf_.size(), used_ + n + (1u << 16)));
+    }
+
+    std::vector<char> buf_;
+    std::size_t used_ = 0;
+};
+
+// A CSV file written from a csvtext in pieces of about 4 MB.
+class csvoutput {
+  public:
+    explicit csvoutput(const std::string& path, bool append)
+        : path_(path),
+          out_(path,
+               append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc) {}
+
+    csvtext& text() { return text_; }
+
+    // Writes the text formatted so far once it holds 4 MB.
+    void flushfull() {
+        if (text_.size() >= (4u << 20)) flush();
+    }
+
+    // Writes the text formatted so far.
+    void flush() {
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
     }
 
     // Writes what is left; throws OSError naming the file (takes the GIL for it).
@@ -965,20 +1076,9 @@ class csvoutput {
     }
 
   private:
-    void need(std::size_t n) {
-        if (buf_.size() - used_ >= n) return;
-        flush();
-        if (buf_.size() < n) buf_.resize(n);
-    }
-    void flush() {
-        out_.write(buf_.data(), static_cast<std::streamsize>(used_));
-        used_ = 0;
-    }
-
     std::string path_;
     std::ofstream out_;
-    std::vector<char> buf_;
-    std::size_t used_ = 0;
+    csvtext text_;
 };
 
 // The columns handed over from Python: a list of str or a 1-dimensional array of numbers
@@ -1028,7 +1128,8 @@ std::size_t takecolumns(const py::list& columns, const std::vector<bool>& single
 // throws OSError naming the file.
 void writecolumns(const std::string& path, const std::vector<std::string>& names,
                   const std::vector<csvcolumn>& cols, std::size_t n, bool append) {
-    csvoutput out(path, append);
+    csvoutput file(path, append);
+    csvtext& out = file.text();
     if (!append) {
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (k) out.put(',');
@@ -1042,8 +1143,9 @@ void writecolumns(const std::string& path, const std::vector<std::string>& names
             out.field(cols[k], i);
         }
         out.put('\n');
+        file.flushfull();
     }
-    out.finish();
+    file.finish();
 }
 
 // Writes a table as comma-separated text (LF line ends, header first; append adds the
@@ -1091,6 +1193,259 @@ void writeblockcsv(const std::string& path, csvblock& block, const std::vector<s
     }
     py::gil_scoped_release release;
     writecolumns(path, names, cols, block.rows(), false);
+}
+
+// Whether text is well-formed UTF-8 (as Python's strict decoder accepts it).
+bool validutf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // range of the first continuation byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (int k = 2; k <= more; ++k) {
+            if (p[k] < 0x80 || p[k] > 0xBF) return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
+// What one thread of a block run keeps between calls: the bytes read, the records, the
+// formatted lines. A worker that reduces partition after partition thus reuses the same
+// memory instead of taking fresh pages from the system for every partition.
+struct blockscratch {
+    std::string data;
+    csvblock block;
+    csvtext piece;  // the lines of one piece of a run on several threads
+};
+
+blockscratch& threadscratch() {
+    thread_local blockscratch scratch;
+    return scratch;
+}
+
+// Reads bytes start to end of a file into data. Throws OSError naming the file.
+void readbytes(const std::string& path, std::uint64_t start, std::uint64_t end, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    const auto fail = [&path]() {
+        py::gil_scoped_acquire acquire;
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    };
+    if (!in) fail();
+    data.resize(static_cast<std::size_t>(end - start));
+    in.seekg(static_cast<std::streamoff>(start));
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!in && !in.eof()) fail();
+    data.resize(static_cast<std::size_t>(in.gcount()));
+}
+
+// Reduces the Strömgren stars of bytes start to end of a star file and writes the result
+// file of the Dask command entry: the block's columns (those of quantities as the
+// numbers read, written from their digits; the others as the texts read), then the
+// module's result columns (as write_block_csv writes the arrays of stromgren()). The
+// bytes are read, split, reduced and written without the GIL and without a Python object
+// per star; the lines are those of CsvBlock, stromgren() and write_block_csv.
+//
+// Given:     path, start, end  the file and its byte range (the first range holds the
+//                              header line)
+//            columns           the number of fields of the header
+//            where             the file and place, for messages
+//            quantities        quantity name (V, by, ..., e_V, ..., sptype, parallax,
+//                              eparallax, vsini) -> column of the block
+//            names             every column's name in the result file
+//            groups ... teffrecheck  the settings of stromgren()
+//            threads           threads of the run (the result is the same for any number)
+//            outpath           the result file
+// Returned:  the number of stars
+// Throws ValueError for records that CsvBlock refuses, DataFileError for a missing
+// table, OSError naming a file that cannot be read or written.
+std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, std::uint64_t end,
+                                 std::size_t columns, const std::string& where,
+                                 const std::unordered_map<std::string, std::size_t>& quantities,
+                                 const std::vector<std::string>& names,
+                                 const std::vector<std::string>& groups, bool errorcalc, int a3f0,
+                                 int f0g2, bool deredden, bool useinputsptype, bool teffrecheck,
+                                 int threads, const std::string& outpath) {
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    const auto column = [&quantities, columns](const char* q) {
+        const auto it = quantities.find(q);
+        if (it == quantities.end()) return none;
+        if (it->second >= columns) throw std::invalid_argument(std::string("no column for ") + q);
+        return it->second;
+    };
+    // The columns of the inputs in the order of stromgreninput's numbers.
+    const char* const numberkeys[13] = {"V",        "by",        "m1",   "c1",   "hbeta",
+                                        "e_V",      "e_by",      "e_m1", "e_c1", "e_hbeta",
+                                        "parallax", "eparallax", "vsini"};
+    std::size_t numbercols[13];
+    bool errorsgiven = false;
+    for (int k = 0; k < 13; ++k) {
+        numbercols[k] = column(numberkeys[k]);
+        if (k >= 5 && k < 10 && numbercols[k] != none) errorsgiven = true;
+    }
+    const std::size_t typecol = column("sptype");
+    std::vector<bool> numeric(columns, false);
+    for (const std::size_t c : numbercols) {
+        if (c != none) numeric[c] = true;
+    }
+    const stromgrenrun run = stromgrensettings(groups, errorcalc, a3f0, f0g2, deredden,
+                                               useinputsptype, teffrecheck, errorsgiven);
+    const std::size_t valuecount = 16 + 4 * run.ticked.size();
+    if (names.size() != columns + valuecount + 5) {
+        throw std::invalid_argument("names do not fit the block and the result columns");
+    }
+
+    blockscratch& scratch = threadscratch();
+    csvblock& block = scratch.block;
+    std::unordered_map<std::size_t, std::string> replaced;  // texts that are not UTF-8
+    {
+        py::gil_scoped_release release;
+        readbytes(path, start, end, scratch.data);
+        block.read(scratch.data, columns, start == 0, where);
+        if (typecol != none) {
+            std::vector<std::size_t> bad;
+            for (std::size_t r = 0; r < block.rows(); ++r) {
+                if (!validutf8(block.field(r, typecol))) bad.push_back(r);
+            }
+            if (!bad.empty()) {
+                // As the texts of the array run arrive: decoded with replacement characters.
+                py::gil_scoped_acquire acquire;
+                for (const std::size_t r : bad) {
+                    const std::string_view f = block.field(r, typecol);
+                    const py::str t = py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(
+                        f.data(), static_cast<py::ssize_t>(f.size()), "replace"));
+                    if (!t) throw py::error_already_set();
+                    replaced.emplace(r, static_cast<std::string>(t));
+                }
+            }
+        }
+    }
+    const std::size_t n = block.rows();
+    if (n > 0) checkstromgrendata();
+
+    const pinnedtables pinned(
+        std::vector<std::string>(calibrationtables.begin(), calibrationtables.end()));
+    py::gil_scoped_release release;
+    csvoutput file(outpath, false);
+    {
+        csvtext& out = file.text();
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (k) out.put(',');
+            out.text(names[k]);
+        }
+        out.put('\n');
+    }
+
+    // Reduces and formats records begin to end into out (file: written once 4 MB are
+    // formatted). Runs on the thread that pinned the tables.
+    const auto format = [&](std::size_t begin, std::size_t stop, csvtext& out, csvoutput* whole) {
+        starinfo s;
+        filestargroups stargroups;
+        std::string extravalues, type;
+        double values[16 + 4 * groupcount];
+        for (std::size_t i = begin; i < stop; ++i) {
+            stromgreninput x{};
+            double* const in[13] = {&x.v,         &x.by,        &x.m1,        &x.c1,
+                                    &x.hbeta,     &x.errors[0], &x.errors[1], &x.errors[2],
+                                    &x.errors[3], &x.errors[4], &x.parallax,  &x.eparallax,
+                                    &x.vsini};
+            for (int k = 0; k < 13; ++k) {
+                *in[k] = numbercols[k] == none ? nan : fieldnumber(block.field(i, numbercols[k]));
+            }
+            if (!errorsgiven) {
+                for (double& e : x.errors) e = 0.0;  // no error column: errors 0, known
+            }
+            if (typecol != none) {
+                const auto it = replaced.empty() ? replaced.end() : replaced.find(i);
+                if (it != replaced.end()) {
+                    type = it->second;
+                } else {
+                    type.assign(block.field(i, typecol));
+                }
+                x.sptype = &type;
+            }
+            reducestromgren(x, run, s, stargroups, extravalues);
+
+            for (std::size_t k = 0; k < columns; ++k) {
+                if (k) out.put(',');
+                const std::string_view f = block.field(i, k);
+                if (numeric[k]) {
+                    if (!out.digits(f)) out.number(fieldnumber(f), false);
+                } else {
+                    out.text(f);
+                }
+            }
+            stromgrenvalues(s, stargroups, run.ticked, values);
+            for (std::size_t k = 0; k < valuecount; ++k) {
+                out.put(',');
+                out.number(values[k], true);
+            }
+            out.put(',');
+            out.number(stromgrenregion(s), false);
+            out.put(',');
+            out.text(regionname(s.region));
+            out.put(',');
+            out.text(s.sptyp.sptype + s.sptyp.lumclass);
+            out.put(',');
+            out.number(stromgrenwarnings(s), false);
+            out.put(',');
+            out.text(filewarnings(s));
+            out.put('\n');
+            if (whole) whole->flushfull();
+        }
+    };
+
+    const unsigned t = threadcount(threads);
+    if (t <= 1 || n < 2 * 4096) {
+        const tablepin pin(pinned);
+        format(0, n, file.text(), &file);
+    } else {
+        // Rounds of t pieces of 4096 records, formatted side by side and written in order.
+        std::vector<csvtext> pieces(t);
+        constexpr std::size_t piece = 4096;
+        for (std::size_t round = 0; round < n; round += t * piece) {
+            const std::size_t last = std::min(n, round + t * piece);
+            const std::size_t count = (last - round + piece - 1) / piece;
+            parallelfor(
+                count, t,
+                [&](std::size_t b, std::size_t e) {
+                    const tablepin pin(pinned);
+                    for (std::size_t p = b; p < e; ++p) {
+                        pieces[p].clear();
+                        format(round + p * piece, std::min(last, round + (p + 1) * piece),
+                               pieces[p], nullptr);
+                    }
+                },
+                1);
+            for (std::size_t p = 0; p < count; ++p) {
+                file.flush();
+                file.text().append(pieces[p]);
+            }
+        }
+    }
+    file.finish();
+    return n;
 }
 
 std::vector<std::string> stromgrenwarningtexts() {
@@ -1160,6 +1515,13 @@ PYBIND11_MODULE(_core, m) {
           py::arg("numeric"), py::arg("columns"), py::arg("single"), py::arg("fromdigits") = true,
           "Writes a block's records and result columns as a CSV file (fromdigits: plain "
           "decimal numbers written from their digits; false: every number formatted).");
+    m.def("reduce_stromgren_block", &reducestromgrenblock, py::arg("path"), py::arg("start"),
+          py::arg("end"), py::arg("columns"), py::arg("where"), py::arg("quantities"),
+          py::arg("names"), py::arg("calibrations"), py::arg("error_calculation"), py::arg("a3f0"),
+          py::arg("f0g2"), py::arg("deredden"), py::arg("use_input_sptype"),
+          py::arg("teff_recheck"), py::arg("threads"), py::arg("outpath"),
+          "Reduces the Strömgren stars of a byte range of a star file and writes the result "
+          "file of quorvelkest.dask (returns the number of stars).");
     m.def("missing_data_files", &missingdatafiles,
           "Messages for the Strömgren data files that cannot be found.");
 }

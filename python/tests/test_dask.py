@@ -236,3 +236,56 @@ def test_numbers_written_from_their_digits_are_those_of_the_parsed_value(tmp_pat
         texts.append(path.read_text().split("\n"))
     differ = [(c, a, b) for c, a, b in zip(cases, texts[0][1:], texts[1][1:]) if a != b]
     assert not differ, differ[:10]
+
+
+# A star file whose spectral types and names are not all UTF-8: the array route decodes
+# the spectral types with replacement characters before they are read.
+NOT_UTF8 = b"Name,V,b-y,m1,c1,Hb,SpType\n" + b"".join(
+    b"S\xfe%d,7.4,0.29,0.16,0.45,2.66,%s\n" % (i, t) for i, t in enumerate(
+        [b"F5V", b"F5\xffV", b"\xc0\xafF5V", b"A0\xed\xa0\x80V", b"G2V\xe2\x82", b"F\xc3\xa9V",
+         b"B8\xf4\x90\x80\x80V", b"K2\xf0\x9f\x98\x80III", b"\xe0\x80\xafA0V"]))
+
+
+@pytest.mark.parametrize("case, options, blocksize", [
+    ("catalogue", [], None),
+    ("catalogue", ["--calibrations", "uvbybeta,ribas,balona,moon,castelli", "--errors",
+                   "--threads", "3"], 1_000_000),
+    ("catalogue", ["--calibrations", "castelli,moon", "--a3f0", "old", "--f0g2", "old",
+                   "--no-deredden", "--teff-recheck", "--threads", "2"], None),
+    ("awkward", ["--calibrations", "uvbybeta,ribas,balona,moon,castelli", "--errors"], None),
+    ("awkward", ["--use-input-sptype"], 150),
+    ("not-utf8", ["--calibrations", "uvbybeta,balona"], None),
+    ("no-optional-columns", [], None),
+])
+def test_compiled_block_run_writes_the_bytes_of_the_array_route(tmp_path, case, options,
+                                                                blocksize):
+    """The command entry reduces Strömgren partitions in one compiled pass (bytes to
+    result file); its files must be byte for byte those of the array route (CsvBlock,
+    stromgren(), write_block_csv) that Johnson and Geneva partitions take."""
+    import quorvelkest.dask as qd
+    from quorvelkest import _tables
+
+    path = tmp_path / f"{case}.csv"
+    if case == "catalogue":
+        make_catalogue(path, 30000, seed=7)
+    elif case == "awkward":
+        path.write_bytes(AWKWARD.replace(b'"a\r\nb"', b'"a, b"'))
+    elif case == "not-utf8":
+        path.write_bytes(NOT_UTF8)
+    else:
+        path.write_bytes(b"V,b-y,m1,c1\n7.4,0.29,0.16,0.45\n5.0,0.004,0.157,1.089\n"
+                         b"1e400,0.1,0.1,0.1\n")
+    args = qd._parser().parse_args([str(path), str(tmp_path), "--scheduler", "-", *options])
+    settings = qd._settings_from(args)
+    names, header_end = qd._read_header(str(path))
+    found = _tables.find_columns(names, "stromgren", None)
+    blocks = qd._blocks(str(path), path.stat().st_size, header_end, blocksize)
+    assert len(blocks) > 1 or blocksize is None
+    for k, (start, end) in enumerate(blocks):
+        compiled, arrays = tmp_path / f"compiled-{k}.csv", tmp_path / f"arrays-{k}.csv"
+        n = qd._reduce_block(str(path), start, end, names, found, "stromgren", settings,
+                             str(compiled))
+        assert n == qd._reduce_arrays(str(path), start, end, names, found, "stromgren",
+                                      settings, str(arrays), "where")
+        assert compiled.read_bytes() == arrays.read_bytes(), (case, k)
+
