@@ -16,7 +16,10 @@ Prints, in one run, for N stars (default 1 000 000; uvbybeta alone, no error cal
 each with its ratio to the command line, the peak memory of the command line and of each
 Dask worker, and the CPU time per star of the module on one thread. The command line and
 the two Dask runs take turns R times (default 2) on the shared machine; each turn's
-ratios are printed, the ratios of the turn with the fastest command line first.
+ratios are printed, the ratios of the turn with the fastest command line first, then the
+median of the turns' ratios. Beside the wall times, the processor time of the command
+line (user and system) and of the Dask command entry (the worker processes and the
+client) give a ratio that depends less on what else the machine runs.
 """
 
 import argparse
@@ -91,13 +94,14 @@ def main():
         # 2. The command line.
         out = work / "out.csv"
         t0 = time.perf_counter()
-        done = subprocess.run(["/usr/bin/time", "-f", "%M", args.cli, "stromgren", str(cat),
+        done = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", args.cli, "stromgren", str(cat),
                                str(out), "--calibrations", "uvbybeta"], capture_output=True,
                               text=True)
         tcli = time.perf_counter() - t0
         if done.returncode != 0:
             sys.exit(done.stderr)
-        return tcli, int(done.stderr.strip().splitlines()[-1])
+        peak, user, system = done.stderr.strip().splitlines()[-1].split()
+        return tcli, int(peak), float(user) + float(system)
 
     import dask.dataframe as dd
     from distributed import Client, LocalCluster
@@ -122,6 +126,12 @@ def main():
 
             warnings.simplefilter("ignore", RuntimeWarning)  # the unreadable fields
 
+        def cpu():
+            import psutil
+
+            t = psutil.Process().cpu_times()
+            return t.user + t.system
+
         client.run(quiet)
         base = client.run(rss)
         peaks = {"dask": dict(base), "frame": dict(base)}  # per kind of run
@@ -141,12 +151,16 @@ def main():
         sampler = threading.Thread(target=sample)
         sampler.start()
         for turn in range(args.repeat):
-            tcli, cli_peak_kb = command_line()
+            tcli, cli_peak_kb, ccli = command_line()
             # 3. Dask: partition files through python3 -m quorvelkest.dask.
+            w0 = client.run(cpu)
+            c0 = time.process_time()
             t0 = time.perf_counter()
             qkdask.main([str(parts / "*.csv"), str(work / "dask-out"), "--scheduler",
                          cluster.scheduler_address, "--calibrations", "uvbybeta"])
             tdask = time.perf_counter() - t0
+            w1 = client.run(cpu)
+            cdask = time.process_time() - c0 + sum(w1[w] - w0[w] for w in w0)
             # 4. reduce_dataframe over frames read by dask.dataframe.
             current[0] = "frame"
             t0 = time.perf_counter()
@@ -158,7 +172,8 @@ def main():
                 count_teff, meta=pd.DataFrame({"n": pd.Series([], dtype="int64")}))).result()
             tframe = time.perf_counter() - t0
             current[0] = "dask"
-            turns.append((tcli, cli_peak_kb, tdask, tframe, int(counted["n"].sum())))
+            turns.append((tcli, cli_peak_kb, tdask, tframe, int(counted["n"].sum()), ccli,
+                          cdask))
         stop.set()
         sampler.join()
 
@@ -172,20 +187,28 @@ def main():
     per_star = (time.process_time() - c0) / k
 
     turns.sort()
-    tcli, cli_peak_kb, tdask, tframe, framed = turns[0]
+    tcli, cli_peak_kb, tdask, tframe, framed, ccli, cdask = turns[0]
     print(f"module  quorvelkest.stromgren: {tmod:6.2f} s wall, {cmod:6.2f} s CPU, "
           f"{tmod / tcli:5.2f} x CLI  ({reduced} stars with a Teff; pandas read of the CSV "
           f"beforehand {tread:.2f} s; peak memory of this process "
           f"{resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.0f} MB)")
     print(f"command line stromgren:     {tcli:6.2f} s wall, {1.00:5.2f} x CLI  "
-          f"(peak memory {cli_peak_kb / 1024:.0f} MB)")
+          f"({ccli:.2f} s CPU; peak memory {cli_peak_kb / 1024:.0f} MB)")
     print(f"dask, {args.workers} workers, {args.partitions} partitions: {tdask:6.2f} s wall, "
-          f"{tdask / tcli:5.2f} x CLI  (about {args.n // args.partitions} stars per partition)")
+          f"{tdask / tcli:5.2f} x CLI  ({cdask:.2f} s CPU, {cdask / ccli:.2f} x CLI; about "
+          f"{args.n // args.partitions} stars per partition)")
     print(f"reduce_dataframe, same cluster:  {tframe:6.2f} s wall, {tframe / tcli:5.2f} x CLI  "
           f"(read, reduce, count: {framed} stars with a Teff; no result files)")
-    for c, _, d, f, _ in turns[1:]:
-        print(f"   another turn: command line {c:6.2f} s, dask {d / c:5.2f} x CLI, "
-              f"reduce_dataframe {f / c:5.2f} x CLI")
+    for c, _, d, f, _, cc, cd in turns[1:]:
+        print(f"   another turn: command line {c:6.2f} s, dask {d / c:5.2f} x CLI "
+              f"(CPU {cd / cc:.2f} x), reduce_dataframe {f / c:5.2f} x CLI")
+    if len(turns) > 1:
+        import statistics
+
+        print(f"   median of {len(turns)} turns: dask "
+              f"{statistics.median(d / c for c, _, d, *_ in turns):.2f} x CLI wall, "
+              f"{statistics.median(cd / cc for *_, cc, cd in turns):.2f} x CPU; "
+              f"reduce_dataframe {statistics.median(f / c for c, _, _, f, *_ in turns):.2f} x")
     for w in sorted(base):
         print(f"   worker {w}: {base[w] / 2**20:.0f} MB after start, peak "
               f"{peaks['dask'][w] / 2**20:.0f} MB in the Dask runs, "

@@ -275,9 +275,12 @@ def main(argv=None):
     outdir = os.path.abspath(args.output_dir)
     os.makedirs(outdir, exist_ok=True)
     with Client(args.scheduler) as client:
+        # The largest partitions first (priority: the byte count), so that the small ones
+        # (the ends of files cut by --blocksize, short files) fill in at the end and the
+        # workers finish together; the result files keep their input order.
         futures = [client.submit(_reduce_block, path, start, end, names, found, args.system,
                                  settings, os.path.join(outdir, f"part-{k:05d}.csv"),
-                                 pure=False)
+                                 pure=False, priority=end - start)
                    for k, (path, start, end, names, found) in enumerate(jobs)]
         stars = sum(client.gather(futures))
     print(f"{len(files)} input file(s), {len(jobs)} result file(s) with {stars} stars in "
