@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -1064,15 +1065,23 @@ class csvoutput {
         text_.clear();
     }
 
-    // Writes what is left; throws OSError naming the file (takes the GIL for it).
-    void finish() {
-        flush();
-        out_.flush();
+    // Throws OSError naming the file when it could not be opened or written (takes the
+    // GIL for it).
+    void check() {
         if (!out_) {
+            const int error = errno;
             py::gil_scoped_acquire acquire;
+            errno = error;
             PyErr_SetFromErrnoWithFilename(PyExc_OSError, path_.c_str());
             throw py::error_already_set();
         }
+    }
+
+    // Writes what is left; throws OSError naming the file.
+    void finish() {
+        flush();
+        out_.flush();
+        check();
     }
 
   private:
@@ -1248,7 +1257,9 @@ blockscratch& threadscratch() {
 void readbytes(const std::string& path, std::uint64_t start, std::uint64_t end, std::string& data) {
     std::ifstream in(path, std::ios::binary);
     const auto fail = [&path]() {
+        const int error = errno;
         py::gil_scoped_acquire acquire;
+        errno = error;
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
         throw py::error_already_set();
     };
@@ -1348,6 +1359,7 @@ std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, s
         std::vector<std::string>(calibrationtables.begin(), calibrationtables.end()));
     py::gil_scoped_release release;
     csvoutput file(outpath, false);
+    file.check();  // before the reduction, with the reason of the failed open
     {
         csvtext& out = file.text();
         for (std::size_t k = 0; k < names.size(); ++k) {

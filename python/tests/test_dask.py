@@ -289,3 +289,18 @@ def test_compiled_block_run_writes_the_bytes_of_the_array_route(tmp_path, case, 
                                       settings, str(arrays), "where")
         assert compiled.read_bytes() == arrays.read_bytes(), (case, k)
 
+
+
+@pytest.mark.parametrize("missing", ["input", "output"])
+def test_compiled_block_run_names_a_file_it_cannot_open(tmp_path, missing):
+    import quorvelkest.dask as qd
+
+    star = tmp_path / "stars.csv"
+    star.write_text("V,b-y,m1,c1\n7.4,0.29,0.16,0.45\n")
+    path = tmp_path / "gone.csv" if missing == "input" else star
+    out = tmp_path / ("no-such-folder" if missing == "output" else "") / "part-00000.csv"
+    settings = qd._settings_from(qd._parser().parse_args(["x", "y", "--scheduler", "-"]))
+    found = {"V": "V", "by": "b-y", "m1": "m1", "c1": "c1"}
+    with pytest.raises(OSError, match=str(path if missing == "input" else out)):
+        qd._reduce_block(str(path), 0, 100, ["V", "b-y", "m1", "c1"], found, "stromgren",
+                         settings, str(out))
