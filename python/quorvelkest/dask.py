@@ -150,7 +150,7 @@ def _reduce_block(path, start, end, names, found, system, settings, outpath):
         # Read, split, reduced and written in the compiled module, without the GIL.
         index = {name: k for k, name in enumerate(names)}
         calibrations = [c.lower() for c in settings["calibrations"]]
-        from . import _A3F0, _F0G2, CALIBRATIONS
+        from . import _A3F0, _F0G2, CALIBRATIONS, _threads
 
         cols = [c for c, _, _ in _tables.result_columns(system, calibrations)]
         return _core.reduce_stromgren_block(
@@ -158,12 +158,13 @@ def _reduce_block(path, start, end, names, found, system, settings, outpath):
             names + cols, [c for c in CALIBRATIONS if c in calibrations],
             settings["error_calculation"], _A3F0[settings["a3f0"]], _F0G2[settings["f0g2"]],
             settings["deredden"], settings["use_input_sptype"] or settings["teff_recheck"],
-            settings["teff_recheck"], settings["threads"], outpath)
+            settings["teff_recheck"], _threads(settings["threads"]), outpath)
     return _reduce_arrays(path, start, end, names, found, system, settings, outpath, where)
 
 
 def _reduce_arrays(path, start, end, names, found, system, settings, outpath, where):
-    """_reduce_block through the arrays of johnson() and geneva()."""
+    """_reduce_block through the module's array functions: johnson() and geneva() (and
+    stromgren(), whose route gives the bytes of the compiled Strömgren pass)."""
     import warnings
 
     from . import _core

@@ -970,7 +970,13 @@ class csvtext {
 
     // A text, quoted when it holds a comma, a quote or a line end.
     void text(std::string_view t) {
-        if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
+        static constexpr auto quoted = [] {
+            std::array<bool, 256> q{};
+            q[static_cast<unsigned char>(',')] = q['"'] = q['\r'] = q['\n'] = true;
+            return q;
+        }();
+        if (std::none_of(t.begin(), t.end(),
+                         [](char c) { return quoted[static_cast<unsigned char>(c)]; })) {
             need(t.size());
             std::memcpy(buf_.data() + used_, t.data(), t.size());
             used_ += t.size();
