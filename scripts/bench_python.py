@@ -8,8 +8,10 @@ Prints, in one run, for N stars (default 1 000 000; uvbybeta alone, no error cal
   1. quorvelkest.stromgren from numpy arrays (the arrays read beforehand),
   2. the same catalogue through the command line (quorvel-kest stromgren IN OUT),
   3. python3 -m quorvelkest.dask on a LocalCluster of W worker processes (default 2, one
-     thread each): the catalogue split into P partition files (default 8) read, reduced
-     and written as P result files,
+     thread each, started with --preload quorvelkest.dask): the catalogue split into P
+     partition files (default 8) read, reduced and written as P result files; its main()
+     called in this process (Dask and the module imported), and the same command as a new
+     process (its interpreter and imports included),
   4. quorvelkest.dask.reduce_dataframe on the same cluster: the P files read by
      dask.dataframe.read_csv (numbers as float64, texts as str), reduced, and the stars
      with a Teff counted (no result files),
@@ -115,7 +117,8 @@ def main():
 
     turns = []
     with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+                      dashboard_address=None, preload=["quorvelkest.dask"]) as cluster, \
+            Client(cluster) as client:
         def rss():
             import psutil
 
@@ -161,6 +164,12 @@ def main():
             tdask = time.perf_counter() - t0
             w1 = client.run(cpu)
             cdask = time.process_time() - c0 + sum(w1[w] - w0[w] for w in w0)
+            # The same command as a new process.
+            t0 = time.perf_counter()
+            subprocess.run([sys.executable, "-m", "quorvelkest.dask", str(parts / "*.csv"),
+                            str(work / "dask-out"), "--scheduler", cluster.scheduler_address,
+                            "--calibrations", "uvbybeta"], check=True, capture_output=True)
+            tprocess = time.perf_counter() - t0
             # 4. reduce_dataframe over frames read by dask.dataframe.
             current[0] = "frame"
             t0 = time.perf_counter()
@@ -173,7 +182,7 @@ def main():
             tframe = time.perf_counter() - t0
             current[0] = "dask"
             turns.append((tcli, cli_peak_kb, tdask, tframe, int(counted["n"].sum()), ccli,
-                          cdask))
+                          cdask, tprocess))
         stop.set()
         sampler.join()
 
@@ -187,7 +196,7 @@ def main():
     per_star = (time.process_time() - c0) / k
 
     turns.sort()
-    tcli, cli_peak_kb, tdask, tframe, framed, ccli, cdask = turns[0]
+    tcli, cli_peak_kb, tdask, tframe, framed, ccli, cdask, tprocess = turns[0]
     print(f"module  quorvelkest.stromgren: {tmod:6.2f} s wall, {cmod:6.2f} s CPU, "
           f"{tmod / tcli:5.2f} x CLI  ({reduced} stars with a Teff; pandas read of the CSV "
           f"beforehand {tread:.2f} s; peak memory of this process "
@@ -197,17 +206,20 @@ def main():
     print(f"dask, {args.workers} workers, {args.partitions} partitions: {tdask:6.2f} s wall, "
           f"{tdask / tcli:5.2f} x CLI  ({cdask:.2f} s CPU, {cdask / ccli:.2f} x CLI; about "
           f"{args.n // args.partitions} stars per partition)")
+    print(f"   the same as a new process: {tprocess:6.2f} s wall, {tprocess / tcli:5.2f} x CLI")
     print(f"reduce_dataframe, same cluster:  {tframe:6.2f} s wall, {tframe / tcli:5.2f} x CLI  "
           f"(read, reduce, count: {framed} stars with a Teff; no result files)")
-    for c, _, d, f, _, cc, cd in turns[1:]:
+    for c, _, d, f, _, cc, cd, pr in turns[1:]:
         print(f"   another turn: command line {c:6.2f} s, dask {d / c:5.2f} x CLI "
-              f"(CPU {cd / cc:.2f} x), reduce_dataframe {f / c:5.2f} x CLI")
+              f"(CPU {cd / cc:.2f} x; new process {pr / c:.2f} x), reduce_dataframe "
+              f"{f / c:5.2f} x CLI")
     if len(turns) > 1:
         import statistics
 
         print(f"   median of {len(turns)} turns: dask "
               f"{statistics.median(d / c for c, _, d, *_ in turns):.2f} x CLI wall, "
-              f"{statistics.median(cd / cc for *_, cc, cd in turns):.2f} x CPU; "
+              f"{statistics.median(cd / cc for *_, cc, cd, _ in turns):.2f} x CPU, "
+              f"{statistics.median(t[7] / t[0] for t in turns):.2f} x as a new process; "
               f"reduce_dataframe {statistics.median(f / c for c, _, _, f, *_ in turns):.2f} x")
     for w in sorted(base):
         print(f"   worker {w}: {base[w] / 2**20:.0f} MB after start, peak "

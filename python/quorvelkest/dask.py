@@ -82,17 +82,61 @@ def reduce_dataframe(ddf, system="stromgren", columns=None, **settings):
     return ddf.map_partitions(_reduce_partition, system, columns, settings, meta=meta)
 
 
+def dask_setup(worker=None):
+    """Run by a Dask worker started with ``--preload quorvelkest.dask`` (or a
+    LocalCluster with ``preload=["quorvelkest.dask"]``): imports the module and reads the
+    calibration tables and model grids once, so that the worker's first partition does
+    not wait for them. A table that cannot be found is left to the first partition,
+    which reports it."""
+    import warnings
+
+    from . import CALIBRATIONS, geneva, stromgren
+
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", RuntimeWarning)
+            stromgren(7.4, 0.29, 0.16, 0.45, 2.66, calibrations=CALIBRATIONS, threads=1)
+            geneva(1.4064, 0.4022, 1.0727, 1.3678, 1.0351, 1.3662, threads=1)
+    except FileNotFoundError:
+        pass
+    global _preloaded
+    _preloaded = True
+
+
+_preloaded = False
+
+
 # ---------------------------------------------------------------------------------------
 # Command line
+
+
+def _column_names(fields):
+    """Column names from the fields of a header record as pandas.read_csv (C parser, no
+    index column) names them: an empty field is "Unnamed: i" (i its place), and a name
+    seen before gets ".1", ".2", ... (named columns before unnamed ones, skipping names
+    the header already holds). None for a field holding a NUL character (pandas cuts the
+    name there; the caller then asks pandas)."""
+    if any("\0" in f for f in fields):
+        return None
+    names = [f if f else f"Unnamed: {i}" for i, f in enumerate(fields)]
+    unnamed = [i for i, f in enumerate(fields) if not f]
+    order = [i for i in range(len(names)) if fields[i]] + unnamed
+    counts = {}
+    for i in order:
+        col = old = names[i]
+        count = counts.get(col, 0)
+        while count > 0:
+            counts[old] = count + 1
+            col = f"{old}.{count}"
+            count = count + 1 if col in names else counts.get(col, 0)
+        names[i] = col
+        counts[col] = count + 1
+    return names
 
 
 def _read_header(path):
     """The header of a star file: (its column names as pandas.read_csv names them, the
     offset of the first byte after the header line)."""
-    import io
-
-    import pandas as pd
-
     from . import _core
 
     size = 1 << 16
@@ -107,9 +151,15 @@ def _read_header(path):
             size *= 4
     if found is None:
         raise ValueError(f"{path}: no header line (the names of the columns)")
-    end = found[1]
-    names = pd.read_csv(io.BytesIO(head[:end]), nrows=0, comment="#", dtype=str,
-                        keep_default_na=False, na_values=[""]).columns
+    fields, end = found
+    names = _column_names(fields)
+    if names is None:
+        import io
+
+        import pandas as pd
+
+        names = pd.read_csv(io.BytesIO(head[:end]), nrows=0, comment="#", dtype=str,
+                            keep_default_na=False, na_values=[""]).columns
     return [str(n) for n in names], end
 
 

@@ -304,3 +304,40 @@ def test_compiled_block_run_names_a_file_it_cannot_open(tmp_path, missing):
     with pytest.raises(OSError, match=str(path if missing == "input" else out)):
         qd._reduce_block(str(path), 0, 100, ["V", "b-y", "m1", "c1"], found, "stromgren",
                          settings, str(out))
+
+
+def test_header_names_are_those_pandas_gives(tmp_path):
+    """The command entry names the columns without pandas, as pandas.read_csv does:
+    "Unnamed: i" for an empty name, ".1", ".2", ... for a repeated one (named columns
+    first, names already in the header skipped); a name with a NUL goes to pandas."""
+    import io
+    import random
+
+    from quorvelkest.dask import _read_header
+
+    rnd = random.Random(11)
+    pieces = ["a", "a.1", "a.2", "", "Unnamed: 0", "Unnamed: 1", "b", "a.1.1", "b.1",
+              "Unnamed: 0.1", '"q,1"', "#c"]
+    headers = [b"\xef\xbb\xbfa,a,,\"a\"\r\n", b"x\0y,x\0z,x\n"]
+    for _ in range(3000):
+        line = ",".join(rnd.choice(pieces) for _ in range(rnd.randint(1, 7)))
+        if not line.startswith("#") and line.split("#")[0]:  # not a comment or blank line
+            headers.append((line + "\n").encode())
+    path = tmp_path / "h.csv"
+    for header in headers:
+        path.write_bytes(header + b"1\n")
+        expect = pd.read_csv(io.BytesIO(header), nrows=0, comment="#", dtype=str,
+                             keep_default_na=False, na_values=[""]).columns
+        assert _read_header(str(path))[0] == [str(n) for n in expect], header
+
+
+def test_preloaded_worker_has_read_the_tables_before_its_first_partition():
+    def state():
+        import quorvelkest.dask
+
+        return quorvelkest.dask._preloaded
+
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
+                                  dashboard_address=None,
+                                  preload=["quorvelkest.dask"]) as c, distributed.Client(c) as client:
+        assert list(client.run(state).values()) == [True]
