@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -155,6 +156,15 @@ class fitsreader : public tablereader {
             return false;
         messages_.front() =
             "Reading FITS table \"" + path + "\" (" + std::to_string(nrows) + " rows):";
+        // The lines can be written straight from the values unless a number is read from a
+        // text column or a magnitude is derived from a colour.
+        direct_ = true;
+        for (const auto& src : map_.fields) {
+            if (src.magnitude >= 0 ||
+                (src.column >= 0 && src.numeric &&
+                 columns_[static_cast<std::size_t>(src.column)].type == TSTRING))
+                direct_ = false;
+        }
         long optimal = 0;
         ffgrsz(file_, &optimal, &status);
         block_ = std::clamp<LONGLONG>(optimal, 1, 4096);
@@ -236,9 +246,96 @@ class fitsreader : public tablereader {
         map_.fill(cells, fields);
     }
 
+    // The lines are written straight from the column values, with the texts decode() and
+    // appendtableline would give: a number as its shortest decimal (a TFLOAT, TDOUBLE,
+    // integer or logical column never holds an exponent, "NaN" or blanks, so the
+    // normalising of columnmapping::fill leaves it as it is), a text as fill() cleans it.
+    // Tables that need more (numbers held as text, magnitudes derived from colours) take
+    // the general route.
+    void appendlines(const tablechunk& base, std::vector<char>& data) const override {
+        if (!direct_) {
+            tablereader::appendlines(base, data);
+            return;
+        }
+        const auto& chunk = static_cast<const fitschunk&>(base);
+        constexpr std::size_t nfields = std::tuple_size_v<decltype(row::field)>;
+        char buffer[512];
+        for (std::size_t k = 0; k < chunk.rows; ++k) {
+            for (std::size_t f = 0; f < nfields; ++f) {
+                if (f > 0) data.push_back(',');
+                if (f >= map_.fields.size()) continue;
+                const columnmapping::fieldsource& src = map_.fields[f];
+                if (src.column < 0) {
+                    appendtext(src.constant, f == 0, false, data);
+                    continue;
+                }
+                const auto c = static_cast<std::size_t>(src.column);
+                const columnchunk& col = chunk.columns[c];
+                if (col.nulls[k]) continue;
+                std::string_view cell;
+                switch (columns_[c].type) {
+                    case TSTRING:
+                        cell = trimmed(col.chars.data() + k * col.width);
+                        break;
+                    case TFLOAT:
+                        cell = {buffer, static_cast<std::size_t>(
+                                            appendexactdecimal(col.floats[k], buffer,
+                                                               buffer + sizeof buffer) -
+                                            buffer)};
+                        break;
+                    case TDOUBLE:
+                        cell = {buffer, static_cast<std::size_t>(
+                                            appendexactdecimal(col.doubles[k], buffer,
+                                                               buffer + sizeof buffer) -
+                                            buffer)};
+                        break;
+                    case TLOGICAL:
+                        cell = col.logicals[k] ? "T" : "F";
+                        break;
+                    default:
+                        cell = {
+                            buffer,
+                            static_cast<std::size_t>(
+                                std::to_chars(buffer, buffer + sizeof buffer, col.integers[k]).ptr -
+                                buffer)};
+                        break;
+                }
+                appendtext(cell, f == 0, !src.numeric, data);
+            }
+            data.push_back('\n');
+        }
+    }
+
     std::uint64_t rowstotal() const override { return total_; }
 
   private:
+    // Appends one field: a text field (clean) as columnmapping::fill cleans it (blanks at
+    // the ends already removed: tabs and line ends become blanks; a comma quotes the name,
+    // and is a blank in any other text), and the first field with a blank before a "#".
+    static void appendtext(std::string_view text, bool first, bool clean, std::vector<char>& data) {
+        const bool comma = clean && text.find(',') != std::string_view::npos;
+        if (comma && first) {
+            data.push_back('"');
+        } else if (first && !text.empty() && text.front() == '#') {
+            data.push_back(' ');
+        }
+        if (!clean) {
+            data.insert(data.end(), text.begin(), text.end());
+            return;
+        }
+        for (char ch : text) {
+            if (ch == '\t' || ch == '\r' || ch == '\n') {
+                ch = ' ';
+            } else if (comma && first && ch == '"') {
+                ch = '\'';
+            } else if (comma && !first && ch == ',') {
+                ch = ' ';
+            }
+            data.push_back(ch);
+        }
+        if (comma && first) data.push_back('"');
+    }
+
     struct column {
         int type = 0;
         LONGLONG repeat = 0, width = 0;
@@ -329,6 +426,7 @@ class fitsreader : public tablereader {
     std::unique_ptr<fitschunk> chunk_;  // the rows next() serves
     std::size_t inblock_ = 0;
     std::vector<char*> pointers_;
+    bool direct_ = false;  // appendlines() writes the lines straight from the values
 };
 
 // ---------------------------------------------------------------------------------------
@@ -337,11 +435,92 @@ class fitsreader : public tablereader {
 // Writes a value as big-endian bytes at `out`; the position after them.
 template <typename T>
 char* putbigendian(char* out, T value) {
-    for (int shift = 8 * static_cast<int>(sizeof(T)) - 8; shift >= 0; shift -= 8) {
-        *out++ = static_cast<char>((value >> shift) & 0xFF);
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof(T) == 8) {
+            value = __builtin_bswap64(value);
+        } else {
+            value = __builtin_bswap32(value);
+        }
     }
-    return out;
+    std::memcpy(out, &value, sizeof value);
+    return out + sizeof value;
 }
+
+// Cuts a result line into its fields one after the other, as splitresultline does: a
+// field that opens with a double quote keeps its commas up to a quote directly followed
+// by a comma (the quotes are removed); after the last field, empty fields.
+class fieldcutter {
+  public:
+    explicit fieldcutter(std::string_view line) : line_(line) {}
+    std::string_view next() {
+        if (done_) return {};
+        if (at_ < line_.size() && line_[at_] == '"') {
+            const auto close = line_.find("\",", at_ + 1);
+            if (close == std::string_view::npos) {
+                std::string_view f = line_.substr(at_ + 1);
+                if (!f.empty() && f.back() == '"') f.remove_suffix(1);
+                done_ = true;
+                return f;
+            }
+            const std::string_view f = line_.substr(at_ + 1, close - at_ - 1);
+            at_ = close + 2;
+            done_ = at_ > line_.size();
+            return f;
+        }
+        const auto comma = line_.find(',', at_);
+        if (comma == std::string_view::npos) {
+            done_ = true;
+            return line_.substr(at_);
+        }
+        const std::string_view f = line_.substr(at_, comma - at_);
+        at_ = comma + 1;
+        return f;
+    }
+
+  private:
+    std::string_view line_;
+    std::size_t at_ = 0;
+    bool done_ = false;
+};
+
+// resultnumber of a result field. The usual field, blanks and a plain decimal of at most
+// 2^53 with at most 22 decimals, is read here by the one division of plaindecimal (exact
+// integer over exact power of ten, so correctly rounded); any other goes to resultnumber.
+double quicknumber(std::string_view field) {
+    static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = field.data();
+    const char* end = p + field.size();
+    while (p < end && static_cast<unsigned char>(*p) <= ' ') ++p;
+    while (end > p && static_cast<unsigned char>(end[-1]) <= ' ') --end;
+    if (p == end || (end - p == 2 && p[0] == 'N' && p[1] == 'A'))
+        return std::numeric_limits<double>::quiet_NaN();
+    const bool negative = *p == '-';
+    const char* q = negative ? p + 1 : p;
+    std::uint64_t m = 0;
+    int digits = 0, decimals = -1;
+    for (; q < end; ++q) {
+        const auto digit = static_cast<unsigned>(*q - '0');
+        if (digit <= 9) {
+            m = 10 * m + digit;
+            ++digits;
+            if (decimals >= 0) ++decimals;
+        } else if (*q == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (q != end || digits == 0 || digits > 19 || m > (std::uint64_t{1} << 53) || decimals > 22)
+        return resultnumber(field);
+    const double x = static_cast<double>(m) / tens[decimals > 0 ? decimals : 0];
+    return negative ? -x : x;
+}
+
+// What encode() does with a column.
+enum class columnkind : unsigned char { number, text, region, warnings };
 
 class fitswriter : public tablewriter {
   public:
@@ -404,6 +583,13 @@ class fitswriter : public tablewriter {
             ffpkls(file_, key.c_str(), value.c_str(), nullptr, &status);
         }
         if (status) return failed("Cannot write the header of", status);
+        kinds_.assign(n, columnkind::number);
+        for (std::size_t c = 0; c < n; ++c) {
+            if (columns_[c].text)
+                kinds_[c] = columns_[c].csvname == "Warnings" ? columnkind::warnings
+                            : columns_[c].csvname == "Region" ? columnkind::region
+                                                              : columnkind::text;
+        }
         blockrows_ = optimalrows();
         numbers_.assign(n, {});
         texts_.assign(n, {});
@@ -417,7 +603,10 @@ class fitswriter : public tablewriter {
 
     // A row of the binary table: the columns in order, numbers as big-endian IEEE doubles
     // (NaN for no value), texts padded with blanks to their width, the warning bits as a
-    // big-endian 32-bit integer.
+    // big-endian 32-bit integer. The values are those write() stores: the fields as
+    // splitresultline cuts them, a number as resultnumber reads it (the plain decimals of
+    // a result line by the division of plaindecimal, done here in line), a text as
+    // resulttext gives it.
     bool encode(std::string_view csvlines, std::string& rows, std::size_t& count,
                 std::uint64_t& layout) const override {
         std::vector<std::size_t> widths;
@@ -431,29 +620,36 @@ class fitswriter : public tablewriter {
         const std::size_t n = columns_.size() - 1;
         std::size_t rowbytes = 4;
         for (std::size_t c = 0; c < n; ++c) rowbytes += columns_[c].text ? widths[c] : 8;
-        thread_local std::vector<std::string_view> fields;
         thread_local std::string text;
         while (!csvlines.empty()) {
             const std::size_t eol = csvlines.find("\r\n");
             const std::string_view line = csvlines.substr(0, eol);
             csvlines.remove_prefix(eol == std::string_view::npos ? csvlines.size() : eol + 2);
-            splitresultline(line, fields);
+            fieldcutter fields(line);
             std::string_view warnings;
             const std::size_t at = rows.size();
             rows.resize(at + rowbytes);
             char* out = rows.data() + at;
             for (std::size_t c = 0; c < n; ++c) {
-                const std::string_view raw = c < fields.size() ? fields[c] : std::string_view();
-                if (columns_[c].text) {
-                    if (columns_[c].csvname == "Warnings") warnings = raw;
-                    resulttext(raw, columns_[c], true, text);
-                    if (text.size() > widths[c]) return false;
-                    std::memcpy(out, text.data(), text.size());
-                    std::memset(out + text.size(), ' ', widths[c] - text.size());
-                    out += widths[c];
-                } else {
-                    out = putbigendian(out, std::bit_cast<std::uint64_t>(resultnumber(raw)));
+                const std::string_view raw = fields.next();
+                const columnkind kind = kinds_[c];
+                if (kind == columnkind::number) {
+                    const std::uint64_t bits = std::bit_cast<std::uint64_t>(quicknumber(raw));
+                    out = putbigendian(out, bits);
+                    continue;
                 }
+                if (kind == columnkind::warnings) warnings = raw;
+                std::string_view t = trimmed(raw);
+                if (kind == columnkind::region && t == "NA") t = {};
+                if (!std::all_of(t.begin(), t.end(),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+                    resulttext(raw, columns_[c], true, text);
+                    t = text;
+                }
+                if (t.size() > widths[c]) return false;
+                std::memcpy(out, t.data(), t.size());
+                std::memset(out + t.size(), ' ', widths[c] - t.size());
+                out += widths[c];
             }
             putbigendian(out,
                          static_cast<std::uint32_t>(warningbits(warnings, settings_.warningtexts)));
@@ -569,6 +765,7 @@ class fitswriter : public tablewriter {
     std::string path_;
     fitsfile* file_ = nullptr;
     std::vector<resultcolumn> columns_;
+    std::vector<columnkind> kinds_;    // of each column, set by begin()
     std::vector<std::size_t> widths_;  // text widths; changed only under layoutmutex_
     mutable std::mutex layoutmutex_;
     std::uint64_t layout_ = 0;  // 0 before begin(), counts up at every change of widths_

@@ -107,18 +107,6 @@ const char* findlineend(const char* p, const char* end) {
     return p;
 }
 
-// Appends the fields of a table row as a star-file line. A name that opens with "#" gets
-// a blank before it, so that the star is not read as a comment line.
-void appendtablerow(const row& fields, std::vector<char>& data) {
-    for (std::size_t k = 0; k < fields.field.size(); ++k) {
-        const std::string& f = fields.field[k];
-        if (k > 0) data.push_back(',');
-        if (k == 0 && !f.empty() && f[0] == '#') data.push_back(' ');
-        data.insert(data.end(), f.begin(), f.end());
-    }
-    data.push_back('\n');
-}
-
 // Splits a block into lines and records and reduces its stars.
 void reduceblock(block& b, const runsystem& system) {
     b.output.clear();
@@ -528,7 +516,7 @@ bool runner::readtable(block& b) {
             b.last = true;
             return true;
         }
-        appendtablerow(tablerow_, b.data);
+        appendtableline(tablerow_, b.data);
         lastbyte_ = '\n';
     }
     return true;
@@ -605,11 +593,7 @@ bool runner::finishtable() {
 
 void runner::work(block& b) {
     if (b.chunk) {
-        thread_local row fields;
-        for (std::size_t k = 0; k < b.chunk->rows; ++k) {
-            files_.reader->decode(*b.chunk, k, fields);
-            appendtablerow(fields, b.data);
-        }
+        files_.reader->appendlines(*b.chunk, b.data);
         b.chunk.reset();
     }
     reduceblock(b, system_);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -87,21 +88,100 @@ tableformat tableformatofname(std::string_view path) {
 namespace {
 
 template <class T>
-std::string shortestfixed(T value) {
-    if (!std::isfinite(value)) return {};
-    char buffer[512];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (r.ec != std::errc()) return {};
-    return std::string(buffer, r.ptr);
+char* shortestfixed(T value, char* out, char* end) {
+    if (!std::isfinite(value)) return out;
+    const auto r = std::to_chars(out, end, value, std::chars_format::fixed);
+    return r.ec == std::errc() ? r.ptr : out;
+}
+
+// The shortest decimal of a normal single-precision value of magnitude below 2^23 whose
+// binary exponent leaves at most 64 bits of fraction, found with integers: x = M 2^-s is
+// searched for the fewest decimals d at which an integer n lies in the interval of the
+// texts that read back as x, (4M - 2) 2^-(s+2) to (4M + 2) 2^-(s+2) times 10^d (4M - 1 at
+// the bottom of a binade; the ends belong to it when M is even, as rounding to even takes
+// them to x); of two such integers the one nearer to x 10^d. Below 2^23 the spacing of
+// the values is at most 1/2, so the fewest decimals are the fewest significant digits,
+// and the text is the one std::to_chars writes (shortest, then nearest). nullptr for the
+// values left to std::to_chars: zero, subnormals, larger magnitudes, and an exact tie
+// between two nearest integers.
+char* quickshortest(float value, char* out) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biased = (bits >> 23) & 0xFF;
+    const std::uint32_t fraction = bits & 0x7FFFFF;
+    // x = M 2^-s with s = 150 - biased; s from 2 (below 2^23) to 64.
+    if (biased == 0 || biased > 148 || biased < 86) return nullptr;
+    const unsigned s = 150 - biased;
+    const std::uint64_t m = fraction | (std::uint64_t{1} << 23);
+    const bool even = (m & 1) == 0;
+    __extension__ typedef unsigned __int128 u128;
+    const u128 lo4 = 4 * m - ((fraction == 0 && biased > 1) ? 1 : 2);
+    const u128 hi4 = 4 * m + 2;
+    const u128 x4 = 4 * m;
+    const unsigned shift = s + 2;
+    const u128 mask = (u128{1} << shift) - 1;
+    std::uint64_t ten = 1;
+    for (int d = 0; d <= 17; ++d, ten *= 10) {
+        const u128 lo = lo4 * ten, hi = hi4 * ten;
+        // Smallest n with n 2^shift >= lo (> lo when the end is not taken), largest with
+        // n 2^shift <= hi (< hi).
+        u128 nmin = lo >> shift;
+        if ((lo & mask) != 0 || !even) ++nmin;
+        u128 nmax = hi >> shift;
+        if ((hi & mask) == 0 && !even) --nmax;
+        if (nmin > nmax) continue;
+        const u128 x = x4 * ten;
+        u128 n = x >> shift;
+        const u128 rest = x & mask;
+        const u128 half = u128{1} << (shift - 1);
+        if (rest == half) return nullptr;
+        if (rest > half) ++n;
+        if (n < nmin || n > nmax) n = n < nmin ? nmin : nmax;
+        // The digits: n / 10^d, then d decimals.
+        char digits[48];
+        char* p = digits + sizeof digits;
+        for (int k = 0; k < d; ++k) {
+            *--p = static_cast<char>('0' + static_cast<int>(n % 10));
+            n /= 10;
+        }
+        const char* const point = p;
+        do {
+            *--p = static_cast<char>('0' + static_cast<int>(n % 10));
+            n /= 10;
+        } while (n != 0);
+        if (bits >> 31) *out++ = '-';
+        const auto whole = static_cast<std::size_t>(point - p);
+        std::memcpy(out, p, whole);
+        out += whole;
+        if (d > 0) {
+            *out++ = '.';
+            std::memcpy(out, point, static_cast<std::size_t>(d));
+            out += d;
+        }
+        return out;
+    }
+    return nullptr;
 }
 
 }  // namespace
 
+char* appendexactdecimal(float value, char* out, char* end) {
+    if (end - out >= 48) {
+        if (char* const quick = quickshortest(value, out)) return quick;
+    }
+    return shortestfixed(value, out, end);
+}
+
+char* appendexactdecimal(double value, char* out, char* end) {
+    return shortestfixed(value, out, end);
+}
+
 std::string exactdecimal(double value) {
-    return shortestfixed(value);
+    char buffer[512];
+    return std::string(buffer, appendexactdecimal(value, buffer, buffer + sizeof buffer));
 }
 std::string exactdecimal(float value) {
-    return shortestfixed(value);
+    char buffer[512];
+    return std::string(buffer, appendexactdecimal(value, buffer, buffer + sizeof buffer));
 }
 
 double resultnumber(std::string_view field) {
@@ -114,6 +194,24 @@ double resultnumber(std::string_view field) {
     if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return quick;
     const auto v = parsenumber(t);
     return v ? static_cast<double>(*v) : std::numeric_limits<double>::quiet_NaN();
+}
+
+void appendtableline(const row& fields, std::vector<char>& data) {
+    for (std::size_t k = 0; k < fields.field.size(); ++k) {
+        const std::string& f = fields.field[k];
+        if (k > 0) data.push_back(',');
+        if (k == 0 && !f.empty() && f[0] == '#') data.push_back(' ');
+        data.insert(data.end(), f.begin(), f.end());
+    }
+    data.push_back('\n');
+}
+
+void tablereader::appendlines(const tablechunk& chunk, std::vector<char>& data) const {
+    thread_local row fields;
+    for (std::size_t k = 0; k < chunk.rows; ++k) {
+        decode(chunk, k, fields);
+        appendtableline(fields, data);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

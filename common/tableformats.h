@@ -34,6 +34,10 @@ tableformat tableformatofname(std::string_view path);
 // files take numbers; empty for a value that is not finite.
 std::string exactdecimal(double value);
 std::string exactdecimal(float value);
+// exactdecimal written at `out` (end: the end of the room, 512 bytes hold any value); the
+// position after the text, or `out` for a value that is not finite or does not fit.
+char* appendexactdecimal(double value, char* out, char* end);
+char* appendexactdecimal(float value, char* out, char* end);
 
 // ---------------------------------------------------------------------------------------
 // Input.
@@ -76,6 +80,9 @@ class tablereader {
     virtual void decode(const tablechunk& chunk, std::size_t k, row& fields) const {
         (void)chunk, (void)k, (void)fields;
     }
+    // The rows of a chunk appended to `data` as star-file lines, each the fields decode()
+    // gives joined by appendtableline. Thread-safe.
+    virtual void appendlines(const tablechunk& chunk, std::vector<char>& data) const;
 
     // Empty, or the reason the table could not be read further.
     const std::string& error() const { return error_; }
@@ -98,6 +105,11 @@ class tablereader {
     std::uint64_t total_ = 0;
     std::uint64_t rows_ = 0;
 };
+
+// Appends the fields of a table row to `data` as a star-file line ended by LF: the fields
+// joined by commas, and a blank before a name that opens with "#", so that the star is not
+// read as a comment line.
+void appendtableline(const row& fields, std::vector<char>& data);
 
 // The optional table input and output of a file run (both owned by the caller).
 struct tableio {

@@ -2,9 +2,12 @@
 // result tables written as FITS, VOTable, ECSV and tab-separated text.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "common/runengine.h"
 #include "common/tableformats.h"
@@ -145,6 +148,40 @@ TEST(TableNumbers, ShortestExactDecimalsWithoutExponent) {
     EXPECT_EQ(exactdecimal(qnan), "");
 }
 
+TEST(TableNumbers, ShortestFloatTextsAreThoseOfToChars) {
+    // The integer search for the shortest decimal of a single-precision value gives
+    // exactly the text of std::to_chars (shortest, then nearest): values at the ends of
+    // its range, at the bottom of a binade (a narrower interval below), with many digits,
+    // and a sweep over all magnitudes.
+    auto reference = [](float v) {
+        char b[512];
+        const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
+        return std::string(b, r.ptr);
+    };
+    std::vector<float> values = {0.0f,        -0.0f,   5.65f,      0.1f,       -2.72f,
+                                 1e-7f,       0.3f,    9.9999999f, 8388607.5f, 8388608.0f,
+                                 16777217.0f, 3e10f,   1e-12f,     1e-30f,     1.17549435e-38f,
+                                 1e-45f,      0.5f,    1.0f,       1024.0f,    0.1234567f,
+                                 123456.79f,  7.0e-3f, 2.0e-8f,    -1.5f,      65504.0f};
+    for (std::uint32_t e = 80; e <= 160; ++e) {  // bottoms and tops of binades
+        values.push_back(std::bit_cast<float>(e << 23));
+        values.push_back(std::bit_cast<float>((e << 23) - 1));
+        values.push_back(std::bit_cast<float>((e << 23) + 1));
+    }
+    std::mt19937 random(20240611);
+    for (int k = 0; k < 200000; ++k) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (int k = 0; k < 20000; ++k) values.push_back(static_cast<float>(k) / 1000.0f - 10.0f);
+    for (const float v : values) {
+        char b[512];
+        const std::string got(b, appendexactdecimal(v, b, b + sizeof b));
+        ASSERT_EQ(got, reference(v)) << std::bit_cast<std::uint32_t>(v);
+        ASSERT_EQ(exactdecimal(v), got);
+    }
+}
+
 TEST(TableFormats, ChosenByNameAndExtension) {
     const struct {
         const char* name;
@@ -189,6 +226,56 @@ TEST(FitsTableReader, FindsColumnsByNameAndGivesExactTextsAndNulls) {
     EXPECT_NE(messages.find("no column (no value) for: e_b-y, e_m1, e_c1, e_Hb, Plx, e_Plx"),
               std::string::npos)
         << messages;
+}
+
+TEST(FitsTableReader, LinesOfChunksAreTheJoinedFieldsOfEachRow) {
+    // The run takes a FITS table in chunks whose rows are written straight into star-file
+    // lines; they must be the lines of the fields next() gives, for every column type,
+    // null, text that needs cleaning, and for tables that take the general route (a
+    // number in a text column, a magnitude derived from a colour).
+    auto cols = stromgrencolumns();
+    cols.push_back({"e_b-y", 'J', 1, {7, 0, -3}, {}, ""});
+    cols[6].texts = {"#1 a, \"quoted\" star", "tab\there", "HD 3"};
+    cols[7].texts = {"B9,5V", "", "#A0"};
+    auto textnumber = cols;  // m1 as text
+    textnumber[4] = {"m1", 'A', 8, {}, {"0.2", " 1e-2", "NaN"}, ""};
+    auto derived = cols;  // B from V and B-V
+    derived.push_back({"B-V", 'E', 1, {0.25, qnan, 0.125}, {}, ""});
+    const struct {
+        const char* what;
+        std::vector<fitscolumn> columns;
+        tablesystem system;
+    } cases[] = {{"typed columns", cols, tablesystem::stromgren},
+                 {"number in a text column", textnumber, tablesystem::stromgren},
+                 {"Johnson table", derived, tablesystem::johnson}};
+    testutil::scratchdir dir;
+    for (const auto& c : cases) {
+        const auto path = dir.write("cat.fits", makefits(c.columns, 3));
+        std::string error;
+        auto byrow = opentablereader(path, c.system, "", error);
+        auto bychunk = opentablereader(path, c.system, "", error);
+        ASSERT_TRUE(byrow && bychunk) << c.what << ": " << error;
+        ASSERT_TRUE(bychunk->chunked());
+        std::vector<char> expected, got;
+        row r;
+        while (byrow->next(r)) appendtableline(r, expected);
+        while (const auto chunk = bychunk->nextchunk()) bychunk->appendlines(*chunk, got);
+        EXPECT_EQ(bychunk->error(), "") << c.what;
+        EXPECT_EQ(std::string(got.begin(), got.end()),
+                  std::string(expected.begin(), expected.end()))
+            << c.what;
+        EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 3) << c.what;
+    }
+    // What the first typed row holds, as a star file would.
+    std::vector<char> line;
+    std::string error;
+    auto reader = opentablereader(dir.write("one.fits", makefits(cols, 3)), tablesystem::stromgren,
+                                  "", error);
+    ASSERT_TRUE(reader) << error;
+    reader->appendlines(*reader->nextchunk(), line);
+    const std::string text(line.begin(), line.end());
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "\"#1 a, 'quoted' star\",5.65,0.01,0.123,7,0.2,,0.9,,2.72,,B9 5V,,,120");
 }
 
 TEST(FitsTableReader, MissingQuantityAndColumnsOption) {
@@ -634,6 +721,61 @@ TEST(TableWriters, FitsResultReadsBackAsAStarTable) {
     reader = opentablereader(path, tablesystem::stromgren, "", error);
     ASSERT_TRUE(reader) << error;
     EXPECT_TRUE(readall(*reader).empty());
+}
+
+TEST(TableWriters, FitsRowsMadeOnWorkersAreThoseOfWrite) {
+    // encode() turns whole blocks of result lines into table rows on the reducing
+    // threads; the file must be byte for byte the one write() makes line after line, for
+    // the fields a result line can hold.
+    // (Names and warnings that fit the first widths of their columns.)
+    auto line = [](const std::string& name, int k) {
+        std::string l = stromgrenline(name, k);
+        const std::string both = "Hbeta estimated from spectral type; out of";
+        return l.replace(l.find(both), both.size(), "out of");
+    };
+    const std::vector<std::string> lines = {
+        line("HD 1", 0),
+        line("\"alpha CMa, 9\"", 1),
+        line("Str\xC3\xB6mgren", 2),
+        // Negative zero, numbers beyond 2^53 or with 23 decimals, an exponent, a sign, a
+        // lone point, text in a number column; a region "NA".
+        "HD 4,-0.0000, 12345678901234567890.5,0.12345678901234567890123,1e3,+5,.,-,x,NA,"
+        "  2.5  ,A0V,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
+        "NA,NA,",
+        "HD 5, 9007199254740993.0, 9007199254740992,-0.5",  // fields missing at the end
+        "\"unclosed, name",
+    };
+    testutil::scratchdir dir;
+    std::string all;
+    for (const auto& l : lines) all += l + "\r\n";
+    std::string error;
+    const auto byline = (dir.path() / "byline.fits").string();
+    auto w = opentablewriter(byline, tableformat::fits, tablesystem::stromgren, settings(), error);
+    ASSERT_TRUE(w) << error;
+    ASSERT_TRUE(w->begin(stromgrenheader));
+    for (const auto& l : lines) ASSERT_TRUE(w->write(l));
+    ASSERT_TRUE(w->finish()) << w->error();
+
+    const auto encoded = (dir.path() / "encoded.fits").string();
+    w = opentablewriter(encoded, tableformat::fits, tablesystem::stromgren, settings(), error);
+    ASSERT_TRUE(w) << error;
+    ASSERT_TRUE(w->encodes());
+    std::string rows;
+    std::size_t count = 0;
+    std::uint64_t layout = 0;
+    EXPECT_FALSE(w->encode(all, rows, count, layout));  // no layout before begin()
+    ASSERT_TRUE(w->begin(stromgrenheader));
+    ASSERT_TRUE(w->encode(all, rows, count, layout));
+    EXPECT_EQ(count, lines.size());
+    bool stale = true;
+    ASSERT_TRUE(w->writeencoded(rows, count, layout, stale));
+    EXPECT_FALSE(stale);
+    // A name longer than its column does not fit the layout: the line goes through write().
+    const std::string longer = line(std::string(40, 'x'), 3);
+    rows.clear();
+    EXPECT_FALSE(w->encode(longer + "\r\n", rows, count, layout));
+    ASSERT_TRUE(w->finish()) << w->error();
+    EXPECT_EQ(testutil::readfile(encoded), testutil::readfile(byline));
 }
 
 TEST(ResultColumns, TextsAreValidUtf8AndFitsTextsAscii) {
