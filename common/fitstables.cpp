@@ -478,46 +478,63 @@ class fieldcutter {
         return f;
     }
 
+    // resultnumber of the next field. The usual field, blanks and a plain decimal of at
+    // most 2^53 with at most 22 decimals, is read as it is cut, by the one division of
+    // plaindecimal (exact integer over exact power of ten, so correctly rounded); "NA" and
+    // blanks are NaN; any other field goes to resultnumber.
+    double nextnumber() {
+        static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        if (done_) return nan;
+        const char* const end = line_.data() + line_.size();
+        const char* q = line_.data() + at_;
+        auto blank = [](char ch) { return static_cast<unsigned char>(ch) <= ' '; };
+        while (q < end && blank(*q)) ++q;
+        const bool negative = q < end && *q == '-';
+        if (negative) ++q;
+        std::uint64_t m = 0;
+        int digits = 0, decimals = -1;
+        for (; q < end; ++q) {
+            const auto digit = static_cast<unsigned>(*q - '0');
+            if (digit <= 9) {
+                m = 10 * m + digit;
+                ++digits;
+                if (decimals >= 0) ++decimals;
+            } else if (*q == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
+        }
+        bool na = false;
+        if (digits == 0 && !negative && decimals < 0 && end - q >= 2 && q[0] == 'N' &&
+            q[1] == 'A') {
+            na = true;
+            q += 2;
+        }
+        while (q < end && blank(*q)) ++q;
+        if ((q < end && *q != ',') || (!na && (digits == 0 || digits > 19 ||
+                                               m > (std::uint64_t{1} << 53) || decimals > 22))) {
+            // Blanks alone, and anything else: the general reader.
+            return resultnumber(next());
+        }
+        if (q == end) {
+            done_ = true;
+        } else {
+            at_ = static_cast<std::size_t>(q - line_.data()) + 1;
+        }
+        if (na) return nan;
+        const double x = static_cast<double>(m) / tens[decimals > 0 ? decimals : 0];
+        return negative ? -x : x;
+    }
+
   private:
     std::string_view line_;
     std::size_t at_ = 0;
     bool done_ = false;
 };
-
-// resultnumber of a result field. The usual field, blanks and a plain decimal of at most
-// 2^53 with at most 22 decimals, is read here by the one division of plaindecimal (exact
-// integer over exact power of ten, so correctly rounded); any other goes to resultnumber.
-double quicknumber(std::string_view field) {
-    static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* p = field.data();
-    const char* end = p + field.size();
-    while (p < end && static_cast<unsigned char>(*p) <= ' ') ++p;
-    while (end > p && static_cast<unsigned char>(end[-1]) <= ' ') --end;
-    if (p == end || (end - p == 2 && p[0] == 'N' && p[1] == 'A'))
-        return std::numeric_limits<double>::quiet_NaN();
-    const bool negative = *p == '-';
-    const char* q = negative ? p + 1 : p;
-    std::uint64_t m = 0;
-    int digits = 0, decimals = -1;
-    for (; q < end; ++q) {
-        const auto digit = static_cast<unsigned>(*q - '0');
-        if (digit <= 9) {
-            m = 10 * m + digit;
-            ++digits;
-            if (decimals >= 0) ++decimals;
-        } else if (*q == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
-        }
-    }
-    if (q != end || digits == 0 || digits > 19 || m > (std::uint64_t{1} << 53) || decimals > 22)
-        return resultnumber(field);
-    const double x = static_cast<double>(m) / tens[decimals > 0 ? decimals : 0];
-    return negative ? -x : x;
-}
 
 // What encode() does with a column.
 enum class columnkind : unsigned char { number, text, region, warnings };
@@ -604,9 +621,8 @@ class fitswriter : public tablewriter {
     // A row of the binary table: the columns in order, numbers as big-endian IEEE doubles
     // (NaN for no value), texts padded with blanks to their width, the warning bits as a
     // big-endian 32-bit integer. The values are those write() stores: the fields as
-    // splitresultline cuts them, a number as resultnumber reads it (the plain decimals of
-    // a result line by the division of plaindecimal, done here in line), a text as
-    // resulttext gives it.
+    // splitresultline cuts them, a number as resultnumber reads it, a text as resulttext
+    // gives it.
     bool encode(std::string_view csvlines, std::string& rows, std::size_t& count,
                 std::uint64_t& layout) const override {
         std::vector<std::size_t> widths;
@@ -631,13 +647,12 @@ class fitswriter : public tablewriter {
             rows.resize(at + rowbytes);
             char* out = rows.data() + at;
             for (std::size_t c = 0; c < n; ++c) {
-                const std::string_view raw = fields.next();
                 const columnkind kind = kinds_[c];
                 if (kind == columnkind::number) {
-                    const std::uint64_t bits = std::bit_cast<std::uint64_t>(quicknumber(raw));
-                    out = putbigendian(out, bits);
+                    out = putbigendian(out, std::bit_cast<std::uint64_t>(fields.nextnumber()));
                     continue;
                 }
+                const std::string_view raw = fields.next();
                 if (kind == columnkind::warnings) warnings = raw;
                 std::string_view t = trimmed(raw);
                 if (kind == columnkind::region && t == "NA") t = {};

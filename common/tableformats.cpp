@@ -136,18 +136,20 @@ char* quickshortest(float value, char* out) {
         if (rest == half) return nullptr;
         if (rest > half) ++n;
         if (n < nmin || n > nmax) n = n < nmin ? nmin : nmax;
+        if ((n >> 64) != 0) return nullptr;
         // The digits: n / 10^d, then d decimals.
+        auto digitsleft = static_cast<std::uint64_t>(n);
         char digits[48];
         char* p = digits + sizeof digits;
         for (int k = 0; k < d; ++k) {
-            *--p = static_cast<char>('0' + static_cast<int>(n % 10));
-            n /= 10;
+            *--p = static_cast<char>('0' + digitsleft % 10);
+            digitsleft /= 10;
         }
         const char* const point = p;
         do {
-            *--p = static_cast<char>('0' + static_cast<int>(n % 10));
-            n /= 10;
-        } while (n != 0);
+            *--p = static_cast<char>('0' + digitsleft % 10);
+            digitsleft /= 10;
+        } while (digitsleft != 0);
         if (bits >> 31) *out++ = '-';
         const auto whole = static_cast<std::size_t>(point - p);
         std::memcpy(out, p, whole);

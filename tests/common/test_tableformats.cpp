@@ -738,9 +738,9 @@ TEST(TableWriters, FitsRowsMadeOnWorkersAreThoseOfWrite) {
         line("\"alpha CMa, 9\"", 1),
         line("Str\xC3\xB6mgren", 2),
         // Negative zero, numbers beyond 2^53 or with 23 decimals, an exponent, a sign, a
-        // lone point, text in a number column; a region "NA".
+        // lone point, text in a number column, blanks inside; a region "NA".
         "HD 4,-0.0000, 12345678901234567890.5,0.12345678901234567890123,1e3,+5,.,-,x,NA,"
-        "  2.5  ,A0V,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
+        "  2.5  ,A0V, NA ,-NA,5 5,\"7\",5.,-.5,    ,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
         "NA,NA,",
         "HD 5, 9007199254740993.0, 9007199254740992,-0.5",  // fields missing at the end
         "\"unclosed, name",
