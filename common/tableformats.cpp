@@ -104,64 +104,80 @@ char* shortestfixed(T value, char* out, char* end) {
 // and the text is the one std::to_chars writes (shortest, then nearest). nullptr for the
 // values left to std::to_chars: zero, subnormals, larger magnitudes, and an exact tie
 // between two nearest integers.
+// The search of quickshortest in integers of type U, for d from 0 to maxd: 1 with n and d
+// set, 0 when no d up to maxd holds a text, -1 for a tie.
+template <class U>
+int searchshortest(std::uint64_t m, std::uint64_t bottom, unsigned shift, int maxd, U& n, int& d) {
+    const bool even = (m & 1) == 0;
+    const U lo4 = 4 * m - bottom, hi4 = 4 * m + 2, x4 = 4 * m;
+    const U mask = (U{1} << shift) - 1;
+    const U half = U{1} << (shift - 1);
+    std::uint64_t ten = 1;
+    for (d = 0; d <= maxd; ++d, ten *= 10) {
+        const U lo = lo4 * ten, hi = hi4 * ten;
+        // Smallest n with n 2^shift >= lo (> lo when the end is not taken), largest with
+        // n 2^shift <= hi (< hi).
+        U nmin = lo >> shift;
+        if ((lo & mask) != 0 || !even) ++nmin;
+        U nmax = hi >> shift;
+        if ((hi & mask) == 0 && !even) --nmax;
+        if (nmin > nmax) continue;
+        const U x = x4 * ten;
+        n = x >> shift;
+        const U rest = x & mask;
+        if (rest == half) return -1;
+        if (rest > half) ++n;
+        if (n < nmin) n = nmin;
+        if (n > nmax) n = nmax;
+        return 1;
+    }
+    return 0;
+}
+
 char* quickshortest(float value, char* out) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t biased = (bits >> 23) & 0xFF;
     const std::uint32_t fraction = bits & 0x7FFFFF;
     // x = M 2^-s with s = 150 - biased; s from 2 (below 2^23) to 64.
-    if (biased == 0 || biased > 148 || biased < 86) return nullptr;
-    const unsigned s = 150 - biased;
+    if (biased > 148 || biased < 86) return nullptr;
+    const unsigned shift = 150 - biased + 2;
     const std::uint64_t m = fraction | (std::uint64_t{1} << 23);
-    const bool even = (m & 1) == 0;
-    __extension__ typedef unsigned __int128 u128;
-    const u128 lo4 = 4 * m - ((fraction == 0 && biased > 1) ? 1 : 2);
-    const u128 hi4 = 4 * m + 2;
-    const u128 x4 = 4 * m;
-    const unsigned shift = s + 2;
-    const u128 mask = (u128{1} << shift) - 1;
-    std::uint64_t ten = 1;
-    for (int d = 0; d <= 17; ++d, ten *= 10) {
-        const u128 lo = lo4 * ten, hi = hi4 * ten;
-        // Smallest n with n 2^shift >= lo (> lo when the end is not taken), largest with
-        // n 2^shift <= hi (< hi).
-        u128 nmin = lo >> shift;
-        if ((lo & mask) != 0 || !even) ++nmin;
-        u128 nmax = hi >> shift;
-        if ((hi & mask) == 0 && !even) --nmax;
-        if (nmin > nmax) continue;
-        const u128 x = x4 * ten;
-        u128 n = x >> shift;
-        const u128 rest = x & mask;
-        const u128 half = u128{1} << (shift - 1);
-        if (rest == half) return nullptr;
-        if (rest > half) ++n;
-        if (n < nmin || n > nmax) n = n < nmin ? nmin : nmax;
-        if ((n >> 64) != 0) return nullptr;
-        // The digits: n / 10^d, then d decimals.
-        auto digitsleft = static_cast<std::uint64_t>(n);
-        char digits[48];
-        char* p = digits + sizeof digits;
-        for (int k = 0; k < d; ++k) {
-            *--p = static_cast<char>('0' + digitsleft % 10);
-            digitsleft /= 10;
-        }
-        const char* const point = p;
-        do {
-            *--p = static_cast<char>('0' + digitsleft % 10);
-            digitsleft /= 10;
-        } while (digitsleft != 0);
-        if (bits >> 31) *out++ = '-';
-        const auto whole = static_cast<std::size_t>(point - p);
-        std::memcpy(out, p, whole);
-        out += whole;
-        if (d > 0) {
-            *out++ = '.';
-            std::memcpy(out, point, static_cast<std::size_t>(d));
-            out += d;
-        }
-        return out;
+    const std::uint64_t bottom = fraction == 0 ? 1 : 2;  // a narrower interval below 2^k
+    std::uint64_t n = 0;
+    int d = 0;
+    // In 64 bits while 4M 10^d < 2^26 10^11 < 2^63 and the shift is below 64; beyond, in
+    // 128 bits.
+    int found = shift < 64 ? searchshortest<std::uint64_t>(m, bottom, shift, 11, n, d) : 0;
+    if (found == 0) {
+        __extension__ typedef unsigned __int128 u128;
+        u128 wide = 0;
+        found = searchshortest<u128>(m, bottom, shift, 17, wide, d);
+        if ((wide >> 64) != 0) return nullptr;
+        n = static_cast<std::uint64_t>(wide);
     }
-    return nullptr;
+    if (found != 1) return nullptr;
+    // The digits: n / 10^d, then d decimals.
+    char digits[48];
+    char* p = digits + sizeof digits;
+    for (int k = 0; k < d; ++k) {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    const char* const point = p;
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    if (bits >> 31) *out++ = '-';
+    const auto whole = static_cast<std::size_t>(point - p);
+    std::memcpy(out, p, whole);
+    out += whole;
+    if (d > 0) {
+        *out++ = '.';
+        std::memcpy(out, point, static_cast<std::size_t>(d));
+        out += d;
+    }
+    return out;
 }
 
 }  // namespace

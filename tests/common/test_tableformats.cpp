@@ -740,7 +740,8 @@ TEST(TableWriters, FitsRowsMadeOnWorkersAreThoseOfWrite) {
         // Negative zero, numbers beyond 2^53 or with 23 decimals, an exponent, a sign, a
         // lone point, text in a number column, blanks inside; a region "NA".
         "HD 4,-0.0000, 12345678901234567890.5,0.12345678901234567890123,1e3,+5,.,-,x,NA,"
-        "  2.5  ,A0V, NA ,-NA,5 5,\"7\",5.,-.5,    ,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
+        "  2.5  ,A0V, NA ,-NA,5 5,\"7\",5.,-.5,    "
+        ",NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
         "NA,NA,",
         "HD 5, 9007199254740993.0, 9007199254740992,-0.5",  // fields missing at the end
         "\"unclosed, name",
