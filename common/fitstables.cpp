@@ -526,7 +526,9 @@ class fieldcutter {
             at_ = static_cast<std::size_t>(q - line_.data()) + 1;
         }
         if (na) return nan;
-        const double x = static_cast<double>(m) / tens[decimals > 0 ? decimals : 0];
+        // (An integer of at most 2^53 is exact without the division by 1.)
+        const double x =
+            decimals > 0 ? static_cast<double>(m) / tens[decimals] : static_cast<double>(m);
         return negative ? -x : x;
     }
 
