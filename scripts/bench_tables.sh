@@ -2,7 +2,7 @@
 # Times table input and output against the comma-separated run of the same stars.
 #   scripts/bench_tables.sh [N]   (default 200 000 stars; needs a build in build/)
 # The catalogue of scripts/make_catalogue.py is converted to a FITS table with astropy
-# (fields that are not numbers become nulls); each run is timed twice, the CSV run first.
+# (fields that are not numbers become nulls); PASSES (default 3) passes, the CSV run first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 N=${1:-200000}
@@ -33,14 +33,25 @@ t = Table([np.array(c, dtype=str if k in (0, 11) else np.float32) for k, c in en
 t.write(sys.argv[2], overwrite=True)
 PY
 echo "catalogue: $N lines; CSV $(du -h "$WORK/catalogue.csv" | cut -f1), FITS $(du -h "$WORK/catalogue.fits" | cut -f1)"
+# Each pass times the four runs one after the other and gives each beside the CSV run of the
+# same pass (the machine is shared: compare ratios, and repeat the passes).
+PASSES=${PASSES:-3}
 run() {
     local label=$1
     shift
-    /usr/bin/time -f "$label: %e s wall, %U s user, %M kB peak" "$BIN" stromgren "$@" --calibrations uvbybeta >/dev/null 2>"$WORK/err" || { cat "$WORK/err"; exit 1; }
-    tail -1 "$WORK/err"
+    /usr/bin/time -f "%e %U %S" -o "$WORK/time" "$BIN" stromgren "$@" --calibrations uvbybeta >/dev/null 2>"$WORK/err" || { cat "$WORK/err"; exit 1; }
+    read -r wall user sys <"$WORK/time"
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+    if [ -z "${csvwall:-}" ]; then
+        csvwall=$wall
+        csvcpu=$cpu
+    fi
+    awk -v l="$label" -v w="$wall" -v c="$cpu" -v w0="$csvwall" -v c0="$csvcpu" \
+        'BEGIN { printf "%s: %5.2f s wall (x %.2f), %5.2f s processor (x %.2f)\n", l, w, w / w0, c, c / c0 }'
 }
-for pass in 1 2; do
+for pass in $(seq "$PASSES"); do
     echo "pass $pass"
+    csvwall=
     run "  CSV  -> CSV " "$WORK/catalogue.csv" "$WORK/out.csv"
     run "  FITS -> CSV " "$WORK/catalogue.fits" "$WORK/out2.csv"
     run "  CSV  -> FITS" "$WORK/catalogue.csv" "$WORK/out.fits"
