@@ -664,7 +664,7 @@ class fitswriter : public tablewriter {
                     t = text;
                 }
                 if (t.size() > widths[c]) return false;
-                std::memcpy(out, t.data(), t.size());
+                if (!t.empty()) std::memcpy(out, t.data(), t.size());  // an empty view may be null
                 std::memset(out + t.size(), ' ', widths[c] - t.size());
                 out += widths[c];
             }
