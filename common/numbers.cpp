@@ -12,15 +12,17 @@ namespace quorvel {
 
 namespace {
 
+// 10^0 .. 10^27, each exact in the 64-bit significand of extended precision: a decimal of
+// at most 19 significant digits scaled by one of them is correctly rounded (Clinger 1990).
+constexpr long double exacttens[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                     1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                     1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                     1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
 // The value of an unsigned decimal already checked to be well formed (digits, an optional
 // point and fraction, an optional exponent), when it has at most 19 significant digits
 // and its scaled exponent lies within +-27; nothing otherwise.
 std::optional<long double> parseshortdecimal(std::string_view text) {
-    // 10^0 .. 10^27, each exact in the 64-bit significand of extended precision.
-    static constexpr long double powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                             1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                             1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
-                                             1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
     static_assert(std::numeric_limits<long double>::digits >= 64);
     std::uint64_t mantissa = 0;
     int significant = 0;
@@ -55,7 +57,7 @@ std::optional<long double> parseshortdecimal(std::string_view text) {
     if (mantissa == 0) return 0.0L;
     if (scale < -27 || scale > 27) return std::nullopt;
     const long double m = static_cast<long double>(mantissa);
-    return scale < 0 ? m / powers[-scale] : m * powers[scale];
+    return scale < 0 ? m / exacttens[-scale] : m * exacttens[scale];
 }
 
 // Two decimal digits of every number 0..99, for writing integers two digits at a time.
@@ -247,10 +249,6 @@ std::optional<long double> parsenumber(std::string_view text) {
     // power of ten is exact in extended precision, so one division gives the correctly
     // rounded value, as below. Any other text takes the general route.
     {
-        static constexpr long double tens[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                               1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                               1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
-                                               1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
         const char* p = text.data();
         const char* const end = p + text.size();
         while (p < end && *p == ' ') ++p;
@@ -279,7 +277,7 @@ std::optional<long double> parsenumber(std::string_view text) {
             if (digits == 0) return std::nullopt;
             if (significant <= 19 && decimals <= 27) {
                 const long double value =
-                    mantissa == 0 ? 0.0L : static_cast<long double>(mantissa) / tens[decimals];
+                    mantissa == 0 ? 0.0L : static_cast<long double>(mantissa) / exacttens[decimals];
                 return negative ? -value : value;
             }
         }

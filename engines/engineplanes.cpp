@@ -85,18 +85,26 @@ std::optional<double> trytefffromtheta(long double theta) {
     return static_cast<double>(5040.0L / theta);
 }
 
+engineresult resultorthrow(const engineoutcome& outcome, const std::string& engine, int region) {
+    if (outcome.fault != enginefault::none) throwenginefault(outcome.fault, engine, region);
+    return outcome.result;
+}
+
+bool storeoutcome(const engineoutcome& outcome, double* teff, double* logg) {
+    if (outcome.fault != enginefault::none) return false;
+    *teff = outcome.result.teff;
+    *logg = outcome.result.logg;
+    return true;
+}
+
 engineresult invertregion(const enginegrids& grids, const engineinput& star,
                           const std::string& engine) {
-    const engineoutcome o = tryinvertregion(grids, star);
-    if (o.fault != enginefault::none) throwenginefault(o.fault, engine, star.region);
-    return o.result;
+    return resultorthrow(tryinvertregion(grids, star), engine, star.region);
 }
 
 engineresult gravityforregion(const enginegrids& grids, const engineinput& star, double teff,
                               const std::string& engine) {
-    const engineoutcome o = trygravityforregion(grids, star, teff);
-    if (o.fault != enginefault::none) throwenginefault(o.fault, engine, star.region);
-    return o.result;
+    return resultorthrow(trygravityforregion(grids, star, teff), engine, star.region);
 }
 
 double tefffromtheta(long double theta, const std::string& engine) {

@@ -82,4 +82,12 @@ engineoutcome tryinvertregion(const enginegrids& grids, const engineinput& star)
 engineoutcome trygravityforregion(const enginegrids& grids, const engineinput& star, double teff);
 std::optional<double> trytefffromtheta(long double theta);
 
+// The result of an outcome, or the enginefailure its fault stands for (naming the engine
+// and the region).
+engineresult resultorthrow(const engineoutcome& outcome, const std::string& engine, int region);
+
+// Teff and log g of an outcome into *teff and *logg; false, leaving them untouched, when it
+// has a fault.
+bool storeoutcome(const engineoutcome& outcome, double* teff, double* logg);
+
 }  // namespace quorvel

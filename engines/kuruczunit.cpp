@@ -19,12 +19,9 @@ void kurucz(double c1, double m1, double eby, double by, double ub, double by0, 
 bool kuruczresult(double c1, double m1, double eby, double by, double ub, double by0, double m0,
                   double c0, double rindex, double a0, double hbeta, double feh, int region,
                   double* teff, double* logg) {
-    const engineoutcome o = tryinvertregion(
-        syntheticgrids(), {c1, m1, eby, by, ub, by0, m0, c0, rindex, a0, hbeta, feh, region});
-    if (o.fault != enginefault::none) return false;
-    *teff = o.result.teff;
-    *logg = o.result.logg;
-    return true;
+    return storeoutcome(tryinvertregion(syntheticgrids(), {c1, m1, eby, by, ub, by0, m0, c0, rindex,
+                                                           a0, hbeta, feh, region}),
+                        teff, logg);
 }
 
 }  // namespace quorvel

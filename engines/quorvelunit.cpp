@@ -100,9 +100,7 @@ engineoutcome trymoon1985(const mooninput& star, const enginegrids& grids) {
 }
 
 engineresult moon1985(const mooninput& star, const enginegrids& grids) {
-    const engineoutcome o = trymoon1985(star, grids);
-    if (o.fault != enginefault::none) throwenginefault(o.fault, enginename, star.region);
-    return o.result;
+    return resultorthrow(trymoon1985(star, grids), enginename, star.region);
 }
 
 const enginegrids& moon1985grids() {
@@ -125,11 +123,8 @@ void quorvel(double by0, double m0, double c0, double hbeta, double dm0, int reg
 
 bool quorvelresult(double by0, double m0, double c0, double hbeta, double dm0, int region,
                    double* teff, double* logg) {
-    const engineoutcome o = trymoon1985({by0, m0, c0, hbeta, dm0, region}, moon1985grids());
-    if (o.fault != enginefault::none) return false;
-    *teff = o.result.teff;
-    *logg = o.result.logg;
-    return true;
+    return storeoutcome(trymoon1985({by0, m0, c0, hbeta, dm0, region}, moon1985grids()), teff,
+                        logg);
 }
 
 }  // namespace quorvel

@@ -50,9 +50,7 @@ engineoutcome trynapiwotzki(const engineinput& star, const enginegrids& grids) {
 }
 
 engineresult napiwotzki(const engineinput& star, const enginegrids& grids) {
-    const engineoutcome o = trynapiwotzki(star, grids);
-    if (o.fault != enginefault::none) throwenginefault(o.fault, enginename, star.region);
-    return o.result;
+    return resultorthrow(trynapiwotzki(star, grids), enginename, star.region);
 }
 
 void uvbybeta(double c1, double m1, double eby, double by, double ub, double by0, double m0,
@@ -68,12 +66,10 @@ void uvbybeta(double c1, double m1, double eby, double by, double ub, double by0
 bool uvbybetaresult(double c1, double m1, double eby, double by, double ub, double by0, double m0,
                     double c0, double rindex, double a0, double hbeta, double feh, int region,
                     double* teff, double* logg) {
-    const engineoutcome o = trynapiwotzki(
-        {c1, m1, eby, by, ub, by0, m0, c0, rindex, a0, hbeta, feh, region}, syntheticgrids());
-    if (o.fault != enginefault::none) return false;
-    *teff = o.result.teff;
-    *logg = o.result.logg;
-    return true;
+    return storeoutcome(
+        trynapiwotzki({c1, m1, eby, by, ub, by0, m0, c0, rindex, a0, hbeta, feh, region},
+                      syntheticgrids()),
+        teff, logg);
 }
 
 }  // namespace quorvel
