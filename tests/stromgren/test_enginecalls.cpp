@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stromgren/enginecalls.h"
+#include "stromgren/makestar.h"
 
 using namespace quorvel;
 
@@ -192,15 +193,7 @@ TEST(EngineCalls, LetAMissingDataFileThrough) {
 }
 
 TEST(EngineCalls, RunTheRealEnginesOnAStarRecord) {
-    // Vega, unreddened, region 2: Castelli & Kurucz 1994 give 9550 K and log g 3.95.
-    starinfo vega;
-    vega.by = vega.by0 = 0.003f;
-    vega.m1 = vega.m0 = 0.157f;
-    vega.c1 = vega.c0 = 1.088f;
-    vega.hbeta = 2.903f;
-    vega.eby = 0.0f;
-    vega.a0 = 0.0116f;
-    vega.region = 2;
+    const starinfo vega = testutil::vegaforengines();
     for (wrapper w : {wrapper::quorvel, wrapper::uvbybeta, wrapper::kurucz}) {
         starinfo star = vega;
         switch (w) {

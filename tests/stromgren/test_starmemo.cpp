@@ -7,6 +7,7 @@
 
 #include "stromgren/calibrations.h"
 #include "stromgren/enginecalls.h"
+#include "stromgren/makestar.h"
 #include "stromgren/starmemo.h"
 
 using namespace quorvel;
@@ -16,15 +17,8 @@ namespace {
 // Vega-like indices (Castelli & Kurucz 1994: 9550 K, log g 3.95) and variants that fall
 // in other branches or outside the Ribas 1997 tables.
 std::vector<starinfo> variants() {
-    starinfo vega;
-    vega.by = vega.by0 = 0.003f;
-    vega.m1 = vega.m0 = 0.157f;
-    vega.c1 = vega.c0 = 1.088f;
-    vega.hbeta = 2.903f;
-    vega.eby = 0.0f;
-    vega.a0 = 0.0116f;
+    starinfo vega = testutil::vegaforengines();
     vega.rindex = 0.04f;
-    vega.region = 2;
     std::vector<starinfo> stars;
     for (int region : {2, 3, 7}) {
         for (float hbeta : {2.903f, 2.70f, 3.40f}) {
