@@ -203,26 +203,28 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
     const int length = static_cast<int>(minus) + wholedigits + (d > 0 ? d + 1 : 0);
     const int shown = length < w ? w : length;  // with the blanks before it
     if (whole < 10000 && d <= 4) {
-        // The usual field, at most four digits on either side of the point: built from
-        // the table of four-digit groups with copies of fixed size, right-aligned at the
-        // middle of a buffer, and copied out whole (dst has room for 24 characters).
-        char text[48];
-        char* const end = text + 24;
-        std::memcpy(text, "                        ", 24);
-        std::memcpy(text + 24, "                        ", 24);
-        if (d > 0) std::memcpy(end - 4, fourdigits().text[fraction], 4);
-        char* const wholeend = end - (d > 0 ? d + 1 : 0);
-        // The whole part's group with its leading zeros turned into blanks.
+        // The usual field, at most four digits on either side of the point: blanks to the
+        // width, then the sign, the whole part and the decimals written left to right from
+        // the table of four-digit groups with stores of fixed size (dst has room for 48
+        // characters; what a store writes past the end is overwritten or left unused).
+        // Only stores: reading back a text assembled from smaller stores stalls.
+        std::memcpy(dst, "                        ", 24);
+        char* at = dst + (shown - length);
+        if (minus) *at++ = '-';
+        static_assert(std::endian::native == std::endian::little);
         std::uint32_t group = 0;
         std::memcpy(&group, fourdigits().text[whole], 4);
-        static_assert(std::endian::native == std::endian::little);
-        const std::uint32_t digitsmask = ~0u << (8 * (4 - wholedigits));
-        group = (group & digitsmask) | (0x20202020u & ~digitsmask);
-        std::memcpy(wholeend - 4, &group, 4);
-        if (d > 0) *wholeend = '.';
-        if (minus) wholeend[-wholedigits - 1] = '-';
-        std::memcpy(dst, end - shown, 24);
-        return dst + shown;
+        group >>= 8 * (4 - wholedigits);  // the digits of the group without its leading zeros
+        std::memcpy(at, &group, 4);
+        at += wholedigits;
+        if (d > 0) {
+            *at++ = '.';
+            std::memcpy(&group, fourdigits().text[fraction], 4);
+            group >>= 8 * (4 - d);
+            std::memcpy(at, &group, 4);
+            at += d;
+        }
+        return at;
     }
     // Blanks to the width, the sign, then the digits written from the right in place.
     if (length < w) {
