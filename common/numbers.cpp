@@ -245,6 +245,27 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
 
 }  // namespace
 
+void storepow10(float& field, long double x) {
+    // x = hi + lo with hi a double and lo (at most 2^-53 |x|) exact; 10^x = 10^hi (1 + ln 10
+    // lo) to well within 2^-90. The double exp10 is within a few units of 2^-52 of 10^hi, so
+    // 10^x lies within y (1 +- 2^-49); pow10l is within 2^-62 of it. When the whole margin
+    // y (1 +- 2^-40) rounds to one float, so does pow10l's value (rounding is monotonic).
+    // Between 10^-30 and 10^30 every float is normal and storevalue keeps the value.
+    if (x > -30.0L && x < 30.0L) {
+        const auto hi = static_cast<double>(x);
+        const auto lo = static_cast<double>(x - static_cast<long double>(hi));
+        const double y = exp10(hi) * (1.0 + 2.302585092994045684 * lo);
+        constexpr double margin = 0x1p-40;
+        const auto below = static_cast<float>(y * (1.0 - margin));
+        const auto above = static_cast<float>(y * (1.0 + margin));
+        if (below == above) {
+            field = below;
+            return;
+        }
+    }
+    storevalue(field, pow10l(x));
+}
+
 std::optional<long double> parsenumber(std::string_view text) {
     // The common form first, in one pass: blanks, a sign, digits with at most one point and
     // at most 19 significant digits, nothing else. The digits form an exact integer and the

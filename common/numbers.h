@@ -29,6 +29,11 @@ inline long double pow10l(long double x) {
     return exp10l(x);
 }
 
+// Stores 10^x in single precision with storevalue's rule: the float storevalue(field,
+// pow10l(x)) stores, found in double precision when that decides it (nearly always),
+// otherwise from pow10l itself.
+void storepow10(float& field, long double x);
+
 // Converts a text to a number.
 //
 // Given:     text  optional leading blanks, an optional sign, decimal digits with an

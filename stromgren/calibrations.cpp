@@ -56,11 +56,14 @@ zamsrow<N> readzams(const char* name, float x) {
     return row;
 }
 
-// q * 10^dex for a table mass or radius q; not a number when q <= 0, so that storevalue
-// stores the no-value marker instead of a zero or a logarithm of a negative number.
-long double scaledzams(float q, long double dex) {
-    if (!(q > 0.0f)) return std::numeric_limits<long double>::quiet_NaN();
-    return pow10l(log10l(q) + dex);
+// Stores q * 10^dex for a table mass or radius q; the no-value marker when q <= 0 (no
+// zero, no logarithm of a negative number).
+void storescaledzams(float& field, float q, long double dex) {
+    if (!(q > 0.0f)) {
+        field = novalue;
+        return;
+    }
+    storepow10(field, log10l(q) + dex);
 }
 
 void dropnegativelogg(starinfo& star) {
@@ -75,8 +78,8 @@ bool ribasearly(starinfo& star) {
     if (!z.present) return false;
     const long double d = static_cast<long double>(z.value[2]) - star.hbeta;
     storevalue(star.teffcal, z.value[3]);
-    storevalue(star.mass, scaledzams(z.value[4], 1.77L * d));
-    storevalue(star.radius, scaledzams(z.value[5], 4.88L * d));
+    storescaledzams(star.mass, z.value[4], 1.77L * d);
+    storescaledzams(star.radius, z.value[5], 4.88L * d);
     storevalue(star.loggcal, z.value[6] - 7.99L * d);
     return z.covered;
 }
@@ -87,8 +90,8 @@ bool ribasintermediate(starinfo& star) {
     if (!z.covered) return false;
     const long double d = static_cast<long double>(star.rindex) - z.value[2];
     storevalue(star.teffcal, z.value[3]);
-    storevalue(star.mass, scaledzams(z.value[4], 1.55L * d));
-    storevalue(star.radius, scaledzams(z.value[5], 4.14L * d));
+    storescaledzams(star.mass, z.value[4], 1.55L * d);
+    storescaledzams(star.radius, z.value[5], 4.14L * d);
     storevalue(star.loggcal, z.value[6] - 6.74L * d);
     return true;
 }
@@ -103,12 +106,12 @@ bool ribaslate(starinfo& star, float t) {
     // The table's Teff begins near 7000 K; at and below 7050 K the estimate serves.
     storevalue(star.teffcal, t > 7050.0L ? z.value[4] : t);
     if (t >= 7000.0L) {
-        storevalue(star.mass, scaledzams(z.value[5], 0.64L * dc - 1.11L * (0.005L + dm)));
-        storevalue(star.radius, scaledzams(z.value[6], 1.8L * dc - 3.44L * (0.005L + dm)));
+        storescaledzams(star.mass, z.value[5], 0.64L * dc - 1.11L * (0.005L + dm));
+        storescaledzams(star.radius, z.value[6], 1.8L * dc - 3.44L * (0.005L + dm));
         storevalue(star.loggcal, z.value[7] - 2.97L * dc + 5.77L * (0.005L + dm));
     } else {
-        storevalue(star.mass, scaledzams(z.value[5], -0.33L * dm - 0.006L + 0.64L * l));
-        storevalue(star.radius, scaledzams(z.value[6], -1.28L * dm - 0.017L + 1.8L * l));
+        storescaledzams(star.mass, z.value[5], -0.33L * dm - 0.006L + 0.64L * l);
+        storescaledzams(star.radius, z.value[6], -1.28L * dm - 0.017L + 1.8L * l);
         storevalue(star.loggcal, z.value[7] + 2.21L * dm + 0.029L - 2.97L * l);
     }
     return true;

@@ -66,7 +66,7 @@ void distancefrommv(starinfo& star) {
             return;
         }
     }
-    storevalue(star.r0, pow10l((5.0L - star.av - star.mv + star.v) / 5.0L));
+    storepow10(star.r0, (5.0L - star.av - star.mv + star.v) / 5.0L);
 }
 
 void mvfromparallax(starinfo& star) {

@@ -80,7 +80,7 @@ void deredmsb0a0(starinfo& star) {
         raisewarning(star, warnemissionline);
     } else {
         const long double mvb = valueornan(mag.mvbeta);
-        storevalue(star.r0, pow10l((5.0L - valueornan(star.av) - mvb + valueornan(star.v)) / 5.0L));
+        storepow10(star.r0, (5.0L - valueornan(star.av) - mvb + valueornan(star.v)) / 5.0L);
         storevalue(star.dmb, valueornan(mag.mvzams) - mvb);
         if (!warningraised(star, warnemissionline)) storevalue(star.mv, mvb);
     }

@@ -340,7 +340,7 @@ void deredmsg2(starinfo& star) {
         logteff = tosingle(3.869L - 0.341L * by0);
         storevalue(star.logg, 4.35L + 0.37L * by0);
     }
-    storevalue(star.teff, pow10l(valueornan(logteff)));
+    storepow10(star.teff, valueornan(logteff));
     mvfromparallax(star);
 }
 

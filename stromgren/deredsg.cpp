@@ -158,7 +158,7 @@ void deredsgb0a5(starinfo& star) {
     if (!mag.valid) {
         raisewarning(star, warnemissionline);
     } else {
-        storevalue(star.r0, pow10l((5.0L - star.av - mag.mvbeta + star.v) / 5.0L));
+        storepow10(star.r0, (5.0L - star.av - mag.mvbeta + star.v) / 5.0L);
         storevalue(star.dmb, static_cast<long double>(mag.mvzams) - mag.mvbeta);
     }
     star.feh = novalue;

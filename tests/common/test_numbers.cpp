@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -121,6 +122,45 @@ TEST(FastConversions, AgreeWithTheGeneralConversions) {
         const long double expected = std::strtold(text.c_str(), nullptr);
         EXPECT_EQ(*value, expected) << text;
         EXPECT_EQ(std::signbit(*value), std::signbit(expected)) << text;
+    }
+}
+
+TEST(FastConversions, PowersOfTenStoreWhatTheExtendedPowerStores) {
+    auto expected = [](long double x) {
+        float f = 0.0f;
+        storevalue(f, pow10l(x));
+        return f;
+    };
+    auto stored = [](long double x) {
+        float f = 0.0f;
+        storepow10(f, x);
+        return f;
+    };
+    // Random arguments with all 64 bits of extended precision, over and beyond the range
+    // the double route takes.
+    std::mt19937_64 random(20261216);
+    std::uniform_real_distribution<double> spread(-40.0, 40.0);
+    for (int i = 0; i < 1000000; ++i) {
+        const long double x = static_cast<long double>(spread(random)) +
+                              static_cast<long double>(random() % 2048) * 0x1p-64L;
+        ASSERT_EQ(stored(x), expected(x)) << static_cast<double>(x);
+    }
+    // Arguments whose power lies next to the midpoint between two floats, where the double
+    // route cannot decide and the extended power must.
+    for (int i = 0; i < 20000; ++i) {
+        const auto f = static_cast<float>(std::exp(spread(random)));
+        const long double mid =
+            (static_cast<long double>(f) + std::nextafter(f, 2.0f * f + 1.0f)) / 2.0L;
+        for (long double nudge : {-0x1p-60L, 0.0L, 0x1p-60L}) {
+            const long double x = log10l(mid * (1.0L + nudge));
+            ASSERT_EQ(stored(x), expected(x)) << static_cast<double>(x);
+        }
+    }
+    for (long double x : {0.0L, 1.0L, -1.0L, 29.999L, 38.5L, 39.0L, -45.0L, -46.0L,
+                          std::numeric_limits<long double>::quiet_NaN(),
+                          std::numeric_limits<long double>::infinity(),
+                          -std::numeric_limits<long double>::infinity()}) {
+        EXPECT_EQ(stored(x), expected(x)) << static_cast<double>(x);
     }
 }
 
