@@ -192,8 +192,12 @@ int exitcodeof(quorvel::filerunstatus status) {
 quorvel::filerunprogress progressbar::callbacks() {
     quorvel::filerunprogress progress;
     progress.message = [this](const std::string& m) { message(m); };
-    progress.maximum = [this](int n) { maximum(n); };
-    progress.advance = [this](int n) { advance(n); };
+    // Without a terminal on standard error no bar is drawn: the run then neither counts
+    // the input's lines beforehand nor reports every star.
+    if (active_) {
+        progress.maximum = [this](int n) { maximum(n); };
+        progress.advance = [this](int n) { advance(n); };
+    }
     progress.failure = [this](const std::string& text, const std::string& detail) {
         message(detail.empty() ? text : text + " (" + detail + ")");
     };
