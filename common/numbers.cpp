@@ -266,6 +266,25 @@ void storepow10(float& field, long double x) {
     storevalue(field, pow10l(x));
 }
 
+void storescaledpow10(float& field, float q, long double x) {
+    // log10l(q) + x is rounded to 64 bits and at most 68 in size, so pow10l of it is q 10^x
+    // to within 2^-55; the double product below is within a few units of 2^-52. When the
+    // margin y (1 +- 2^-40) rounds to one float below the largest, so do both.
+    if (q > 0.0f && x > -30.0L && x < 30.0L) {
+        const auto hi = static_cast<double>(x);
+        const auto lo = static_cast<double>(x - static_cast<long double>(hi));
+        const double y = static_cast<double>(q) * (exp10(hi) * (1.0 + 2.302585092994045684 * lo));
+        constexpr double margin = 0x1p-40;
+        const auto below = static_cast<float>(y * (1.0 - margin));
+        const auto above = static_cast<float>(y * (1.0 + margin));
+        if (below == above && above < std::numeric_limits<float>::max()) {
+            field = below;
+            return;
+        }
+    }
+    storevalue(field, pow10l(log10l(q) + x));
+}
+
 std::optional<long double> parsenumber(std::string_view text) {
     // The common form first, in one pass: blanks, a sign, digits with at most one point and
     // at most 19 significant digits, nothing else. The digits form an exact integer and the

@@ -34,6 +34,11 @@ inline long double pow10l(long double x) {
 // otherwise from pow10l itself.
 void storepow10(float& field, long double x);
 
+// Stores q 10^x (q > 0) in single precision with storevalue's rule: the float
+// storevalue(field, pow10l(log10l(q) + x)) stores, found in double precision when that
+// decides it (nearly always), otherwise by that expression itself.
+void storescaledpow10(float& field, float q, long double x);
+
 // Converts a text to a number.
 //
 // Given:     text  optional leading blanks, an optional sign, decimal digits with an

@@ -254,11 +254,17 @@ float interpolmonotonic(const caltable& table, std::size_t xc, std::size_t yc, i
     const auto& rows = table.singlerows;
     const std::size_t n = rows.size();
     const long double x = xf;
+    // The weight of row b depends on x and the window alone: the last search keeps it for
+    // the next column read at the same x.
+    bool haveweight = false;
+    float weight = 0.0f;
     auto interpolate = [&](std::size_t a, std::size_t b) {
-        const long double xa = rows[a][xc], xb = rows[b][xc];
-        const float t = static_cast<float>((x - xa) / (xb - xa));
+        if (!haveweight) {
+            const long double xa = rows[a][xc], xb = rows[b][xc];
+            weight = static_cast<float>((x - xa) / (xb - xa));
+        }
         const long double ya = rows[a][yc], yb = rows[b][yc];
-        return static_cast<float>(ya + (yb - ya) * t);
+        return static_cast<float>(ya + (yb - ya) * weight);
     };
     // Rising: x at or before row 0 is out of the table, and the window ends at the first
     // row beyond x. Falling: x at or above row 0 is out, and the window ends at the first
@@ -276,12 +282,17 @@ float interpolmonotonic(const caltable& table, std::size_t xc, std::size_t yc, i
         std::size_t xc = 0;
         float x = 0.0f;
         std::size_t row = 0;
+        bool haveweight = false;
+        float weight = 0.0f;
     };
     thread_local lastsearch last;
     std::size_t lo = 1;
-    if (table.serial != 0 && last.serial == table.serial && last.xc == xc &&
-        std::memcmp(&last.x, &xf, sizeof xf) == 0) {
+    const bool again = table.serial != 0 && last.serial == table.serial && last.xc == xc &&
+                       std::memcmp(&last.x, &xf, sizeof xf) == 0;
+    if (again) {
         lo = last.row;
+        haveweight = last.haveweight;
+        weight = last.weight;
     } else {
         std::size_t hi = n;  // the first row k + 1 (k >= 0) that x has reached
         while (lo < hi) {
@@ -292,13 +303,18 @@ float interpolmonotonic(const caltable& table, std::size_t xc, std::size_t yc, i
                 lo = mid + 1;
             }
         }
-        last = {table.serial, xc, xf, lo};
+        last = {table.serial, xc, xf, lo, false, 0.0f};
     }
     if (lo == n) {
         outoftable = true;
         return rows[n - 1][yc];
     }
-    return rising ? interpolate(lo - 1, lo) : interpolate(lo, lo - 1);
+    const float y = rising ? interpolate(lo - 1, lo) : interpolate(lo, lo - 1);
+    if (table.serial != 0) {
+        last.haveweight = true;
+        last.weight = weight;
+    }
+    return y;
 }
 
 }  // namespace

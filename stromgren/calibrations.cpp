@@ -63,7 +63,7 @@ void storescaledzams(float& field, float q, long double dex) {
         field = novalue;
         return;
     }
-    storepow10(field, log10l(q) + dex);
+    storescaledpow10(field, q, dex);
 }
 
 void dropnegativelogg(starinfo& star) {

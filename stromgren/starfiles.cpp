@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 
 #include "common/numbers.h"
 #include "common/starfields.h"
@@ -53,7 +54,14 @@ void readsptype(const std::string& field, sptypinfo& sptyp) {
     } else {
         sptyp.lumclass.clear();
     }
+    // A catalogue repeats a few dozen classes: each is decoded once per thread.
+    thread_local std::unordered_map<std::string, int> known;
+    if (const auto it = known.find(sptyp.lumclass); it != known.end()) {
+        sptyp.lumclasscode = it->second;
+        return;
+    }
     sptyp.lumclasscode = lumclasscodeof(sptyp.lumclass);
+    if (known.size() < 4096) known.emplace(sptyp.lumclass, sptyp.lumclasscode);
 }
 
 bool inputerrorknown(int index, long double error) {

@@ -164,6 +164,28 @@ TEST(FastConversions, PowersOfTenStoreWhatTheExtendedPowerStores) {
     }
 }
 
+TEST(FastConversions, ScaledPowersOfTenStoreWhatTheExtendedFormulaStores) {
+    std::mt19937_64 random(20261217);
+    std::uniform_real_distribution<double> logq(-44.0, 38.0), spread(-35.0, 35.0);
+    for (int i = 0; i < 500000; ++i) {
+        const auto q = static_cast<float>(std::pow(10.0, logq(random)));
+        if (!(q > 0.0f)) continue;
+        const long double x = static_cast<long double>(spread(random)) +
+                              static_cast<long double>(random() % 2048) * 0x1p-64L;
+        float expected = 0.0f, stored = 0.0f;
+        storevalue(expected, pow10l(log10l(q) + x));
+        storescaledpow10(stored, q, x);
+        ASSERT_EQ(stored, expected) << q << " " << static_cast<double>(x);
+    }
+    // Next to the largest float, where the extended value decides between it and no value.
+    for (long double x : {0.0L, -0x1p-40L, 0x1p-40L}) {
+        float expected = 0.0f, stored = 0.0f;
+        storevalue(expected, pow10l(log10l(std::numeric_limits<float>::max()) + x));
+        storescaledpow10(stored, std::numeric_limits<float>::max(), x);
+        EXPECT_EQ(stored, expected) << static_cast<double>(x);
+    }
+}
+
 TEST(StarFields, CleaningKeepsDigitsPointAndMinus) {
     EXPECT_EQ(cleannumeric(" +0.25 "), "0.25");
     EXPECT_EQ(cleannumeric("1.2E-3"), "1.2-3");
