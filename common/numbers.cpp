@@ -285,6 +285,28 @@ void storescaledpow10(float& field, float q, long double x) {
     storevalue(field, pow10l(log10l(q) + x));
 }
 
+float log10single(long double t) {
+    // t = hi + lo with hi a double and lo (at most 2^-53 t) exact; log10 t = log10 hi +
+    // lo / (hi ln 10) to well within 2^-100 of t. The double log10 is within a few units of
+    // 2^-52 of log10 hi, the correction within 2^-51 of itself, and log10l within 2^-62 of
+    // the logarithm: when the margin 2^-40 (|log10 hi| + |correction|) on either side of
+    // the sum rounds to one float, so does log10l's value (rounding is monotonic).
+    if (t > 0.0L && t < std::numeric_limits<long double>::infinity()) {
+        const auto hi = static_cast<double>(t);
+        if (hi > 0.0 && std::isfinite(hi)) {
+            const auto lo = static_cast<double>(t - static_cast<long double>(hi));
+            const double a = std::log10(hi);
+            const double correction = lo / hi * 0.43429448190325182765;
+            const double y = a + correction;
+            const double margin = (std::fabs(a) + std::fabs(correction)) * 0x1p-40;
+            const auto below = static_cast<float>(y - margin);
+            const auto above = static_cast<float>(y + margin);
+            if (below == above) return below;
+        }
+    }
+    return static_cast<float>(log10l(t));
+}
+
 std::optional<long double> parsenumber(std::string_view text) {
     // The common form first, in one pass: blanks, a sign, digits with at most one point and
     // at most 19 significant digits, nothing else. The digits form an exact integer and the

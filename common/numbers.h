@@ -39,6 +39,11 @@ void storepow10(float& field, long double x);
 // decides it (nearly always), otherwise by that expression itself.
 void storescaledpow10(float& field, float q, long double x);
 
+// The decimal logarithm of t rounded to single precision: the float
+// static_cast<float>(log10l(t)) gives, found in double precision when that decides it
+// (nearly always), otherwise from log10l itself.
+float log10single(long double t);
+
 // Converts a text to a number.
 //
 // Given:     text  optional leading blanks, an optional sign, decimal digits with an

@@ -181,9 +181,9 @@ void calbalona1994(starinfo& star) {
         dropnegativelogg(star);
         return;
     }
-    const float x = static_cast<float>(log10l(star.c0 + 0.25L));
+    const float x = log10single(star.c0 + 0.25L);
     // Hbeta = 2.5 exactly would give log 0; -4 stands for it.
-    float y = star.hbeta == 2.5L ? -4.0f : static_cast<float>(log10l(fabsl(star.hbeta - 2.5L)));
+    float y = star.hbeta == 2.5L ? -4.0f : log10single(fabsl(star.hbeta - 2.5L));
     const long double xl = x;
 
     float theta = 0.0f;
@@ -198,8 +198,7 @@ void calbalona1994(starinfo& star) {
         if (star.region == msb0a0) {
             // Teff of a B0-A0 star from the ZAMS Hbeta at its c0, log g from the measured one.
             const long double c0 = star.c0;
-            y = static_cast<float>(
-                log10l(2.62L + 0.2517L * c0 - 0.14L * c0 * c0 + 0.1704L * c0 * c0 * c0 - 2.5L));
+            y = log10single(2.62L + 0.2517L * c0 - 0.14L * c0 * c0 + 0.1704L * c0 * c0 * c0 - 2.5L);
             yl = y;
         }
         theta =

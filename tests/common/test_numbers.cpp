@@ -186,6 +186,38 @@ TEST(FastConversions, ScaledPowersOfTenStoreWhatTheExtendedFormulaStores) {
     }
 }
 
+TEST(FastConversions, LogarithmsRoundToTheFloatOfTheExtendedLogarithm) {
+    auto expected = [](long double t) { return static_cast<float>(log10l(t)); };
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> exponent(-45.0, 40.0), near1(-1e-6, 1e-6);
+    for (int i = 0; i < 1000000; ++i) {
+        // Any size, and next to 1 where the logarithm is small.
+        const long double t =
+            (i % 4 == 0 ? 1.0L + static_cast<long double>(near1(random))
+                        : static_cast<long double>(std::pow(10.0, exponent(random)))) *
+            (1.0L + static_cast<long double>(random() % 2048) * 0x1p-64L);
+        const float y = log10single(t);
+        ASSERT_TRUE(y == expected(t) || (std::isnan(y) && std::isnan(expected(t))))
+            << static_cast<double>(t);
+    }
+    // Arguments whose logarithm lies next to the midpoint between two floats.
+    std::uniform_real_distribution<double> spread(-30.0, 30.0);
+    for (int i = 0; i < 20000; ++i) {
+        const auto f = static_cast<float>(spread(random));
+        const long double mid = (static_cast<long double>(f) + std::nextafter(f, 100.0f)) / 2.0L;
+        for (long double nudge : {-0x1p-62L, 0.0L, 0x1p-62L}) {
+            const long double t = exp10l(mid + nudge);
+            ASSERT_EQ(log10single(t), expected(t)) << static_cast<double>(t);
+        }
+    }
+    for (long double t : {1.0L, 10.0L, 0.1L, 0.0L, 1e-4940L, 1e4930L,
+                          std::numeric_limits<long double>::infinity()}) {
+        EXPECT_EQ(log10single(t), expected(t)) << static_cast<double>(t);
+    }
+    EXPECT_TRUE(std::isnan(log10single(-1.0L)));
+    EXPECT_TRUE(std::isnan(log10single(std::numeric_limits<long double>::quiet_NaN())));
+}
+
 TEST(StarFields, CleaningKeepsDigitsPointAndMinus) {
     EXPECT_EQ(cleannumeric(" +0.25 "), "0.25");
     EXPECT_EQ(cleannumeric("1.2E-3"), "1.2-3");
