@@ -344,7 +344,7 @@ const caltable* pinnedcaltable(const char* name) {
         const char* name = nullptr;
         const caltable* table = nullptr;
     };
-    thread_local std::array<last, 4> recent{};
+    thread_local std::array<last, 16> recent{};  // room for every table of a reduction
     thread_local std::size_t next = 0;
     const std::uint64_t set = currentpin->serial();
     for (const last& l : recent) {

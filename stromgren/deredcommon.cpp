@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/tables.h"
 
@@ -23,14 +24,50 @@ float tablevalue(const char* file, int xcol, int ycol, float x, bool& outoftable
     return y;
 }
 
+namespace {
+
+// Mv(Hbeta, c0) below in double precision, when a bound on the error decides the float
+// the extended evaluation gives: the logarithms within 2^-50 of their size (double log10,
+// the argument's remainder added to first order), every other step within 2^-52; a margin
+// of 2^-40 times the sizes involved rounds to one float below the largest or the result is
+// left to the extended evaluation.
+std::optional<float> mvbetadouble(long double u, long double w) {
+    const auto uh = static_cast<double>(u), wh = static_cast<double>(w);
+    if (!(uh > 0.0 && wh > 0.0 && std::isfinite(uh) && std::isfinite(wh))) return std::nullopt;
+    constexpr double log10e = 0.43429448190325182765;
+    const double lu = std::log10(uh), cu = static_cast<double>(u - uh) / uh * log10e;
+    const double lw = std::log10(wh), cw = static_cast<double>(w - wh) / wh * log10e;
+    const double l = lu + cu;
+    const double x = l - 1.6 * (lw + cw);
+    const double mv = 3.499 + 7.203 * l - 2.319 * x + 2.938 * x * x * x;
+    const double sl = std::fabs(lu) + std::fabs(cu), sw = std::fabs(lw) + std::fabs(cw);
+    const double sx = sl + 1.6 * sw + std::fabs(x);
+    const double ax = std::fabs(x);
+    const double size = 3.499 + 7.203 * sl + 2.319 * sx + 2.938 * ax * ax * ax +
+                        (7.203 + 2.319 + 8.814 * (ax + 1.0) * (ax + 1.0)) * sx;
+    const double margin = size * 0x1p-40;
+    const auto below = static_cast<float>(mv - margin);
+    const auto above = static_cast<float>(mv + margin);
+    if (below != above || !(std::fabs(above) < std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return above;
+}
+
+}  // namespace
+
 hbetamagnitude mvfromhbetac0(float hbeta, float c0) {
     hbetamagnitude result;
     const long double b = valueornan(hbeta), c = valueornan(c0);
     if (!(b > 2.515L && c > -0.322L)) return result;
     result.valid = true;
-    const long double l = log10l(b - 2.515L);
-    const long double x = l - 1.6L * log10l(c + 0.322L);
-    result.mvbeta = tosingle(3.499L + 7.203L * l - 2.319L * x + 2.938L * x * x * x);
+    if (const auto mv = mvbetadouble(b - 2.515L, c + 0.322L)) {
+        result.mvbeta = *mv;
+    } else {
+        const long double l = log10l(b - 2.515L);
+        const long double x = l - 1.6L * log10l(c + 0.322L);
+        result.mvbeta = tosingle(3.499L + 7.203L * l - 2.319L * x + 2.938L * x * x * x);
+    }
     result.mvzams = tosingle(-2.769L + 9.599L * c - 16.207L * c * c + 17.716L * c * c * c -
                              6.949L * c * c * c * c);
     return result;

@@ -23,6 +23,71 @@ float intrinsicby(long double m0, long double c0, long double dbeta) {
                     7.763L * m0 * c0 * c0);
 }
 
+namespace {
+
+// v rounded to single precision when every value within margin of it rounds to the same
+// finite float below the largest (rounding is monotonic, so checking the two ends does).
+bool roundsto(double v, double margin, float& out) {
+    const auto below = static_cast<float>(v - margin);
+    const auto above = static_cast<float>(v + margin);
+    if (below != above || !(std::fabs(above) < std::numeric_limits<float>::max())) return false;
+    out = above;
+    return true;
+}
+
+}  // namespace
+
+}  // namespace
+
+g2iteration::g2iteration(float m1, float c1, float by, float dbeta)
+    : m1_(m1), c1_(c1), by_(by), dbeta_(dbeta) {
+    const double d = dbeta_;
+    k0_ = 0.579 - 2.965 * d + 9.64 * d * d;
+    k1_ = 1.541 - 4.383 * d;
+    k2_ = -1.066 + 6.695 * d;
+    s0_ = 0.579 + 2.965 * std::fabs(d) + 9.64 * d * d;
+}
+
+bool g2iteration::pass(float e, float& m0, float& c0, float& by0, float& next) const {
+    // Every step below is within a few units of 2^-53 of the sizes of the terms it adds
+    // (the constants too), and the extended evaluation within 2^-62 of them: margins of
+    // 2^-44 times those sizes cover both.
+    const double ed = e;
+    float m0f = 0.0f, c0f = 0.0f, pf = 0.0f, nextf = 0.0f;
+    if (!roundsto(std::fma(0.33, ed, m1_), (std::fabs(m1_) + 0.33 * std::fabs(ed)) * 0x1p-44,
+                  m0f) ||
+        !roundsto(std::fma(-0.19, ed, c1_), (std::fabs(c1_) + 0.19 * std::fabs(ed)) * 0x1p-44,
+                  c0f)) {
+        return false;
+    }
+    const double m = m0f, c = c0f, d = dbeta_;
+    const double poly = k0_ + m * (k1_ + c * (-3.821 + 7.763 * c)) + k2_ * c;
+    const double am = std::fabs(m), ac = std::fabs(c), ad = std::fabs(d);
+    const double size = s0_ + am * (1.541 + 4.383 * ad + 3.821 * ac + 7.763 * c * c) +
+                        ac * (1.066 + 6.695 * ad);
+    if (!roundsto(poly, size * 0x1p-44, pf)) return false;
+    // The difference of two floats: when the double holds it exactly (no error in the
+    // two-sum), the extended one is the same number and rounds to the same float, a tie
+    // to even included; otherwise the margin decides.
+    const double pd = pf;
+    const double rest = by_ - pd;
+    const double back = rest - by_;
+    const double error = (by_ - (rest - back)) + (-pd - back);
+    if (error == 0.0 && std::fabs(rest) < std::numeric_limits<float>::max()) {
+        nextf = static_cast<float>(rest);
+        if (!(std::fabs(nextf) < std::numeric_limits<float>::max())) return false;
+    } else if (!roundsto(rest, std::fabs(rest) * 0x1p-50, nextf)) {
+        return false;
+    }
+    m0 = m0f;
+    c0 = c0f;
+    by0 = pf;
+    next = nextf;
+    return true;
+}
+
+namespace {
+
 // What both F0-G2 methods share before and after their iteration.
 struct f0g2state {
     float a = 0.0f;                        // observed a index
@@ -236,23 +301,31 @@ void deredmsg2(starinfo& star) {
         constexpr int lastpass = 199;
         std::array<float, lastpass + 1> history{};  // excess after each pass, 0 before the first
         history[0] = e;
+        // Each pass in double precision where error bounds decide its roundings (nearly
+        // always), otherwise in extended precision: the same floats either way.
+        const g2iteration fast(static_cast<float>(m1), static_cast<float>(c1),
+                               static_cast<float>(by), dbeta);
         for (int pass = 1; pass <= lastpass; ++pass) {
-            const long double m0 = m1 + 0.33L * e, c0 = c1 - 0.19L * e;
-            if (!fitssingle(m0) || !fitssingle(c0)) {
-                failed = true;
-                break;
+            float after = 0.0f;
+            if (!fast.pass(e, star.m0, star.c0, star.by0, after)) {
+                const long double m0 = m1 + 0.33L * e, c0 = c1 - 0.19L * e;
+                if (!fitssingle(m0) || !fitssingle(c0)) {
+                    failed = true;
+                    break;
+                }
+                star.m0 = static_cast<float>(m0);
+                star.c0 = static_cast<float>(c0);
+                const float p = intrinsicby(star.m0, star.c0, dbeta);
+                const long double next = by - static_cast<long double>(p);
+                if (!fitssingle(p) || !fitssingle(next)) {
+                    failed = true;
+                    break;
+                }
+                star.by0 = p;
+                after = static_cast<float>(next);
             }
-            star.m0 = static_cast<float>(m0);
-            star.c0 = static_cast<float>(c0);
-            const float p = intrinsicby(star.m0, star.c0, dbeta);
-            const long double next = by - static_cast<long double>(p);
-            if (!fitssingle(p) || !fitssingle(next)) {
-                failed = true;
-                break;
-            }
-            star.by0 = p;
             const float previous = e;
-            e = static_cast<float>(next);
+            e = after;
             // A fixed point: every further pass repeats this one exactly.
             if (e == previous) break;
             history[static_cast<std::size_t>(pass)] = e;

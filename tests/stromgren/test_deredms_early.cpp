@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <future>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -359,4 +360,27 @@ TEST(DeredMs, NoUnboundedRunAndNoUndefinedResult) {
         std::_Exit(1);  // the running routine cannot be stopped; a hang is a failure
     }
     for (const std::string& f : done.get()) ADD_FAILURE() << f;
+}
+
+// Mv from Hbeta and c0 (Crawford's relation): the double-precision route gives the float
+// of the extended evaluation, over the whole range and where both logarithms are near 0.
+TEST(DeredMsEarly, MvFromHbetaAndC0AgreesWithTheExtendedEvaluation) {
+    auto extended = [](float hbeta, float c0) {
+        const long double l = log10l(hbeta - 2.515L);
+        const long double x = l - 1.6L * log10l(c0 + 0.322L);
+        return tosingle(3.499L + 7.203L * l - 2.319L * x + 2.938L * x * x * x);
+    };
+    std::mt19937_64 random(20261219);
+    std::uniform_real_distribution<float> hbeta(2.5151f, 3.6f), c0(-0.3219f, 2.0f);
+    std::uniform_real_distribution<double> tiny(-1e-5, 1e-5);
+    for (int i = 0; i < 500000; ++i) {
+        float b = hbeta(random), c = c0(random);
+        if (i % 5 == 0) b = static_cast<float>(3.515 + tiny(random));  // log (b - 2.515) near 0
+        if (i % 7 == 0) c = static_cast<float>(0.678 + tiny(random));  // log (c0 + 0.322) near 0
+        const hbetamagnitude m = mvfromhbetac0(b, c);
+        ASSERT_TRUE(m.valid);
+        ASSERT_EQ(m.mvbeta, extended(b, c)) << b << " " << c;
+    }
+    EXPECT_FALSE(mvfromhbetac0(2.5f, 0.3f).valid);
+    EXPECT_FALSE(mvfromhbetac0(2.7f, -0.5f).valid);
 }

@@ -7,6 +7,8 @@
 // Mv 5.558), 0.50 (0.3881, 0.2451, 6.087) and 0.65 (0.7068, 0.1450).
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 
 #include "stromgren/deredcommon.h"
@@ -341,4 +343,46 @@ TEST(DeredMsLate, G2CoolAndHotEndWarnings) {
     EXPECT_TRUE(warningraised(cool, 9));
     EXPECT_NEAR(cool.teff, 4955.5, 0.5);
     EXPECT_NEAR(cool.logg, 4.5387, 1e-5);
+}
+
+// The G2 excess iteration in double precision: wherever it gives a pass, the pass is the
+// one evaluated in extended precision, over the whole index range and at the cycles'
+// ties (an excess that repeats), and it gives one for nearly every pass.
+TEST(DeredMsLate, G2PassInDoublePrecisionIsTheExtendedPass) {
+    std::mt19937_64 random(20261220);
+    std::uniform_real_distribution<float> m1s(-1.2f, 1.6f), c1s(-2.0f, 1.7f), bys(-0.2f, 1.4f),
+        hbetas(2.55f, 3.5f), es(-1.0f, 1.0f);
+    int given = 0, all = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const float m1 = m1s(random), c1 = c1s(random), by = bys(random);
+        const float dbeta = static_cast<float>(2.72L - static_cast<long double>(hbetas(random)));
+        const g2iteration fast(m1, c1, by, dbeta);
+        float e = es(random);
+        for (int pass = 0; pass < 5; ++pass) {
+            // The pass in extended precision.
+            const auto m0 = static_cast<float>(m1 + 0.33L * e);
+            const auto c0 = static_cast<float>(c1 - 0.19L * e);
+            const long double m = m0, c = c0, d = dbeta;
+            const auto p = static_cast<float>(0.579L + 1.541L * m - 1.066L * c - 2.965L * d +
+                                              9.64L * d * d - 4.383L * m * d - 3.821L * m * c +
+                                              6.695L * c * d + 7.763L * m * c * c);
+            const auto next = static_cast<float>(by - static_cast<long double>(p));
+            float fm0 = 0.0f, fc0 = 0.0f, fp = 0.0f, fnext = 0.0f;
+            ++all;
+            if (fast.pass(e, fm0, fc0, fp, fnext)) {
+                ++given;
+                ASSERT_EQ(fm0, m0) << m1 << " " << c1 << " " << by << " " << dbeta << " " << e;
+                ASSERT_EQ(fc0, c0);
+                ASSERT_EQ(fp, p);
+                ASSERT_EQ(fnext, next);
+            }
+            e = next;
+        }
+    }
+    // 0.33 e and 0.19 e fall on a midpoint between floats for about one excess in 50 (the
+    // coefficients are decimal fractions): those passes are left to extended precision.
+    EXPECT_GT(given, all - all / 10);
+    // An index without a value (NaN) is left to the extended evaluation.
+    float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+    EXPECT_FALSE(g2iteration(std::nanf(""), 0.2f, 0.4f, 0.1f).pass(0.01f, a, b, c, d));
 }
