@@ -63,8 +63,8 @@ bool g2iteration::pass(float e, float& m0, float& c0, float& by0, float& next) c
     const double m = m0f, c = c0f, d = dbeta_;
     const double poly = k0_ + m * (k1_ + c * (-3.821 + 7.763 * c)) + k2_ * c;
     const double am = std::fabs(m), ac = std::fabs(c), ad = std::fabs(d);
-    const double size = s0_ + am * (1.541 + 4.383 * ad + 3.821 * ac + 7.763 * c * c) +
-                        ac * (1.066 + 6.695 * ad);
+    const double size =
+        s0_ + am * (1.541 + 4.383 * ad + 3.821 * ac + 7.763 * c * c) + ac * (1.066 + 6.695 * ad);
     if (!roundsto(poly, size * 0x1p-44, pf)) return false;
     // The difference of two floats: when the double holds it exactly (no error in the
     // two-sum), the extended one is the same number and rounds to the same float, a tie

@@ -7,9 +7,8 @@
 // Mv 5.558), 0.50 (0.3881, 0.2451, 6.087) and 0.65 (0.7068, 0.1450).
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include <cmath>
+#include <random>
 
 #include "stromgren/deredcommon.h"
 #include "stromgren/deredms.h"
