@@ -183,31 +183,30 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
     constexpr double two52 = 4503599627370496.0;
     const double rounded = magnitude < two52 ? (magnitude + two52) - two52 : magnitude;
     const auto n = static_cast<std::uint64_t>(rounded);
-    // Integer part and d decimals; the point goes between them.
-    std::uint64_t whole = 0, fraction = 0;
-    if (n < 4294967296u) {
-        splitdecimals(static_cast<std::uint32_t>(n), d, whole, fraction);
-    } else {
-        splitdecimals(n, d, whole, fraction);
-    }
-    // The "NA" rule: four 9s in a row anywhere in the text. A run cannot cross the point
-    // and the zeros that pad the decimals are no 9s, so it lies in the digits of one of the
-    // two integers.
-    if (hasfournines(whole) || hasfournines(fraction)) {
-        dst[0] = 'N';
-        dst[1] = 'A';
-        return dst + 2;
-    }
-    const bool minus = scaled < 0.0 && n != 0;  // a value that rounds to zero has no sign
-    const int wholedigits = countdigits(whole);
-    const int length = static_cast<int>(minus) + wholedigits + (d > 0 ? d + 1 : 0);
-    const int shown = length < w ? w : length;  // with the blanks before it
-    if (whole < 10000 && d <= 4) {
-        // The usual field, at most four digits on either side of the point: blanks to the
-        // width, then the sign, the whole part and the decimals written left to right from
-        // the table of four-digit groups with stores of fixed size (dst has room for 48
-        // characters; what a store writes past the end is overwritten or left unused).
-        // Only stores: reading back a text assembled from smaller stores stalls.
+    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (d <= 4 && n < 10000u * std::uint64_t{tens[d]}) {
+        // The usual field, at most four digits on either side of the point. n < 10^8, so
+        // n / 10^d is (n * ceil(2^40 / 10^d)) >> 40 exactly (the excess of the multiplier
+        // adds less than n / 2^40 < 1 / 10^d to the quotient).
+        static constexpr std::uint64_t reciprocal[] = {1ull << 40, 109951162778ull, 10995116278ull,
+                                                       1099511628ull, 109951163ull};
+        const auto whole = static_cast<std::uint32_t>((n * reciprocal[d]) >> 40);
+        const auto fraction = static_cast<std::uint32_t>(n) - whole * tens[d];
+        // The "NA" rule: four 9s in a row, which in numbers of at most four digits either
+        // side of the point (a run cannot cross it) means 9999 on one side.
+        if (whole == 9999 || fraction == 9999) {
+            dst[0] = 'N';
+            dst[1] = 'A';
+            return dst + 2;
+        }
+        const bool minus = scaled < 0.0 && n != 0;  // a value that rounds to zero has no sign
+        const int wholedigits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+        const int length = static_cast<int>(minus) + wholedigits + (d > 0 ? d + 1 : 0);
+        const int shown = length < w ? w : length;  // with the blanks before it
+        // Blanks to the width, then the sign, the whole part and the decimals written left
+        // to right from the table of four-digit groups with stores of fixed size (dst has
+        // room for 48 characters; what a store writes past the end is overwritten or left
+        // unused). Only stores: reading back a text assembled from smaller stores stalls.
         std::memcpy(dst, "                        ", 24);
         char* at = dst + (shown - length);
         if (minus) *at++ = '-';
@@ -226,6 +225,24 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
         }
         return at;
     }
+    // Integer part and d decimals; the point goes between them.
+    std::uint64_t whole = 0, fraction = 0;
+    if (n < 4294967296u) {
+        splitdecimals(static_cast<std::uint32_t>(n), d, whole, fraction);
+    } else {
+        splitdecimals(n, d, whole, fraction);
+    }
+    // The "NA" rule: four 9s in a row anywhere in the text. A run cannot cross the point
+    // and the zeros that pad the decimals are no 9s, so it lies in the digits of one of the
+    // two integers.
+    if (hasfournines(whole) || hasfournines(fraction)) {
+        dst[0] = 'N';
+        dst[1] = 'A';
+        return dst + 2;
+    }
+    const bool minus = scaled < 0.0 && n != 0;  // a value that rounds to zero has no sign
+    const int wholedigits = countdigits(whole);
+    const int length = static_cast<int>(minus) + wholedigits + (d > 0 ? d + 1 : 0);
     // Blanks to the width, the sign, then the digits written from the right in place.
     if (length < w) {
         // w <= 24 and the destination has room for 24 characters: one fixed-size copy.
