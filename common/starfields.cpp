@@ -35,6 +35,9 @@ fieldvalue fromparsed(long double parsed) {
 }  // namespace
 
 fieldvalue readnumericfield(std::string_view text) {
+    // A plain number first (the usual field): parsenumber takes ASCII texts alone, so a
+    // text it reads holds no minus sign to replace.
+    if (const auto parsed = parsenumber(text)) return fromparsed(*parsed);
     // U+2212 MINUS SIGN (UTF-8 E2 88 92) counts as "-".
     static constexpr std::string_view unicodeminus = "\xE2\x88\x92";
     std::string replaced;
