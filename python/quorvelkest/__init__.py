@@ -126,26 +126,23 @@ class _Args:
             return ("array", a)
         return ("fill", float(a[0]))
 
-    def texts(self, x, name):
+    def texts(self, x, name, plain=False):
+        """The texts of a per-star argument: ("fill", text), ("array", values) or None.
+        Unless plain, a list (or the list of a 1-D object array or pandas Series) is passed
+        as it is: the compiled module reads its str, None and NaN elements and raises
+        _core.NotTexts for anything else, and the caller then asks again with plain."""
         if x is None:
             return None
         if isinstance(x, str):
             return ("fill", x)
         if hasattr(x, "to_numpy"):
             x = x.to_numpy(dtype=object)
-        if isinstance(x, np.ma.MaskedArray):
-            x = x.astype(object).filled(None)
-        values = np.asarray(x, dtype=object).ravel().tolist()
-        out = values if all(type(v) is str for v in values) else []
-        for v in values if out is not values else ():
-            if type(v) is str or isinstance(v, str):
-                out.append(v)
-            elif v is None or (isinstance(v, float) and v != v) or v is np.ma.masked:
-                out.append("")
-            elif isinstance(v, bytes):
-                out.append(v.decode("utf-8", "replace"))
-            else:
-                raise TypeError(f"{name}: expected texts, got {type(v).__name__} {v!r}")
+        if not plain and type(x) is list:
+            out = x
+        elif not plain and type(x) is np.ndarray and x.dtype == object and x.ndim == 1:
+            out = x.tolist()
+        else:
+            out = _plain_texts(x, name)
         self.scalar = False
         if self.n is None:
             self.n, self.first = len(out), name
@@ -161,6 +158,33 @@ class _Args:
         if kind == "array":
             return value
         return np.full(self.length(), value, dtype=np.float64)
+
+    def column(self, taken):
+        """As array(), but a value that holds for every star as an array of that one value
+        (the compiled Strömgren reduction reads it for every star)."""
+        kind, value = taken
+        if kind == "array":
+            return value
+        return np.full(1, value, dtype=np.float64)
+
+
+def _plain_texts(x, name):
+    """x as a list of str: None, NaN and masked elements as "", bytes decoded as UTF-8;
+    TypeError naming the argument for anything else."""
+    if isinstance(x, np.ma.MaskedArray):
+        x = x.astype(object).filled(None)
+    values = np.asarray(x, dtype=object).ravel().tolist()
+    out = values if all(type(v) is str for v in values) else []
+    for v in values if out is not values else ():
+        if type(v) is str or isinstance(v, str):
+            out.append(v)
+        elif v is None or (isinstance(v, float) and v != v) or v is np.ma.masked:
+            out.append("")
+        elif isinstance(v, bytes):
+            out.append(v.decode("utf-8", "replace"))
+        else:
+            raise TypeError(f"{name}: expected texts, got {type(v).__name__} {v!r}")
+    return out
 
 
 def _choice(value, table, name):
@@ -272,47 +296,52 @@ def stromgren(V, by, m1, c1, hbeta=None, *, sptype=None, errors=None, parallax=N
     DataFileError (a FileNotFoundError) : a calibration table or model grid cannot be
         found; the message names the file and the folders searched.
     """
-    args = _Args()
-    cols = {}
-    for name, x in (("V", V), ("by", by), ("m1", m1), ("c1", c1), ("hbeta", hbeta),
-                    ("parallax", parallax), ("eparallax", eparallax), ("vsini", vsini)):
-        cols[name] = args.take(x, name)
-    errs = _errors(errors, args)
-    types = args.texts(sptype, "sptype")
+    # Spectral types are first given to the compiled module as they come (a list of str
+    # is read there without a conversion); other elements make it ask for plain texts.
+    for plain in (False, True):
+        args = _Args()
+        cols = {}
+        for name, x in (("V", V), ("by", by), ("m1", m1), ("c1", c1), ("hbeta", hbeta),
+                        ("parallax", parallax), ("eparallax", eparallax), ("vsini", vsini)):
+            cols[name] = args.take(x, name)
+        errs = _errors(errors, args)
+        types = args.texts(sptype, "sptype", plain)
 
-    if isinstance(calibrations, str):
-        calibrations = (calibrations,)
-    try:
-        calibrations = list(calibrations)
-    except TypeError:
-        raise TypeError(f"calibrations must be a name or a sequence of names, not "
-                        f"{calibrations!r}") from None
-    if not calibrations:
-        raise ValueError("calibrations: at least one calibration is needed")
-    for c in calibrations:
-        if not isinstance(c, str) or c.lower() not in CALIBRATIONS:
-            raise ValueError(f"calibrations: unknown calibration {c!r} (known: "
-                             f"{', '.join(CALIBRATIONS)})")
-    calibrations = [c.lower() for c in calibrations]
-    if error_calculation and errors is None:
-        raise ValueError("error_calculation=True needs errors")
+        if isinstance(calibrations, str):
+            calibrations = (calibrations,)
+        try:
+            calibrations = list(calibrations)
+        except TypeError:
+            raise TypeError(f"calibrations must be a name or a sequence of names, not "
+                            f"{calibrations!r}") from None
+        if not calibrations:
+            raise ValueError("calibrations: at least one calibration is needed")
+        for c in calibrations:
+            if not isinstance(c, str) or c.lower() not in CALIBRATIONS:
+                raise ValueError(f"calibrations: unknown calibration {c!r} (known: "
+                                 f"{', '.join(CALIBRATIONS)})")
+        calibrations = [c.lower() for c in calibrations]
+        if error_calculation and errors is None:
+            raise ValueError("error_calculation=True needs errors")
 
-    if teff_recheck:
-        use_input_sptype = True  # the window couples the two boxes, the command line too
-    n = args.length()
-    arr = {k: args.array(v) for k, v in cols.items()}
-    earr = [args.array(e) for e in errs]
-    if types is None:
-        typelist = []
-    elif types[0] == "fill":
-        typelist = [types[1]] * n
-    else:
-        typelist = types[1]
-    result = _core.stromgren(
-        arr["V"], arr["by"], arr["m1"], arr["c1"], arr["hbeta"], *earr, arr["parallax"],
-        arr["eparallax"], arr["vsini"], typelist, calibrations, bool(error_calculation),
-        _choice(a3f0, _A3F0, "a3f0"), _choice(f0g2, _F0G2, "f0g2"), bool(deredden),
-        bool(use_input_sptype), bool(teff_recheck), errors is not None, _threads(threads))
+        if teff_recheck:
+            use_input_sptype = True  # the window couples the two boxes, the command line too
+        # Values that hold for every star go in as arrays of one value.
+        arr = {k: args.column(v) for k, v in cols.items()}
+        earr = [args.column(e) for e in errs]
+        typelist = None if types is None else [types[1]] if types[0] == "fill" else types[1]
+        try:
+            result = _core.stromgren(
+                args.length(), arr["V"], arr["by"], arr["m1"], arr["c1"], arr["hbeta"], *earr,
+                arr["parallax"], arr["eparallax"], arr["vsini"], typelist, calibrations,
+                bool(error_calculation), _choice(a3f0, _A3F0, "a3f0"),
+                _choice(f0g2, _F0G2, "f0g2"), bool(deredden), bool(use_input_sptype),
+                bool(teff_recheck), errors is not None, _threads(threads))
+        except _core.NotTexts:
+            if plain:
+                raise
+            continue
+        break
     _warn_bad_index(result, 1 << 21, "stromgren")
     return _scalar_result(result, args.scalar)
 

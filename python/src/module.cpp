@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -73,6 +74,14 @@ bool tosingle(double x, float& field) {
     return true;
 }
 
+// A column of input numbers: one value per star, or one value for every star (the
+// index mask is then 0).
+struct numbercolumn {
+    const double* data = nullptr;
+    std::size_t mask = 0;
+    double operator[](std::size_t i) const { return data[i & mask]; }
+};
+
 // Read-only views of the input arrays, all of one length.
 class inputs {
   public:
@@ -87,6 +96,14 @@ class inputs {
         }
         keep_.push_back(a);
         return a.data();
+    }
+    // Adds a column of n values, or of one value that holds for every star.
+    numbercolumn column(const inarray& a, const char* name) {
+        if (a.ndim() == 1 && a.size() == 1 && n_ != 1) {
+            keep_.push_back(a);
+            return {a.data(), 0};
+        }
+        return {add(a, name), ~std::size_t{0}};
     }
     std::size_t size() const { return n_; }
 
@@ -115,17 +132,138 @@ class outputs {
     std::vector<outarray> arrays_;
 };
 
-// A list of Python strings from C++ strings; equal texts share one object.
-py::list stringlist(const std::vector<std::string>& texts) {
-    py::list out(texts.size());
+// A new one-dimensional numpy array of n Python objects, its elements still empty (null).
+py::array objectarray(std::size_t n) {
+    return py::array(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(n)},
+                     std::vector<py::ssize_t>{});
+}
+
+// Stores a new reference to o as element i of an array made by objectarray.
+void setobject(PyObject** data, std::size_t i, PyObject* o) {
+    Py_INCREF(o);
+    PyObject* old = data[i];
+    data[i] = o;
+    Py_XDECREF(old);
+}
+
+// Stores a new reference to o as element i of an array made by objectarray whose
+// element i is still null (numpy fills the object arrays it allocates with zero bytes).
+void setnewobject(PyObject** data, std::size_t i, PyObject* o) {
+    Py_INCREF(o);
+    data[i] = o;
+}
+
+// An array of Python strings from C++ strings; equal texts share one object.
+py::array stringarray(const std::vector<std::string>& texts) {
+    py::array out = objectarray(texts.size());
+    auto* data = static_cast<PyObject**>(out.mutable_data());
     std::unordered_map<std::string, py::str> seen;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         auto it = seen.find(texts[i]);
         if (it == seen.end()) it = seen.emplace(texts[i], py::str(texts[i])).first;
-        out[i] = it->second;
+        setobject(data, i, it->second.ptr());
     }
     return out;
 }
+
+// The texts given for the stars (spectral types), read in place: a tuple of the given
+// objects, which keeps them alive and cannot change while worker threads read it without
+// the GIL. A str of ASCII characters alone in CPython's compact form (the usual case) is
+// read straight from the object (its characters are its UTF-8 bytes; a str never
+// changes); the UTF-8 bytes of any other str, and "" for None and NaN, are looked up by
+// object in a table made beforehand with the GIL held.
+class textcolumn {
+  public:
+    // Signals an element that is neither a str, None nor NaN: the caller converts the
+    // sequence and calls again.
+    class nottexts : public std::runtime_error {
+      public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Given: texts, None or a list or tuple of str (None and NaN read as ""); n, the
+    // number of stars (a sequence of one text holds for every star). Throws nottexts, or
+    // the error of a text that has no UTF-8 form (a lone surrogate).
+    textcolumn(const py::object& texts, std::size_t n) {
+        if (texts.is_none()) return;
+        keep_ = py::reinterpret_steal<py::tuple>(PySequence_Tuple(texts.ptr()));
+        if (!keep_) throw py::error_already_set();
+        const std::size_t size = keep_.size();
+        if (size == 0 && n > 0) return;  // no spectral types
+        if (size != n && !(size == 1 && n != 1)) {
+            throw std::invalid_argument("sptype has " + std::to_string(size) +
+                                        " values, expected " + std::to_string(n));
+        }
+        mask_ = size == 1 && n != 1 ? 0 : ~std::size_t{0};
+        items_ = &PyTuple_GET_ITEM(keep_.ptr(), 0);
+        PyObject* last = nullptr;
+        for (std::size_t i = 0; i < size; ++i) {
+            PyObject* o = items_[i];
+            if (o == last || compactascii(o)) continue;
+            last = o;
+            if (others_.count(o)) continue;
+            if (PyUnicode_Check(o)) {
+                Py_ssize_t length = 0;
+                const char* utf8 = PyUnicode_AsUTF8AndSize(o, &length);
+                if (!utf8) throw py::error_already_set();
+                others_.emplace(o, std::string_view(utf8, static_cast<std::size_t>(length)));
+            } else if (o == Py_None || (PyFloat_Check(o) && std::isnan(PyFloat_AS_DOUBLE(o)))) {
+                others_.emplace(o, std::string_view());
+            } else {
+                throw nottexts("sptype: not a text");
+            }
+        }
+        given_ = true;
+    }
+    bool given() const { return given_; }
+    // The text of star i (no GIL needed).
+    std::string_view operator[](std::size_t i) const {
+        PyObject* o = items_[i & mask_];
+        if (compactascii(o)) {
+            return {static_cast<const char*>(PyUnicode_DATA(o)),
+                    static_cast<std::size_t>(PyUnicode_GET_LENGTH(o))};
+        }
+        return others_.find(o)->second;
+    }
+
+  private:
+    static bool compactascii(PyObject* o) {
+        return PyUnicode_CheckExact(o) && PyUnicode_IS_COMPACT_ASCII(o);
+    }
+    py::tuple keep_;
+    PyObject* const* items_ = nullptr;
+    std::unordered_map<PyObject*, std::string_view> others_;
+    std::size_t mask_ = ~std::size_t{0};
+    bool given_ = false;
+};
+
+// Texts met by one worker thread, each numbered once in the order met (the Python
+// objects are made for each distinct text only, with the GIL held afterwards).
+template <class Key>
+class textcodes {
+  public:
+    // The number of key; text() gives the text of a key met for the first time.
+    template <class Text>
+    std::uint32_t code(const Key& key, const Text& text) {
+        const auto it = codes_.find(key);
+        if (it != codes_.end()) return it->second;
+        const auto c = static_cast<std::uint32_t>(texts_.size());
+        texts_.push_back(text());
+        codes_.emplace(key, c);
+        return c;
+    }
+    // The Python strings of the texts, in the order of their numbers (GIL held).
+    std::vector<py::str> objects() const {
+        std::vector<py::str> out;
+        out.reserve(texts_.size());
+        for (const auto& t : texts_) out.emplace_back(t);
+        return out;
+    }
+
+  private:
+    std::unordered_map<Key, std::uint32_t> codes_;
+    std::vector<std::string> texts_;
+};
 
 // Runs work(begin, end) over [0, n) in contiguous chunks on `threads` threads (the
 // calling thread takes part), at least grain items to a thread. Each star is reduced
@@ -150,6 +288,45 @@ void parallelfor(std::size_t n, unsigned threads, const Work& work, std::size_t 
     for (const auto& e : errors) {
         if (e) std::rethrow_exception(e);
     }
+}
+
+// Runs work(worker, begin, end) over [0, n) in pieces of `piece` items, handed out in
+// turn to `threads` threads (the calling thread takes part as worker 0), so that the
+// threads finish together whatever the pieces cost. Returned: the worker that did each
+// piece (piece k covers items k * piece to (k + 1) * piece). Each star is reduced alone,
+// so the results do not depend on the number of threads or on who took which piece. The
+// first exception of a worker is thrown again here.
+template <class Work>
+std::vector<std::uint16_t> parallelpieces(std::size_t n, unsigned threads, std::size_t piece,
+                                          const Work& work) {
+    const std::size_t pieces = (n + piece - 1) / piece;
+    const std::size_t t = std::max<std::size_t>(
+        1, std::min<std::size_t>({threads, pieces, std::numeric_limits<std::uint16_t>::max()}));
+    std::vector<std::uint16_t> owner(pieces);
+    std::vector<std::exception_ptr> errors(t);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto run = [&](std::size_t k) {
+        try {
+            for (std::size_t p; !failed.load(std::memory_order_relaxed) &&
+                                (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+                owner[p] = static_cast<std::uint16_t>(k);
+                work(k, p * piece, std::min(n, (p + 1) * piece));
+            }
+        } catch (...) {
+            errors[k] = std::current_exception();
+            failed = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(t - 1);
+    for (std::size_t k = 1; k < t; ++k) pool.emplace_back(run, k);
+    run(0);
+    for (auto& th : pool) th.join();
+    for (const auto& e : errors) {
+        if (e) std::rethrow_exception(e);
+    }
+    return owner;
 }
 
 unsigned threadcount(int threads) {
@@ -311,30 +488,38 @@ std::uint32_t stromgrenwarnings(const starinfo& s) {
     return mask;
 }
 
-py::dict pystromgren(const inarray& v, const inarray& by, const inarray& m1, const inarray& c1,
-                     const inarray& hbeta, const inarray& ev, const inarray& eby,
+// The Strömgren reduction of the module's arrays (see stromgren() in quorvelkest).
+//
+// Given:     n                 the number of stars
+//            v ... vsini       n values each, or one value for every star
+//            sptype            None, or a list or tuple of n texts (or one for every star)
+//            groups ... teffrecheck, errorsgiven  the settings of the run
+//            threads           threads of the run (0: one per core)
+// Returned:  the result arrays by name
+// The stars are reduced in pieces handed out to the threads with the GIL released; each
+// thread writes its stars' values straight into the result arrays and numbers the texts
+// it meets (spectral types, warning texts), so that one Python string is made for each
+// distinct text. Throws textcolumn::nottexts for spectral types that are not texts.
+py::dict pystromgren(std::size_t n, const inarray& v, const inarray& by, const inarray& m1,
+                     const inarray& c1, const inarray& hbeta, const inarray& ev, const inarray& eby,
                      const inarray& em1, const inarray& ec1, const inarray& ehbeta,
                      const inarray& parallax, const inarray& eparallax, const inarray& vsini,
-                     const std::vector<std::string>& sptype, const std::vector<std::string>& groups,
+                     const py::object& sptype, const std::vector<std::string>& groups,
                      bool errorcalc, int a3f0, int f0g2, bool deredden, bool useinputsptype,
                      bool teffrecheck, bool errorsgiven, int threads) {
-    const std::size_t n = static_cast<std::size_t>(v.size());
     inputs in(n);
-    const double* pv = in.add(v, "V");
-    const double* pby = in.add(by, "by");
-    const double* pm1 = in.add(m1, "m1");
-    const double* pc1 = in.add(c1, "c1");
-    const double* phb = in.add(hbeta, "hbeta");
-    const double* perr[5] = {in.add(ev, "errors[V]"), in.add(eby, "errors[by]"),
-                             in.add(em1, "errors[m1]"), in.add(ec1, "errors[c1]"),
-                             in.add(ehbeta, "errors[hbeta]")};
-    const double* pplx = in.add(parallax, "parallax");
-    const double* peplx = in.add(eparallax, "eparallax");
-    const double* pvsini = in.add(vsini, "vsini");
-    if (!sptype.empty() && sptype.size() != n) {
-        throw std::invalid_argument("sptype has " + std::to_string(sptype.size()) +
-                                    " values, expected " + std::to_string(n));
-    }
+    const numbercolumn pv = in.column(v, "V");
+    const numbercolumn pby = in.column(by, "by");
+    const numbercolumn pm1 = in.column(m1, "m1");
+    const numbercolumn pc1 = in.column(c1, "c1");
+    const numbercolumn phb = in.column(hbeta, "hbeta");
+    const numbercolumn perr[5] = {in.column(ev, "errors[V]"), in.column(eby, "errors[by]"),
+                                  in.column(em1, "errors[m1]"), in.column(ec1, "errors[c1]"),
+                                  in.column(ehbeta, "errors[hbeta]")};
+    const numbercolumn pplx = in.column(parallax, "parallax");
+    const numbercolumn peplx = in.column(eparallax, "eparallax");
+    const numbercolumn pvsini = in.column(vsini, "vsini");
+    const textcolumn types(sptype, n);
     const stromgrenrun run = stromgrensettings(groups, errorcalc, a3f0, f0g2, deredden,
                                                useinputsptype, teffrecheck, errorsgiven);
     if (n > 0) checkstromgrendata();
@@ -352,45 +537,99 @@ py::dict pystromgren(const inarray& v, const inarray& by, const inarray& m1, con
     py::array_t<std::uint32_t> warnings(static_cast<py::ssize_t>(n));
     std::int32_t* pregion = region.mutable_data();
     std::uint32_t* pwarn = warnings.mutable_data();
-    std::vector<std::string> types(n), warningtext(n), regionnames(n);
-    const bool withtypes = !sptype.empty();
+    // The text results: one Python string for each region name and each distinct text a
+    // thread met. The threads write the null elements of their stars first, so that the
+    // pages are taken from the system on every thread.
+    py::array regionarray = objectarray(n), typearray = objectarray(n), textarray = objectarray(n);
+    PyObject** const objectcolumns[3] = {static_cast<PyObject**>(regionarray.mutable_data()),
+                                         static_cast<PyObject**>(typearray.mutable_data()),
+                                         static_cast<PyObject**>(textarray.mutable_data())};
+    // The number of each star's spectral type and warning text among those its thread met.
+    // (Arrays of numpy, which asks the kernel for huge pages on large arrays: fewer page
+    // faults than malloc's memory.)
+    py::array_t<std::uint32_t> typecodearray(static_cast<py::ssize_t>(n)),
+        warningcodearray(static_cast<py::ssize_t>(n));
+    std::uint32_t* const typecodes = typecodearray.mutable_data();
+    std::uint32_t* const warningcodes = warningcodearray.mutable_data();
 
+    const unsigned t = threadcount(threads);
+    // Pieces small enough to keep the threads busy to the end, large enough to cost
+    // nothing to hand out.
+    const std::size_t piece = std::clamp<std::size_t>(n / (16 * std::size_t{t}), 64, 4096);
+    struct threadtexts {
+        textcodes<std::string> types;
+        textcodes<std::uint32_t> warnings;
+    };
+    std::vector<threadtexts> met(std::max(1u, t));
+    std::vector<std::uint16_t> owner;
     {
         const pinnedtables pinned(
             std::vector<std::string>(calibrationtables.begin(), calibrationtables.end()));
         py::gil_scoped_release release;
-        parallelfor(n, threadcount(threads), [&](std::size_t begin, std::size_t end) {
+        owner = parallelpieces(n, t, piece, [&](std::size_t k, std::size_t begin, std::size_t end) {
             const tablepin pin(pinned);
-            std::string extravalues;
+            std::string extravalues, type, key;
             filestargroups stargroups;
             starinfo s;
-            std::vector<double> values(data.size());
+            threadtexts& texts = met[k];
+            double values[16 + 4 * groupcount];
+            const std::size_t valuecount = data.size();
+            for (PyObject** column : objectcolumns) {
+                std::fill(column + begin, column + end, nullptr);
+            }
             for (std::size_t i = begin; i < end; ++i) {
                 stromgreninput x{
-                    pv[i],     pby[i],
-                    pm1[i],    pc1[i],
-                    phb[i],    {perr[0][i], perr[1][i], perr[2][i], perr[3][i], perr[4][i]},
-                    pplx[i],   peplx[i],
-                    pvsini[i], withtypes ? &sptype[i] : nullptr};
+                    pv[i],   pby[i],   pm1[i],
+                    pc1[i],  phb[i],   {perr[0][i], perr[1][i], perr[2][i], perr[3][i], perr[4][i]},
+                    pplx[i], peplx[i], pvsini[i],
+                    nullptr};
+                if (types.given()) {
+                    type.assign(types[i]);
+                    x.sptype = &type;
+                }
                 reducestromgren(x, run, s, stargroups, extravalues);
-                stromgrenvalues(s, stargroups, run.ticked, values.data());
-                for (std::size_t k = 0; k < values.size(); ++k) data[k][i] = values[k];
+                stromgrenvalues(s, stargroups, run.ticked, values);
+                for (std::size_t q = 0; q < valuecount; ++q) data[q][i] = values[q];
                 pregion[i] = stromgrenregion(s);
-                pwarn[i] = stromgrenwarnings(s);
-                types[i] = s.sptyp.sptype + s.sptyp.lumclass;
-                warningtext[i] = filewarnings(s);
-                regionnames[i] = regionname(s.region);
+                const std::uint32_t mask = stromgrenwarnings(s);
+                pwarn[i] = mask;
+                key.assign(s.sptyp.sptype);
+                key.append(s.sptyp.lumclass);
+                typecodes[i] = texts.types.code(key, [&] { return key; });
+                warningcodes[i] = texts.warnings.code(mask, [&] { return filewarnings(s); });
             }
         });
+    }
+
+    {
+        std::vector<py::str> names;
+        for (int r = 0; r <= 8; ++r) names.emplace_back(regionname(r));
+        std::vector<std::vector<py::str>> typeobjects, textobjects;
+        for (const auto& m : met) {
+            typeobjects.push_back(m.types.objects());
+            textobjects.push_back(m.warnings.objects());
+        }
+        PyObject** const pnames = objectcolumns[0];
+        PyObject** const ptypes = objectcolumns[1];
+        PyObject** const ptexts = objectcolumns[2];
+        for (std::size_t p = 0; p < owner.size(); ++p) {
+            const auto& typeobj = typeobjects[owner[p]];
+            const auto& textobj = textobjects[owner[p]];
+            for (std::size_t i = p * piece, end = std::min(n, (p + 1) * piece); i < end; ++i) {
+                setnewobject(pnames, i, names[static_cast<std::size_t>(pregion[i])].ptr());
+                setnewobject(ptypes, i, typeobj[typecodes[i]].ptr());
+                setnewobject(ptexts, i, textobj[warningcodes[i]].ptr());
+            }
+        }
     }
 
     py::dict result;
     out.store(result);
     result["region"] = region;
-    result["region_name"] = stringlist(regionnames);
-    result["sptype"] = stringlist(types);
+    result["region_name"] = regionarray;
+    result["sptype"] = typearray;
     result["warnings"] = warnings;
-    result["warning_text"] = stringlist(warningtext);
+    result["warning_text"] = textarray;
     return result;
 }
 
@@ -484,11 +723,11 @@ py::dict pyjohnson(const inarray& b, const inarray& v, const inarray& r, const i
     }
     py::dict result;
     out.store(result);
-    result["sptype"] = stringlist(types);
+    result["sptype"] = stringarray(types);
     result["warnings"] = warnings;
     result["out_of_range"] = outofrange;
     result["out_of_limits"] = outoflimits;
-    result["warning_text"] = stringlist(warningtext);
+    result["warning_text"] = stringarray(warningtext);
     return result;
 }
 
@@ -581,9 +820,9 @@ py::dict pygeneva(const inarray& u, const inarray& v, const inarray& b1, const i
     }
     py::dict result;
     out.store(result);
-    result["sptype"] = stringlist(types);
+    result["sptype"] = stringarray(types);
     result["warnings"] = warnings;
-    result["warning_text"] = stringlist(warningtext);
+    result["warning_text"] = stringarray(warningtext);
     return result;
 }
 
@@ -1479,6 +1718,7 @@ std::vector<std::string> genevawarningtextlist() {
 PYBIND11_MODULE(_core, m) {
     m.doc() = "Compiled reductions of quorvelkest (use the functions of quorvelkest itself).";
     py::register_exception<datafileerror>(m, "DataFileError", PyExc_FileNotFoundError);
+    py::register_exception<textcolumn::nottexts>(m, "NotTexts", PyExc_TypeError);
     m.def("stromgren", &pystromgren, "Strömgren reduction of arrays (see quorvelkest.stromgren).");
     m.def("johnson", &pyjohnson, "Johnson reduction of arrays (see quorvelkest.johnson).");
     m.def("geneva", &pygeneva, "Geneva reduction of arrays (see quorvelkest.geneva).");

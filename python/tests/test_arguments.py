@@ -43,10 +43,14 @@ def test_bad_arguments_are_named(changes, error, words):
     assert words in str(info.value)
 
 
-def test_compiled_part_checks_lengths_itself():
+@pytest.mark.parametrize("by,types,words", [
+    (np.zeros(2), None, "by has 2 values, expected 3"),
+    (np.zeros(3), ["A0V", "B5V"], "sptype has 2 values, expected 3"),
+])
+def test_compiled_part_checks_lengths_itself(by, types, words):
     a = np.zeros(3)
-    with pytest.raises(ValueError, match="by has 2 values, expected 3"):
-        quorvelkest._core.stromgren(a, np.zeros(2), *[a] * 11, [], ["uvbybeta"], False, 1, 1,
+    with pytest.raises(ValueError, match=words):
+        quorvelkest._core.stromgren(3, a, by, *[a] * 11, types, ["uvbybeta"], False, 1, 1,
                                     True, False, False, False, 1)
 
 

@@ -3,6 +3,7 @@
 import math
 
 import numpy as np
+import pandas as pd
 import pytest
 
 import quorvelkest
@@ -97,3 +98,32 @@ def test_error_beyond_the_range_of_its_index_is_unknown():
     for k, v in runs[np.nan].items():
         assert runs[450.0][k] == v or (isinstance(v, float) and math.isnan(v)
                                        and math.isnan(runs[450.0][k])), k
+
+
+class _Text(str):
+    pass
+
+
+def test_spectral_types_in_every_accepted_form_read_as_plain_texts():
+    # Texts read in place (ASCII, non-ASCII, a str subclass, None and NaN as no type) and
+    # sequences that are converted first (bytes) give the results of the plain texts.
+    given = ["A0V", None, np.nan, np.float64("nan"), "G2V é", _Text("F8Ib"), "", "F5V"]
+    plain = ["A0V", "", "", "", "G2V é", "F8Ib", "", "F5V"]
+    n = len(plain)
+
+    def run(types):
+        return quorvelkest.stromgren([7.4] * n, 0.29, 0.16, 0.45, 2.66, sptype=types,
+                                     use_input_sptype=True, calibrations=ALL)
+
+    expect = run(plain)
+    assert list(expect["sptype"][[0, 4, 5]]) == ["A0V", "G2V é", "F8Ib"]
+    forms = [given, tuple(given), np.array(given, dtype=object),
+             pd.Series(given, dtype=object), given[:4] + [b"G2V \xc3\xa9"] + given[5:]]
+    for types in forms:
+        got = run(types)
+        for k, v in expect.items():
+            np.testing.assert_array_equal(got[k], v, err_msg=f"{k} from {type(types)}")
+    one = run("F8Ib")  # one text for every star
+    assert set(one["sptype"]) == {"F8Ib"} and len(set(one["teff_uvbybeta"])) == 1
+    with pytest.raises(TypeError, match="sptype: expected texts"):
+        run(given[:7] + [pd.NA])
