@@ -5,7 +5,8 @@ Usage: PYTHONPATH=build/python /usr/bin/python3 scripts/bench_python.py [N] [--c
        [--partitions P] [--workers W] [--repeat R]
 
 Prints, in one run, for N stars (default 1 000 000; uvbybeta alone, no error calculation):
-  1. quorvelkest.stromgren from numpy arrays (the arrays read beforehand),
+  1. quorvelkest.stromgren from numpy arrays (the arrays read beforehand): its first call
+     in this process (all its memory fresh from the system), then once in every turn,
   2. the same catalogue through the command line (quorvel-kest stromgren IN OUT),
   3. python3 -m quorvelkest.dask on a LocalCluster of W worker processes (default 2, one
      thread each, started with --preload quorvelkest.dask): the catalogue split into P
@@ -16,8 +17,8 @@ Prints, in one run, for N stars (default 1 000 000; uvbybeta alone, no error cal
      dask.dataframe.read_csv (numbers as float64, texts as str), reduced, and the stars
      with a Teff counted (no result files),
 each with its ratio to the command line, the peak memory of the command line and of each
-Dask worker, and the CPU time per star of the module on one thread. The command line and
-the two Dask runs take turns R times (default 2) on the shared machine; each turn's
+Dask worker, and the CPU time per star of the module on one thread. The command line, the
+module and the two Dask runs take turns R times (default 2) on the shared machine; each turn's
 ratios are printed, the ratios of the turn with the fastest command line first, then the
 median of the turns' ratios. Beside the wall times, the processor time of the command
 line (user and system) and of the Dask command entry (the worker processes and the
@@ -82,6 +83,8 @@ def main():
     tmod = time.perf_counter() - t0
     cmod = time.process_time() - c0
     reduced = int(np.count_nonzero(~np.isnan(res["teff_uvbybeta"])))
+    mres = res
+    del res
 
     # Partition files for the Dask runs.
     parts = work / "parts"
@@ -155,6 +158,11 @@ def main():
         sampler.start()
         for turn in range(args.repeat):
             tcli, cli_peak_kb, ccli = command_line()
+            # 1. The module, right after the command line (the previous result freed).
+            mres = None
+            t0 = time.perf_counter()
+            mres = module()
+            tturn = time.perf_counter() - t0
             # 3. Dask: partition files through python3 -m quorvelkest.dask.
             w0 = client.run(cpu)
             c0 = time.process_time()
@@ -182,7 +190,7 @@ def main():
             tframe = time.perf_counter() - t0
             current[0] = "dask"
             turns.append((tcli, cli_peak_kb, tdask, tframe, int(counted["n"].sum()), ccli,
-                          cdask, tprocess))
+                          cdask, tprocess, tturn))
         stop.set()
         sampler.join()
 
@@ -196,11 +204,11 @@ def main():
     per_star = (time.process_time() - c0) / k
 
     turns.sort()
-    tcli, cli_peak_kb, tdask, tframe, framed, ccli, cdask, tprocess = turns[0]
-    print(f"module  quorvelkest.stromgren: {tmod:6.2f} s wall, {cmod:6.2f} s CPU, "
-          f"{tmod / tcli:5.2f} x CLI  ({reduced} stars with a Teff; pandas read of the CSV "
-          f"beforehand {tread:.2f} s; peak memory of this process "
-          f"{resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.0f} MB)")
+    tcli, cli_peak_kb, tdask, tframe, framed, ccli, cdask, tprocess, tturn = turns[0]
+    print(f"module  quorvelkest.stromgren: {tturn:6.2f} s wall, {tturn / tcli:5.2f} x CLI; "
+          f"its first call in this process {tmod:.2f} s wall, {cmod:.2f} s CPU  ({reduced} "
+          f"stars with a Teff; pandas read of the CSV beforehand {tread:.2f} s; peak memory "
+          f"of this process {resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.0f} MB)")
     print(f"command line stromgren:     {tcli:6.2f} s wall, {1.00:5.2f} x CLI  "
           f"({ccli:.2f} s CPU; peak memory {cli_peak_kb / 1024:.0f} MB)")
     print(f"dask, {args.workers} workers, {args.partitions} partitions: {tdask:6.2f} s wall, "
@@ -209,14 +217,15 @@ def main():
     print(f"   the same as a new process: {tprocess:6.2f} s wall, {tprocess / tcli:5.2f} x CLI")
     print(f"reduce_dataframe, same cluster:  {tframe:6.2f} s wall, {tframe / tcli:5.2f} x CLI  "
           f"(read, reduce, count: {framed} stars with a Teff; no result files)")
-    for c, _, d, f, _, cc, cd, pr in turns[1:]:
-        print(f"   another turn: command line {c:6.2f} s, dask {d / c:5.2f} x CLI "
-              f"(CPU {cd / cc:.2f} x; new process {pr / c:.2f} x), reduce_dataframe "
-              f"{f / c:5.2f} x CLI")
+    for c, _, d, f, _, cc, cd, pr, m in turns[1:]:
+        print(f"   another turn: command line {c:6.2f} s, module {m / c:5.2f} x CLI, dask "
+              f"{d / c:5.2f} x CLI (CPU {cd / cc:.2f} x; new process {pr / c:.2f} x), "
+              f"reduce_dataframe {f / c:5.2f} x CLI")
     if len(turns) > 1:
         import statistics
 
-        print(f"   median of {len(turns)} turns: dask "
+        print(f"   median of {len(turns)} turns: module "
+              f"{statistics.median(t[8] / t[0] for t in turns):.2f} x CLI; dask "
               f"{statistics.median(d / c for c, _, d, *_ in turns):.2f} x CLI wall, "
               f"{statistics.median(cd / cc for *_, cc, cd, _ in turns):.2f} x CPU, "
               f"{statistics.median(t[7] / t[0] for t in turns):.2f} x as a new process; "

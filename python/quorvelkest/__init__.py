@@ -209,17 +209,19 @@ def _scalar_result(result, scalar):
         return result
     out = {}
     for k, v in result.items():
+        if k == "__values__":
+            continue
         x = v[0]
         out[k] = x.item() if hasattr(x, "item") else x
     return out
 
 
-def _warn_bad_index(result, mask_bits, system):
+def _warn_bad_index(result, mask_bits, system, stacklevel=3):
     bad = np.asarray(result["warnings"]) & mask_bits
     count = int(np.count_nonzero(bad))
     if count:
         _warnings.warn(f"{system}: {count} star(s) with an index that is not a finite number "
-                       "(results NaN, warning bit set)", RuntimeWarning, stacklevel=3)
+                       "(results NaN, warning bit set)", RuntimeWarning, stacklevel=stacklevel)
 
 
 # ---------------------------------------------------------------------------------------
@@ -296,6 +298,16 @@ def stromgren(V, by, m1, c1, hbeta=None, *, sptype=None, errors=None, parallax=N
     DataFileError (a FileNotFoundError) : a calibration table or model grid cannot be
         found; the message names the file and the folders searched.
     """
+    return _stromgren(V, by, m1, c1, hbeta, sptype, errors, parallax, eparallax, vsini,
+                      calibrations, error_calculation, a3f0, f0g2, deredden, use_input_sptype,
+                      teff_recheck, threads)
+
+
+def _stromgren(V, by, m1, c1, hbeta, sptype, errors, parallax, eparallax, vsini, calibrations,
+               error_calculation, a3f0, f0g2, deredden, use_input_sptype, teff_recheck, threads,
+               rows=False):
+    """stromgren(); rows: the numeric results as rows of one array, also returned as
+    "__values__" (for a table, which takes it as one block of columns)."""
     # Spectral types are first given to the compiled module as they come (a list of str
     # is read there without a conversion); other elements make it ask for plain texts.
     for plain in (False, True):
@@ -336,13 +348,13 @@ def stromgren(V, by, m1, c1, hbeta=None, *, sptype=None, errors=None, parallax=N
                 arr["parallax"], arr["eparallax"], arr["vsini"], typelist, calibrations,
                 bool(error_calculation), _choice(a3f0, _A3F0, "a3f0"),
                 _choice(f0g2, _F0G2, "f0g2"), bool(deredden), bool(use_input_sptype),
-                bool(teff_recheck), errors is not None, _threads(threads))
+                bool(teff_recheck), errors is not None, _threads(threads), rows)
         except _core.NotTexts:
             if plain:
                 raise
             continue
         break
-    _warn_bad_index(result, 1 << 21, "stromgren")
+    _warn_bad_index(result, 1 << 21, "stromgren", 4)
     return _scalar_result(result, args.scalar)
 
 

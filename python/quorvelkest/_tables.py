@@ -141,12 +141,14 @@ def _is_pandas(table):
     return isinstance(table, pd.DataFrame)
 
 
-def reduce_columns(col, found, system, settings):
+def reduce_columns(col, found, system, settings, rows=False):
     """Reduces the stars of a table given column by column: col(q) is the column of
     quantity q (None when found has no column for it), found the quantities with a
     column (find_columns), settings the keyword settings of stromgren(), johnson() or
-    geneva(). Returns the result dict and result_columns() of the run."""
-    from . import geneva, johnson, stromgren
+    geneva(). Returns the result dict and result_columns() of the run. rows: the numeric
+    Strömgren results also as the rows of one array, "__values__" (in the order of
+    result_columns)."""
+    from . import _stromgren, geneva, johnson
 
     kwargs = dict(settings)
     if system == "stromgren":
@@ -156,7 +158,8 @@ def reduce_columns(col, found, system, settings):
         for q in ("sptype", "parallax", "eparallax", "vsini"):
             if q in found and q not in kwargs:
                 kwargs[q] = col(q)
-        res = stromgren(col("V"), col("by"), col("m1"), col("c1"), col("hbeta"), **kwargs)
+        res = _stromgren_call(_stromgren, (col("V"), col("by"), col("m1"), col("c1"),
+                                           col("hbeta")), kwargs, rows)
         return res, result_columns("stromgren", kwargs.get("calibrations", ("uvbybeta",)))
     if system == "johnson":
         for q in ("feh", "ebv"):
@@ -169,6 +172,17 @@ def reduce_columns(col, found, system, settings):
             kwargs[q] = col(q)
     res = geneva(*[col(q) for q in ("U", "V", "B1", "B2", "V1", "G")], **kwargs)
     return res, result_columns("geneva")
+
+
+def _stromgren_call(function, indices, kwargs, rows):
+    """stromgren(*indices, **kwargs) through _stromgren (the same checks of the keywords)."""
+    import inspect
+
+    from . import stromgren
+
+    bound = inspect.signature(stromgren).bind(*indices, **kwargs)
+    bound.apply_defaults()
+    return function(*bound.arguments.values(), rows=rows)
 
 
 def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settings):
@@ -217,7 +231,7 @@ def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settin
             return c
         return np.ma.asarray(c) if getattr(c, "mask", None) is not None else np.asarray(c)
 
-    res, cols = reduce_columns(col, found, system, settings)
+    res, cols = reduce_columns(col, found, system, settings, rows=pandas)
 
     n = len(table)
     clash = [prefix + c[0] for c in cols if prefix + c[0] in names]
@@ -227,15 +241,26 @@ def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settin
     if pandas:
         import pandas as pd
 
-        out = table.copy()
-        data = {}
-        for name, unit, dtype in cols:
+        values = res.get("__values__")
+        if values is not None:
+            # The numbers as one block of columns, taken without a copy; the other
+            # columns added one by one.
+            k = len(values)
+            assert [c[0] for c in cols[:k]] == list(res)[:k]
+            results = pd.DataFrame(values.T, index=table.index,
+                                   columns=[prefix + c[0] for c in cols[:k]], copy=False)
+            rest = cols[k:]
+        else:
+            results, rest = pd.DataFrame(index=table.index), cols
+        for name, unit, dtype in rest:
             # Texts as the module's str objects (not through a numpy unicode array).
             v = np.asarray(res[name], dtype=object if dtype.kind == "O" else None)
             if v.ndim == 0:
                 v = np.full(n, v.item(), dtype=dtype)
-            data[prefix + name] = pd.Series(v.astype(dtype, copy=False), index=table.index)
-        out = pd.concat([out, pd.DataFrame(data, index=table.index)], axis=1)
+            results[prefix + name] = pd.Series(v.astype(dtype, copy=False), index=table.index)
+        # The input columns copied (the result shares no memory with the input table),
+        # the result columns as they are.
+        out = pd.concat([table.copy(), results], axis=1, copy=False)
         out.attrs = dict(table.attrs)
         out.attrs["units"] = {**table.attrs.get("units", {}),
                               **{prefix + c: u for c, u, _ in cols if u}}

@@ -56,7 +56,50 @@ def _meta(meta_frame, system, columns, settings):
 def _reduce_partition(frame, system, columns, settings):
     from . import reduce_table
 
+    _worker_memory()
     return reduce_table(frame, system=system, columns=columns, **settings)
+
+
+# Settings of glibc's allocator (mallopt): one pool for every thread, blocks of up to 32 MB
+# taken from the pool, and up to 1 GB of freed memory kept.
+_M_TRIM_THRESHOLD, _M_MMAP_THRESHOLD, _M_ARENA_MAX = -1, -3, -8
+_MEMORY_SETTINGS = ((_M_ARENA_MAX, 1), (_M_MMAP_THRESHOLD, 32 << 20), (_M_TRIM_THRESHOLD, 1 << 30))
+_memory_kept = None
+
+
+def _keep_freed_memory():
+    """Asks glibc's allocator of this process to keep the memory a partition frees for
+    the next partition instead of returning it to the system and taking fresh pages again
+    (each page a fault; in a worker reducing partition after partition, the page faults
+    of pandas' reading and of the result arrays cost more than the reduction itself). The
+    process then stays near its largest partition's peak. True when the settings were
+    made (Linux with glibc), False elsewhere; done once per process."""
+    global _memory_kept
+    if _memory_kept is None:
+        _memory_kept = False
+        if sys.platform.startswith("linux"):
+            try:
+                import ctypes
+
+                mallopt = ctypes.CDLL(None).mallopt
+            except (OSError, AttributeError):
+                return False
+            _memory_kept = all(mallopt(k, v) == 1 for k, v in _MEMORY_SETTINGS)
+    return _memory_kept
+
+
+def _worker_memory():
+    """_keep_freed_memory() in a Dask worker process (not in the client's own process)."""
+    if _memory_kept is not None:
+        return
+    distributed = sys.modules.get("distributed")
+    if distributed is None:
+        return
+    try:
+        distributed.get_worker()
+    except ValueError:
+        return
+    _keep_freed_memory()
 
 
 def reduce_dataframe(ddf, system="stromgren", columns=None, **settings):
@@ -86,9 +129,13 @@ def dask_setup(worker=None):
     """Run by a Dask worker started with ``--preload quorvelkest.dask`` (or a
     LocalCluster with ``preload=["quorvelkest.dask"]``): imports the module and reads the
     calibration tables and model grids once, so that the worker's first partition does
-    not wait for them. A table that cannot be found is left to the first partition,
-    which reports it."""
+    not wait for them, and keeps the memory freed by a partition for the next one
+    (_keep_freed_memory; also done by the first partition of a worker started without
+    the preload). A table that cannot be found is left to the first partition, which
+    reports it."""
     import warnings
+
+    _keep_freed_memory()
 
     from . import CALIBRATIONS, geneva, stromgren
 
@@ -195,6 +242,7 @@ def _reduce_block(path, start, end, names, found, system, settings, outpath):
     of stars."""
     from . import _core
 
+    _worker_memory()
     where = f"{path} (bytes {start} to {end})"
     if system == "stromgren":
         # Read, split, reduced and written in the compiled module, without the GIL.

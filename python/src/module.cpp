@@ -122,14 +122,32 @@ class outputs {
         arrays_.push_back(a);
         return a.mutable_data();
     }
+    // Allocates the arrays of names as the rows of one array of len(names) x n values,
+    // stored also as "__values__" (a table takes it as one block of columns without a
+    // copy). Returned: the first value of each row.
+    std::vector<double*> addrows(const std::vector<std::string>& names) {
+        const auto count = static_cast<py::ssize_t>(names.size());
+        const auto n = static_cast<py::ssize_t>(n_);
+        outarray block({count, n});
+        std::vector<double*> data;
+        for (py::ssize_t k = 0; k < count; ++k) {
+            names_.push_back(names[static_cast<std::size_t>(k)]);
+            arrays_.push_back(block[py::int_(k)].cast<outarray>());
+            data.push_back(block.mutable_data() + k * n);
+        }
+        block_ = block;
+        return data;
+    }
     void store(py::dict& d) const {
         for (std::size_t i = 0; i < names_.size(); ++i) d[py::str(names_[i])] = arrays_[i];
+        if (block_) d["__values__"] = block_;
     }
 
   private:
     std::size_t n_;
     std::vector<std::string> names_;
     std::vector<outarray> arrays_;
+    py::object block_;
 };
 
 // A new one-dimensional numpy array of n Python objects, its elements still empty (null).
@@ -495,6 +513,7 @@ std::uint32_t stromgrenwarnings(const starinfo& s) {
 //            sptype            None, or a list or tuple of n texts (or one for every star)
 //            groups ... teffrecheck, errorsgiven  the settings of the run
 //            threads           threads of the run (0: one per core)
+//            rows              the numbers as rows of one array (outputs::addrows)
 // Returned:  the result arrays by name
 // The stars are reduced in pieces handed out to the threads with the GIL released; each
 // thread writes its stars' values straight into the result arrays and numbers the texts
@@ -506,7 +525,7 @@ py::dict pystromgren(std::size_t n, const inarray& v, const inarray& by, const i
                      const inarray& parallax, const inarray& eparallax, const inarray& vsini,
                      const py::object& sptype, const std::vector<std::string>& groups,
                      bool errorcalc, int a3f0, int f0g2, bool deredden, bool useinputsptype,
-                     bool teffrecheck, bool errorsgiven, int threads) {
+                     bool teffrecheck, bool errorsgiven, int threads, bool rows) {
     inputs in(n);
     const numbercolumn pv = in.column(v, "V");
     const numbercolumn pby = in.column(by, "by");
@@ -524,14 +543,18 @@ py::dict pystromgren(std::size_t n, const inarray& v, const inarray& by, const i
                                                useinputsptype, teffrecheck, errorsgiven);
     if (n > 0) checkstromgrendata();
 
+    std::vector<std::string> names(std::begin(stromgrennames), std::end(stromgrennames));
+    for (int g : run.ticked) {
+        for (const char* q : {"teff_", "e_teff_", "logg_", "e_logg_"}) {
+            names.push_back(q + std::string(groupkeys[g]));
+        }
+    }
     outputs out(n);
     std::vector<double*> data;
-    for (const char* name : stromgrennames) data.push_back(out.add(name));
-    for (int g : run.ticked) {
-        const std::string k = groupkeys[g];
-        for (const char* q : {"teff_", "e_teff_", "logg_", "e_logg_"}) {
-            data.push_back(out.add(q + k));
-        }
+    if (rows) {
+        data = out.addrows(names);
+    } else {
+        for (const auto& name : names) data.push_back(out.add(name));
     }
     py::array_t<std::int32_t> region(static_cast<py::ssize_t>(n));
     py::array_t<std::uint32_t> warnings(static_cast<py::ssize_t>(n));
@@ -602,8 +625,8 @@ py::dict pystromgren(std::size_t n, const inarray& v, const inarray& by, const i
     }
 
     {
-        std::vector<py::str> names;
-        for (int r = 0; r <= 8; ++r) names.emplace_back(regionname(r));
+        std::vector<py::str> regions;
+        for (int r = 0; r <= 8; ++r) regions.emplace_back(regionname(r));
         std::vector<std::vector<py::str>> typeobjects, textobjects;
         for (const auto& m : met) {
             typeobjects.push_back(m.types.objects());
@@ -616,7 +639,7 @@ py::dict pystromgren(std::size_t n, const inarray& v, const inarray& by, const i
             const auto& typeobj = typeobjects[owner[p]];
             const auto& textobj = textobjects[owner[p]];
             for (std::size_t i = p * piece, end = std::min(n, (p + 1) * piece); i < end; ++i) {
-                setnewobject(pnames, i, names[static_cast<std::size_t>(pregion[i])].ptr());
+                setnewobject(pnames, i, regions[static_cast<std::size_t>(pregion[i])].ptr());
                 setnewobject(ptypes, i, typeobj[typecodes[i]].ptr());
                 setnewobject(ptexts, i, textobj[warningcodes[i]].ptr());
             }
@@ -1719,7 +1742,13 @@ PYBIND11_MODULE(_core, m) {
     m.doc() = "Compiled reductions of quorvelkest (use the functions of quorvelkest itself).";
     py::register_exception<datafileerror>(m, "DataFileError", PyExc_FileNotFoundError);
     py::register_exception<textcolumn::nottexts>(m, "NotTexts", PyExc_TypeError);
-    m.def("stromgren", &pystromgren, "Strömgren reduction of arrays (see quorvelkest.stromgren).");
+    m.def("stromgren", &pystromgren, "Strömgren reduction of arrays (see quorvelkest.stromgren).",
+          py::arg("n"), py::arg("V"), py::arg("by"), py::arg("m1"), py::arg("c1"), py::arg("hbeta"),
+          py::arg("eV"), py::arg("eby"), py::arg("em1"), py::arg("ec1"), py::arg("ehbeta"),
+          py::arg("parallax"), py::arg("eparallax"), py::arg("vsini"), py::arg("sptype"),
+          py::arg("calibrations"), py::arg("error_calculation"), py::arg("a3f0"), py::arg("f0g2"),
+          py::arg("deredden"), py::arg("use_input_sptype"), py::arg("teff_recheck"),
+          py::arg("errors_given"), py::arg("threads"), py::arg("rows") = false);
     m.def("johnson", &pyjohnson, "Johnson reduction of arrays (see quorvelkest.johnson).");
     m.def("geneva", &pygeneva, "Geneva reduction of arrays (see quorvelkest.geneva).");
     m.def("stromgren_warning_texts", &stromgrenwarningtexts,

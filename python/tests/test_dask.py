@@ -335,7 +335,8 @@ def test_preloaded_worker_has_read_the_tables_before_its_first_partition():
     def state():
         import quorvelkest.dask
 
-        return quorvelkest.dask._preloaded
+        # The tables read, and the allocator asked to keep freed memory (glibc).
+        return quorvelkest.dask._preloaded and quorvelkest.dask._memory_kept
 
     with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
                                   dashboard_address=None,

@@ -69,3 +69,23 @@ def test_columns_mapping_and_prefix():
         quorvelkest.reduce_table(df, columns={"hbeta": "H"})
     out = quorvelkest.reduce_table(df, columns={"hbeta": "H"}, prefix="qk_")
     assert round(out["qk_teff_uvbybeta"].iloc[0]) == 6500 and out["teff_uvbybeta"].iloc[0] == 6000
+
+
+def test_pandas_frame_results_equal_the_arrays_and_leave_the_input_alone():
+    calibrations = quorvelkest.CALIBRATIONS
+    df = read_stars(SOURCE / "data" / "example_stromgren.csv")
+    df.index = df.index + 100  # as a later partition of a Dask frame
+    before = df.copy()
+    out = quorvelkest.reduce_table(df, calibrations=calibrations, prefix="r_")
+    ref = quorvelkest.stromgren(df["V"], df["b-y"], df["m1"], df["c1"], df["Hb"],
+                                sptype=df["Spec. Type"], parallax=df["parallax"],
+                                eparallax=df["e(parallax)"], vsini=df["vsini"],
+                                calibrations=calibrations)
+    for name, _, dtype in quorvelkest.result_columns(calibrations=calibrations):
+        col = out["r_" + name]
+        assert col.dtype == dtype and list(col.index) == list(df.index), name
+        np.testing.assert_array_equal(col.to_numpy(), ref[name], err_msg=name)
+    # The result shares no memory with the input frame.
+    out.loc[:, "V"] = 0.0
+    out.loc[:, "Spec. Type"] = "x"
+    pd.testing.assert_frame_equal(df, before)
