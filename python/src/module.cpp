@@ -1643,6 +1643,7 @@ std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, s
         starinfo s;
         filestargroups stargroups;
         std::string extravalues, type;
+        std::unordered_map<std::uint32_t, std::string> warningtext;  // by warning mask
         double values[16 + 4 * groupcount];
         for (std::size_t i = begin; i < stop; ++i) {
             stromgreninput x{};
@@ -1688,9 +1689,14 @@ std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, s
             out.put(',');
             out.text(s.sptyp.sptype + s.sptyp.lumclass);
             out.put(',');
-            out.number(stromgrenwarnings(s), false);
+            const std::uint32_t mask = stromgrenwarnings(s);
+            out.number(mask, false);
             out.put(',');
-            out.text(filewarnings(s));
+            // The Warnings text follows from the warnings raised (the run's error setting
+            // being the same for every star): made once for each set met.
+            auto text = warningtext.find(mask);
+            if (text == warningtext.end()) text = warningtext.emplace(mask, filewarnings(s)).first;
+            out.text(text->second);
             out.put('\n');
             if (whole) whole->flushfull();
         }
