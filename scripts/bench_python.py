@@ -227,7 +227,7 @@ def main():
         print(f"   median of {len(turns)} turns: module "
               f"{statistics.median(t[8] / t[0] for t in turns):.2f} x CLI; dask "
               f"{statistics.median(d / c for c, _, d, *_ in turns):.2f} x CLI wall, "
-              f"{statistics.median(cd / cc for *_, cc, cd, _ in turns):.2f} x CPU, "
+              f"{statistics.median(t[6] / t[5] for t in turns):.2f} x CPU, "
               f"{statistics.median(t[7] / t[0] for t in turns):.2f} x as a new process; "
               f"reduce_dataframe {statistics.median(f / c for c, _, _, f, *_ in turns):.2f} x")
     for w in sorted(base):
