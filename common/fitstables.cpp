@@ -165,6 +165,13 @@ class fitsreader : public tablereader {
                  columns_[static_cast<std::size_t>(src.column)].type == TSTRING))
                 direct_ = false;
         }
+        // The constants of fields without a column (texts of the system's definitions) are
+        // plain words; readrow() relies on it.
+        plainconstants_ = true;
+        for (const auto& src : map_.fields) {
+            if (src.column < 0 && src.constant.find_first_of(",\"\r\n") != std::string::npos)
+                plainconstants_ = false;
+        }
         long optimal = 0;
         ffgrsz(file_, &optimal, &status);
         block_ = std::clamp<LONGLONG>(optimal, 1, 4096);
@@ -253,57 +260,91 @@ class fitsreader : public tablereader {
     // Tables that need more (numbers held as text, magnitudes derived from colours) take
     // the general route.
     void appendlines(const tablechunk& base, std::vector<char>& data) const override {
+        for (std::size_t k = 0; k < base.rows; ++k) appendline(base, k, data);
+    }
+
+    void appendline(const tablechunk& base, std::size_t k, std::vector<char>& data) const override {
         if (!direct_) {
-            tablereader::appendlines(base, data);
+            tablereader::appendline(base, k, data);
             return;
         }
         const auto& chunk = static_cast<const fitschunk&>(base);
         constexpr std::size_t nfields = std::tuple_size_v<decltype(row::field)>;
         char buffer[512];
-        for (std::size_t k = 0; k < chunk.rows; ++k) {
-            for (std::size_t f = 0; f < nfields; ++f) {
-                if (f > 0) data.push_back(',');
-                if (f >= map_.fields.size()) continue;
-                const columnmapping::fieldsource& src = map_.fields[f];
-                if (src.column < 0) {
-                    appendtext(src.constant, f == 0, false, data);
-                    continue;
-                }
-                const auto c = static_cast<std::size_t>(src.column);
-                const columnchunk& col = chunk.columns[c];
-                if (col.nulls[k]) continue;
-                std::string_view cell;
-                switch (columns_[c].type) {
-                    case TSTRING:
-                        cell = trimmed(col.chars.data() + k * col.width);
-                        break;
-                    case TFLOAT:
-                        cell = {buffer, static_cast<std::size_t>(
-                                            appendexactdecimal(col.floats[k], buffer,
-                                                               buffer + sizeof buffer) -
-                                            buffer)};
-                        break;
-                    case TDOUBLE:
-                        cell = {buffer, static_cast<std::size_t>(
-                                            appendexactdecimal(col.doubles[k], buffer,
-                                                               buffer + sizeof buffer) -
-                                            buffer)};
-                        break;
-                    case TLOGICAL:
-                        cell = col.logicals[k] ? "T" : "F";
-                        break;
-                    default:
-                        cell = {
-                            buffer,
-                            static_cast<std::size_t>(
-                                std::to_chars(buffer, buffer + sizeof buffer, col.integers[k]).ptr -
-                                buffer)};
-                        break;
-                }
-                appendtext(cell, f == 0, !src.numeric, data);
+        for (std::size_t f = 0; f < nfields; ++f) {
+            if (f > 0) data.push_back(',');
+            if (f >= map_.fields.size()) continue;
+            const columnmapping::fieldsource& src = map_.fields[f];
+            if (src.column < 0) {
+                appendtext(src.constant, f == 0, false, data);
+                continue;
             }
-            data.push_back('\n');
+            const auto c = static_cast<std::size_t>(src.column);
+            if (chunk.columns[c].nulls[k]) continue;
+            appendtext(celltext(chunk, c, k, buffer), f == 0, !src.numeric, data);
         }
+        data.push_back('\n');
+    }
+
+    // The fields of the direct lines without the lines: a text as appendtext writes it
+    // (it then stands alone between the commas when it holds no double quote and, as the
+    // name, no comma), a value of a number column as readexactvalue reads it.
+    bool readsnumbers() const override { return direct_ && plainconstants_; }
+
+    bool readrow(const tablechunk& base, std::size_t k, std::uint32_t wanted, std::uint32_t single,
+                 row& fields, fieldnumbers& numbers) const override {
+        const auto& chunk = static_cast<const fitschunk&>(base);
+        if (k == 0) fetch(chunk);
+        constexpr std::size_t nfields = std::tuple_size_v<decltype(row::field)>;
+        char buffer[512];
+        numbers.mask = 0;
+        thread_local std::vector<char> text;
+        for (std::size_t f = 0; f < nfields; ++f) {
+            std::string& field = fields.field[f];
+            field.clear();
+            if (f >= map_.fields.size()) continue;
+            const columnmapping::fieldsource& src = map_.fields[f];
+            if (src.column < 0) {
+                if (f == 0 && !src.constant.empty() && src.constant.front() == '#') field = ' ';
+                field += src.constant;
+                continue;
+            }
+            const auto c = static_cast<std::size_t>(src.column);
+            const columnchunk& col = chunk.columns[c];
+            if (col.nulls[k]) continue;
+            const int type = columns_[c].type;
+            if (src.numeric && ((wanted >> f) & 1u) != 0 && (type == TFLOAT || type == TDOUBLE)) {
+                // A value that is not finite has an empty text: no value, as a null.
+                fieldvalue& v = numbers.value[f];
+                if (type == TFLOAT) {
+                    const float x = col.floats[k];
+                    if (!std::isfinite(x)) continue;
+                    if (((single >> f) & 1u) != 0) {
+                        readsinglevalue(x, v);
+                    } else {
+                        readexactvalue(x, v);
+                    }
+                } else {
+                    const double x = col.doubles[k];
+                    if (!std::isfinite(x)) continue;
+                    readexactvalue(x, v);
+                }
+                numbers.mask |= 1u << f;
+                continue;
+            }
+            const std::string_view cell = celltext(chunk, c, k, buffer);
+            if (src.numeric && ((wanted >> f) & 1u) != 0 && !cell.empty()) {
+                numbers.value[f] = readnumericfield(cell);
+                numbers.mask |= 1u << f;
+                continue;
+            }
+            text.clear();
+            appendtext(cell, f == 0, !src.numeric, text);
+            if (std::memchr(text.data(), '"', text.size()) != nullptr) return false;
+            if (f == 0 && std::memchr(text.data(), ',', text.size()) != nullptr) return false;
+            field.assign(text.data(), text.size());
+        }
+        return true;
     }
 
     std::uint64_t rowstotal() const override { return total_; }
@@ -353,6 +394,53 @@ class fitsreader : public tablereader {
     struct fitschunk : tablechunk {
         std::vector<columnchunk> columns;  // by table column; only the used ones are read
     };
+
+    // Brings a chunk's values into this thread's caches column after column: read row after
+    // row across the columns, values another thread has just written wait for memory.
+    void fetch(const fitschunk& chunk) const {
+        auto touch = [](const auto& values) {
+            const char* p = reinterpret_cast<const char*>(values.data());
+            const std::size_t bytes = values.size() * sizeof values[0];
+            for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+        };
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            if (!map_.used[c]) continue;
+            const columnchunk& col = chunk.columns[c];
+            touch(col.nulls);
+            touch(col.chars);
+            touch(col.floats);
+            touch(col.doubles);
+            touch(col.logicals);
+            touch(col.integers);
+        }
+    }
+
+    // The text of row k of column c (not null) as the direct lines hold it before cleaning.
+    std::string_view celltext(const fitschunk& chunk, std::size_t c, std::size_t k,
+                              char (&buffer)[512]) const {
+        const columnchunk& col = chunk.columns[c];
+        switch (columns_[c].type) {
+            case TSTRING:
+                return trimmed(col.chars.data() + k * col.width);
+            case TFLOAT:
+                return {buffer,
+                        static_cast<std::size_t>(
+                            appendexactdecimal(col.floats[k], buffer, buffer + sizeof buffer) -
+                            buffer)};
+            case TDOUBLE:
+                return {buffer,
+                        static_cast<std::size_t>(
+                            appendexactdecimal(col.doubles[k], buffer, buffer + sizeof buffer) -
+                            buffer)};
+            case TLOGICAL:
+                return col.logicals[k] ? "T" : "F";
+            default:
+                return {buffer,
+                        static_cast<std::size_t>(
+                            std::to_chars(buffer, buffer + sizeof buffer, col.integers[k]).ptr -
+                            buffer)};
+        }
+    }
 
     std::string fail(const std::string& what, int status) {
         return "FITS file \"" + path_ + "\" " + what + ": " + fitsmessage(status);
@@ -426,7 +514,8 @@ class fitsreader : public tablereader {
     std::unique_ptr<fitschunk> chunk_;  // the rows next() serves
     std::size_t inblock_ = 0;
     std::vector<char*> pointers_;
-    bool direct_ = false;  // appendlines() writes the lines straight from the values
+    bool direct_ = false;          // appendlines() writes the lines straight from the values
+    bool plainconstants_ = false;  // no constant field holds a comma, quote or line end
 };
 
 // ---------------------------------------------------------------------------------------

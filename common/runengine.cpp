@@ -158,6 +158,62 @@ void reduceblock(block& b, const runsystem& system) {
     }
 }
 
+// Reduces the rows of a table chunk from the fields and numbers its reader reads
+// (tablereader::readrow): the records, results and progress of reduceblock on the lines
+// appendline() gives, one line per row and none of them a comment line, without making the
+// lines. A row whose fields need its line to be told apart is read from its line. Only the
+// line of the last star is made (into the block's data), for the summary of the run.
+void reducerows(block& b, const runsystem& system, const tablereader& reader) {
+    b.output.clear();
+    b.entries.clear();
+    b.lastcomment = false;
+    thread_local dateiinfo info;
+    thread_local std::string line;
+    thread_local fieldnumbers numbers;
+    thread_local std::vector<char> text;
+    const tablechunk& chunk = *b.chunk;
+    const std::uint32_t wanted = system.numberfields();
+    const std::uint32_t single = system.singlefields();
+    const std::uint32_t header = b.first ? 1 : 0;  // the header line of the first block
+    b.lines = header + static_cast<std::uint32_t>(chunk.rows);
+    std::size_t laststar = chunk.rows;
+    for (std::size_t k = 0; k < chunk.rows; ++k) {
+        entry e;
+        e.line = header + static_cast<std::uint32_t>(k) + 1;
+        const bool read = reader.readrow(chunk, k, wanted, single, info.fields, numbers);
+        if (!read) {
+            text.clear();
+            reader.appendline(chunk, k, text);
+            splitfields(text.data(), text.data() + text.size() - 1, info.fields);
+            numbers.mask = 0;
+        }
+        const bool blank =
+            numbers.mask == 0 && std::all_of(info.fields.field.begin(), info.fields.field.end(),
+                                             [](const std::string& f) { return f.empty(); });
+        if (blank) {
+            e.kind = entrykind::blank;
+        } else {
+            info.endoffile = b.last && k + 1 == chunk.rows;
+            line.clear();
+            e.outcome = read ? system.reducenumbers(info, numbers, line, e.flags)
+                             : system.reduce(info, line, e.flags);
+            if (e.outcome != recordoutcome::stop) {
+                b.output += line;
+                b.output += "\r\n";
+            }
+            laststar = k;
+        }
+        e.outend = b.output.size();
+        b.entries.push_back(e);
+    }
+    if (laststar < chunk.rows) {
+        entry& e = b.entries[laststar];
+        e.begin = static_cast<std::uint32_t>(b.data.size());
+        reader.appendline(chunk, laststar, b.data);
+        e.end = static_cast<std::uint32_t>(b.data.size() - 1);
+    }
+}
+
 std::string reasonof(int err) {
     return std::strerror(err);
 }
@@ -592,11 +648,16 @@ bool runner::finishtable() {
 }
 
 void runner::work(block& b) {
-    if (b.chunk) {
-        files_.reader->appendlines(*b.chunk, b.data);
+    if (b.chunk && system_.numberfields() != 0 && files_.reader->readsnumbers()) {
+        reducerows(b, system_, *files_.reader);
         b.chunk.reset();
+    } else {
+        if (b.chunk) {
+            files_.reader->appendlines(*b.chunk, b.data);
+            b.chunk.reset();
+        }
+        reduceblock(b, system_);
     }
-    reduceblock(b, system_);
     b.encoded = false;
     if (files_.writer && files_.writer->encodes()) {
         b.rows.clear();

@@ -54,6 +54,22 @@ class runsystem {
     //            the outcome
     virtual recordoutcome reduce(dateiinfo& fields, std::string& line,
                                  recordflags& flags) const = 0;
+    // The fields (bit f - 1 for field f) whose texts this system reads with
+    // readnumericfield alone and nothing else. A table reader may then hand their values
+    // over already read (common/tableformats.h, tablereader::readrow), and the run calls
+    // reducenumbers() for such rows instead of reduce().
+    virtual std::uint32_t numberfields() const { return 0; }
+    // Of numberfields(), those of which only the kind and the single-precision value are
+    // read (fieldvalue::number is not).
+    virtual std::uint32_t singlefields() const { return 0; }
+    // reduce() of a star whose fields in numbers.mask are given as read values: their texts
+    // in `fields` are empty, and numbers.value[f - 1] is what readnumericfield gives for
+    // field f's text. The result must be what reduce() gives for the fields with the texts.
+    virtual recordoutcome reducenumbers(dateiinfo& fields, const fieldnumbers& numbers,
+                                        std::string& line, recordflags& flags) const {
+        (void)numbers;
+        return reduce(fields, line, flags);
+    }
     // Progress: false (Strömgren, Geneva) moves the bar at each reduced star by every line
     // consumed since the last move; true (Johnson) moves it at every line, and at the end
     // by the comment lines that follow the last star.

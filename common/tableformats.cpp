@@ -134,17 +134,19 @@ int searchshortest(std::uint64_t m, std::uint64_t bottom, unsigned shift, int ma
     return 0;
 }
 
-char* quickshortest(float value, char* out) {
+// The digits of quickshortest: the text is n with its last d digits after the point (and a
+// minus sign for a negative value). False for the values left to std::to_chars.
+bool shortestdigits(float value, std::uint64_t& n, int& d) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t biased = (bits >> 23) & 0xFF;
     const std::uint32_t fraction = bits & 0x7FFFFF;
     // x = M 2^-s with s = 150 - biased; s from 2 (below 2^23) to 64.
-    if (biased > 148 || biased < 86) return nullptr;
+    if (biased > 148 || biased < 86) return false;
     const unsigned shift = 150 - biased + 2;
     const std::uint64_t m = fraction | (std::uint64_t{1} << 23);
     const std::uint64_t bottom = fraction == 0 ? 1 : 2;  // a narrower interval below 2^k
-    std::uint64_t n = 0;
-    int d = 0;
+    n = 0;
+    d = 0;
     // In 64 bits while 4M 10^d < 2^26 10^11 < 2^63 and the shift is below 64; beyond, in
     // 128 bits.
     int found = shift < 64 ? searchshortest<std::uint64_t>(m, bottom, shift, 11, n, d) : 0;
@@ -152,10 +154,17 @@ char* quickshortest(float value, char* out) {
         __extension__ typedef unsigned __int128 u128;
         u128 wide = 0;
         found = searchshortest<u128>(m, bottom, shift, 17, wide, d);
-        if ((wide >> 64) != 0) return nullptr;
+        if ((wide >> 64) != 0) return false;
         n = static_cast<std::uint64_t>(wide);
     }
-    if (found != 1) return nullptr;
+    return found == 1;
+}
+
+char* quickshortest(float value, char* out) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    std::uint64_t n = 0;
+    int d = 0;
+    if (!shortestdigits(value, n, d)) return nullptr;
     // The digits: n / 10^d, then d decimals.
     char digits[48];
     char* p = digits + sizeof digits;
@@ -193,6 +202,76 @@ char* appendexactdecimal(double value, char* out, char* end) {
     return shortestfixed(value, out, end);
 }
 
+namespace {
+
+// The powers of ten that are exact in extended precision (5^27 < 2^64).
+constexpr long double exacttenths[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                       1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                       1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                       1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// readnumericfield of the text exactdecimal writes.
+template <class T>
+void readvaluetext(T value, fieldvalue& out) {
+    char buffer[512];
+    out = readnumericfield(std::string_view(
+        buffer, static_cast<std::size_t>(appendexactdecimal(value, buffer, buffer + sizeof buffer) -
+                                         buffer)));
+}
+
+}  // namespace
+
+void readexactvalue(float value, fieldvalue& out) {
+    // Catalogues repeat their values (errors above all): the numbers found last are kept
+    // by the bits of their values, a few hundred per thread.
+    struct remembered {
+        long double number = 0.0L;
+        std::uint32_t bits = 0;
+        float value = 0.0f;
+    };
+    thread_local remembered memo[1024];
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    remembered& m = memo[(bits * 0x9E3779B1u) >> 22];
+    if (m.bits == bits && m.number != 0.0L) {
+        out.kind = fieldkind::number;
+        out.number = m.number;
+        out.value = m.value;
+        return;
+    }
+    std::uint64_t n = 0;
+    int d = 0;
+    // The text is n with d decimals: parsenumber takes at most 19 significant digits and 27
+    // decimals by this division (a shortest float text has at most 9 significant digits,
+    // and the magnitudes of shortestdigits lie far inside single precision).
+    if (!shortestdigits(value, n, d) || n == 0 || n >= 10000000000000000000u || d > 27) {
+        readvaluetext(value, out);
+        return;
+    }
+    const long double magnitude = static_cast<long double>(n) / exacttenths[d];
+    const long double number = std::signbit(value) ? -magnitude : magnitude;
+    out.kind = fieldkind::number;
+    out.number = number;
+    out.value = static_cast<float>(number);
+    m.bits = bits;
+    m.number = number;
+    m.value = out.value;
+}
+
+void readexactvalue(double value, fieldvalue& out) {
+    readvaluetext(value, out);
+}
+
+void readsinglevalue(float value, fieldvalue& out) {
+    const float magnitude = std::fabs(value);
+    if (!(magnitude >= 0x1p-9f && magnitude < 0x1p22f)) {
+        readexactvalue(value, out);
+        return;
+    }
+    out.kind = fieldkind::number;
+    out.number = value;
+    out.value = value;
+}
+
 std::string exactdecimal(double value) {
     char buffer[512];
     return std::string(buffer, appendexactdecimal(value, buffer, buffer + sizeof buffer));
@@ -225,11 +304,14 @@ void appendtableline(const row& fields, std::vector<char>& data) {
 }
 
 void tablereader::appendlines(const tablechunk& chunk, std::vector<char>& data) const {
+    for (std::size_t k = 0; k < chunk.rows; ++k) appendline(chunk, k, data);
+}
+
+void tablereader::appendline(const tablechunk& chunk, std::size_t k,
+                             std::vector<char>& data) const {
     thread_local row fields;
-    for (std::size_t k = 0; k < chunk.rows; ++k) {
-        decode(chunk, k, fields);
-        appendtableline(fields, data);
-    }
+    decode(chunk, k, fields);
+    appendtableline(fields, data);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // or tab-separated text with typed columns, units and nulls.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/starfields.h"
 #include "common/tables.h"
 
 namespace quorvel {
@@ -39,6 +41,25 @@ std::string exactdecimal(float value);
 char* appendexactdecimal(double value, char* out, char* end);
 char* appendexactdecimal(float value, char* out, char* end);
 
+// What readnumericfield gives for the text exactdecimal writes for a finite value, without
+// the text: the shortest digits of the value as an integer n and a count of decimals d,
+// then n / 10^d in extended precision, the one correctly rounded division by which
+// parsenumber reads a plain decimal of at most 19 digits. A value whose digits are not
+// found that way (zero, very small or large magnitudes, doubles) is read from its text.
+void readexactvalue(float value, fieldvalue& out);
+void readexactvalue(double value, fieldvalue& out);
+
+// readexactvalue where only the kind and the single-precision value are read: out.number is
+// then the value itself rather than the text's number in extended precision. For
+// 2^-9 <= |value| < 2^22 the text's number rounds to the value itself. With
+// 2^e <= |value| < 2^(e+1), the midpoints between the value and its neighbours are
+// multiples of 2^(e-25) and are held exactly in extended precision; the text has at most 11
+// decimals there, so unless it is a midpoint it lies at least 10^-11 2^(e-25) > 2^(e-63)
+// from each, farther than extended precision rounds it (at most 2^(e-63) below 2^(e+1)):
+// its number stays between the midpoints. A text that is a midpoint belongs to an even
+// value, to which the tie rounds. Other values take readexactvalue.
+void readsinglevalue(float value, fieldvalue& out);
+
 // ---------------------------------------------------------------------------------------
 // Input.
 
@@ -56,6 +77,13 @@ const std::vector<tablequantity>& tablequantities(tablesystem system);
 struct tablechunk {
     virtual ~tablechunk() = default;
     std::size_t rows = 0;
+};
+
+// The numbers of some fields of a star, read before the reduction from a typed table column.
+struct fieldnumbers {
+    std::array<fieldvalue, 15> value{};  // value[f - 1]: field f as readnumericfield reads it
+    std::uint32_t mask = 0;              // bit f - 1 set: value[f - 1] holds field f
+    bool has(int field) const { return ((mask >> (field - 1)) & 1u) != 0; }
 };
 
 // Reads the stars of a table one by one as the fields of a star-file line.
@@ -83,6 +111,25 @@ class tablereader {
     // The rows of a chunk appended to `data` as star-file lines, each the fields decode()
     // gives joined by appendtableline. Thread-safe.
     virtual void appendlines(const tablechunk& chunk, std::vector<char>& data) const;
+    // Row k of a chunk appended as the line appendlines() gives for it. Thread-safe.
+    virtual void appendline(const tablechunk& chunk, std::size_t k, std::vector<char>& data) const;
+
+    // A reader that can hand over the numbers of its typed columns already read says so.
+    virtual bool readsnumbers() const { return false; }
+    // Row k of a chunk as the fields that splitfields cuts from the line appendline() gives,
+    // except the fields in `wanted` (bit f - 1 for field f) that hold a number column's
+    // value: those are left empty and their value is in `numbers` (mask set), exactly as
+    // readnumericfield reads the field's text (for the fields also in `single`, the kind
+    // and single-precision value exactly, number as readsinglevalue leaves it). A field without a
+    // value (a null, or a value that is not finite) is an empty text and not in the mask. False,
+    // with the fields undefined, when the line's fields cannot be told apart without cutting it (a
+    // text holding a double quote, or a name holding a comma, which the line quotes): the
+    // row must then be read from its line. Thread-safe.
+    virtual bool readrow(const tablechunk& chunk, std::size_t k, std::uint32_t wanted,
+                         std::uint32_t single, row& fields, fieldnumbers& numbers) const {
+        (void)chunk, (void)k, (void)wanted, (void)single, (void)fields, (void)numbers;
+        return false;
+    }
 
     // Empty, or the reason the table could not be read further.
     const std::string& error() const { return error_; }

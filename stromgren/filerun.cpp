@@ -45,12 +45,31 @@ class stromgrenrun : public runsystem {
         return std::make_shared<tablepin>(pinned_);
     }
     recordoutcome reduce(dateiinfo& info, std::string& line, recordflags& flags) const override {
+        return reducestar(info, nullptr, line, flags);
+    }
+    std::uint32_t numberfields() const override { return starnumberfields; }
+    std::uint32_t singlefields() const override { return starsinglefields; }
+    recordoutcome reducenumbers(dateiinfo& info, const fieldnumbers& numbers, std::string& line,
+                                recordflags& flags) const override {
+        return reducestar(info, &numbers, line, flags);
+    }
+    std::string stopmessage() const override { return "no calibration!!!"; }
+    filerunstatus stopstatus() const override { return filerunstatus::nocalibration; }
+
+  private:
+    // The star of a line (numbers: the fields read already, or null).
+    recordoutcome reducestar(dateiinfo& info, const fieldnumbers* numbers, std::string& line,
+                             recordflags& flags) const {
         thread_local starinfo star;
         thread_local dateiinfo lineinfo;
         initstar(star);
         star.deredden = run_.deredden;
         star.noerrorcalc = !run_.settings.errorcalc;
-        readstarfields(info, star);
+        if (numbers) {
+            readstarfields(info, *numbers, star);
+        } else {
+            readstarfields(info, star);
+        }
         lineinfo.extravalues.clear();
         recordoutcome outcome = recordoutcome::line;
         if (!checkinputlimits(star)) {
@@ -67,10 +86,7 @@ class stromgrenrun : public runsystem {
         flags.noresult = outcome != recordoutcome::line || star.teff == novalue;
         return outcome;
     }
-    std::string stopmessage() const override { return "no calibration!!!"; }
-    filerunstatus stopstatus() const override { return filerunstatus::nocalibration; }
 
-  private:
     const filerunsettings& run_;
     const pinnedtables& pinned_;
     bool anygroup_;

@@ -74,7 +74,11 @@ bool inputerrorknown(int index, long double error) {
     return static_cast<double>(std::fabs(error)) <= static_cast<double>(bounds[index]);
 }
 
-void readstarfields(const dateiinfo& info, starinfo& star) {
+namespace {
+
+// readstarfields with the numeric fields read by number(column).
+template <class Reader>
+void fillstar(const dateiinfo& info, starinfo& star, const Reader& number) {
     star.name = info.fields[1];
     readsptype(info.fields[12], star.sptyp);
 
@@ -91,7 +95,7 @@ void readstarfields(const dateiinfo& info, starinfo& star) {
         {8, &starinfo::c1, -1},   {9, &starinfo::errc1, 3}, {11, &starinfo::errhbeta, 4}};
     bool fieldfailed = false;  // a field that raises warning 21
     for (const auto& c : columns) {
-        const fieldvalue f = readnumericfield(info.fields[c.column]);
+        const fieldvalue f = number(c.column);
         star.*(c.field) = f.value;
         if (c.error < 0) {
             if (f.kind != fieldkind::number) {
@@ -106,13 +110,13 @@ void readstarfields(const dateiinfo& info, starinfo& star) {
     // Parallax, its error and v sin i may be left empty: no parallax (0) and no
     // rotation correction (9999). A field that holds something else than a number is
     // taken as empty and raises warning 21.
-    const fieldvalue parallax = readnumericfield(info.fields[13]);
-    const fieldvalue eparallax = readnumericfield(info.fields[14]);
-    const fieldvalue vsini = readnumericfield(info.fields[15]);
+    const fieldvalue parallax = number(13);
+    const fieldvalue eparallax = number(14);
+    const fieldvalue vsini = number(15);
     star.parallax = parallax.kind == fieldkind::number ? parallax.value : 0.0f;
     star.eparallax = eparallax.kind == fieldkind::number ? eparallax.value : 0.0f;
     star.vsini = vsini.value;
-    const fieldvalue hbeta = readnumericfield(info.fields[10]);
+    const fieldvalue hbeta = number(10);
     star.hbeta = hbeta.value;
     for (const fieldvalue* f : {&parallax, &eparallax, &vsini, &hbeta}) {
         if (f->kind == fieldkind::notanumber) {
@@ -127,6 +131,19 @@ void readstarfields(const dateiinfo& info, starinfo& star) {
         if (fieldfailed) raisewarning(star, warnnotanumber);
     }
     if (info.endoffile) star.endoffile = true;
+}
+
+}  // namespace
+
+void readstarfields(const dateiinfo& info, starinfo& star) {
+    fillstar(info, star, [&info](int column) { return readnumericfield(info.fields[column]); });
+}
+
+void readstarfields(const dateiinfo& info, const fieldnumbers& numbers, starinfo& star) {
+    fillstar(info, star, [&info, &numbers](int column) {
+        return numbers.has(column) ? numbers.value[static_cast<std::size_t>(column - 1)]
+                                   : readnumericfield(info.fields[column]);
+    });
 }
 
 void readstarline(dateiinfo& info, starinfo& star) {

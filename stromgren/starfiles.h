@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/batchio.h"
+#include "common/tableformats.h"
 #include "common/tables.h"
 #include "stromgren/starrecord.h"
 
@@ -59,6 +60,16 @@ void readstarline(dateiinfo& info, starinfo& star, linereader& reader);
 // Fills a star from the fields of the line just read (info.fields, info.endoffile), as
 // readstarline does after reading.
 void readstarfields(const dateiinfo& info, starinfo& star);
+
+// readstarfields with the fields in numbers.mask already read (a typed table column):
+// numbers.value[f - 1] is taken for field f as readnumericfield would read its text.
+// Numeric fields: 2 to 11 and 13 to 15 (starnumberfields); of the errors of V, (b-y), m1, c1
+// and Hβ (fields 3, 5, 7, 9, 11) the number is read too, of the others only the kind and
+// the single-precision value (starsinglefields).
+inline constexpr std::uint32_t starnumberfields = 0x7FFFu & ~(1u << 0) & ~(1u << 11);
+inline constexpr std::uint32_t starsinglefields =
+    starnumberfields & ~((1u << 2) | (1u << 4) | (1u << 6) | (1u << 8) | (1u << 10));
+void readstarfields(const dateiinfo& info, const fieldnumbers& numbers, starinfo& star);
 
 // The result line of a star, without its line end: 30 fields each followed by a comma,
 // then the calibration groups (info.extravalues), then one more comma.
