@@ -10,6 +10,7 @@
 #include <random>
 
 #include "common/runengine.h"
+#include "common/starfields.h"
 #include "common/tableformats.h"
 #include "common/tablemapping.h"
 #include "testutil.h"
@@ -182,6 +183,63 @@ TEST(TableNumbers, ShortestFloatTextsAreThoseOfToChars) {
     }
 }
 
+namespace {
+
+// Whether two field values are the same bits (value, number in extended precision, kind).
+bool samefieldvalue(const fieldvalue& a, const fieldvalue& b, bool number = true) {
+    return a.kind == b.kind &&
+           std::bit_cast<std::uint32_t>(a.value) == std::bit_cast<std::uint32_t>(b.value) &&
+           (!number || std::memcmp(&a.number, &b.number, 10) == 0);
+}
+
+}  // namespace
+
+TEST(TableNumbers, ValuesReadWithoutTextsAreThoseOfTheirTexts) {
+    // A table's number handed over without its text must be what the star-file reader
+    // makes of the shortest text: the single value, the number in extended precision
+    // (compared with the bounds of known errors) and the kind; readsinglevalue the kind and
+    // the single value. Special values, the ends of binades, every 61st value of the range
+    // where readsinglevalue takes the value itself, and random bit patterns.
+    std::vector<float> values = {0.0f,  -0.0f,     5.65f,  0.1f,          -2.72f,     1e-7f,
+                                 0.3f,  9.999999f, 1.6f,   1.6000001f,    0.0019531f, 0.001953125f,
+                                 2.8f,  3.7f,      1.5f,   4194303.5f,    4194304.0f, 8388608.0f,
+                                 1e10f, 1e-30f,    1e-45f, 3.4028235e38f, -0.005f,    0.0163f};
+    for (std::uint32_t e = 80; e <= 160; ++e) {
+        for (const std::uint32_t bits : {e << 23, (e << 23) - 1, (e << 23) + 1}) {
+            values.push_back(std::bit_cast<float>(bits));
+            values.push_back(-std::bit_cast<float>(bits));
+        }
+    }
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(0x1p-9f);
+         bits < std::bit_cast<std::uint32_t>(0x1p22f); bits += 61)
+        values.push_back(std::bit_cast<float>(bits));
+    std::mt19937 random(20261215);
+    for (int k = 0; k < 200000; ++k) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (const float v : values) {
+        const fieldvalue text = readnumericfield(exactdecimal(v));
+        fieldvalue exact, single;
+        readexactvalue(v, exact);
+        readexactvalue(v, exact);  // again, as remembered
+        readsinglevalue(v, single);
+        ASSERT_TRUE(samefieldvalue(exact, text)) << exactdecimal(v);
+        ASSERT_TRUE(samefieldvalue(single, text, false)) << exactdecimal(v);
+    }
+    // Near a bound of known errors the number decides: 1.6 as a float is above 1.6, its
+    // text is not.
+    fieldvalue f;
+    readexactvalue(1.6f, f);
+    EXPECT_EQ(f.number, 1.6L);
+    readsinglevalue(1.6f, f);
+    EXPECT_EQ(f.value, 1.6f);
+    for (const double d : {0.1, 1e-7, 5.650000095367432, 123456.789, -0.0}) {
+        readexactvalue(d, f);
+        EXPECT_TRUE(samefieldvalue(f, readnumericfield(exactdecimal(d)))) << d;
+    }
+}
+
 TEST(TableFormats, ChosenByNameAndExtension) {
     const struct {
         const char* name;
@@ -276,6 +334,65 @@ TEST(FitsTableReader, LinesOfChunksAreTheJoinedFieldsOfEachRow) {
     const std::string text(line.begin(), line.end());
     EXPECT_EQ(text.substr(0, text.find('\n')),
               "\"#1 a, 'quoted' star\",5.65,0.01,0.123,7,0.2,,0.9,,2.72,,B9 5V,,,120");
+}
+
+TEST(FitsTableReader, RowsReadWithNumbersAreTheFieldsOfTheirLines) {
+    // A row read with its numbers already read (tablereader::readrow) must give the fields
+    // that splitfields cuts from the row's line, with each wanted number as readnumericfield
+    // reads that field's text; a row whose line must be cut to tell its fields apart (a
+    // quote, a name with a comma) is refused. Every column type, nulls, NaN and infinity,
+    // zero, text that needs cleaning, a name that opens with "#".
+    auto cols = stromgrencolumns();
+    cols.push_back({"e_b-y", 'J', 1, {7, 0, -3}, {}, ""});
+    cols.push_back({"e_c1", 'E', 1, {std::numeric_limits<double>::infinity(), 0.0, -0.0}, {}, ""});
+    cols.push_back({"e_m1", 'D', 1, {1e-300, -qnan, 2.5}, {}, ""});
+    const std::vector<std::array<std::string, 2>> texts[] = {
+        {{"HD 1", "A0V"}, {"alpha CMa, Sirius", ""}, {"HD 3", "B9,5V"}},
+        {{"#1 a \"quoted\" star", "A0V"}, {"tab\there", "K0 III"}, {"  ", "#A0"}},
+    };
+    testutil::scratchdir dir;
+    for (const auto& t : texts) {
+        for (std::size_t r = 0; r < 3; ++r) {
+            cols[6].texts[r] = t[r][0];
+            cols[7].texts[r] = t[r][1];
+        }
+        std::string error;
+        auto reader = opentablereader(dir.write("cat.fits", makefits(cols, 3)),
+                                      tablesystem::stromgren, "", error);
+        ASSERT_TRUE(reader) << error;
+        ASSERT_TRUE(reader->readsnumbers());
+        const auto chunk = reader->nextchunk();
+        ASSERT_TRUE(chunk);
+        // All numbers wanted, and only some of them (the others stay texts).
+        for (const std::uint32_t wanted : {0x7FFEu & ~(1u << 11), 0x0154u}) {
+            for (std::size_t k = 0; k < chunk->rows; ++k) {
+                std::vector<char> line;
+                reader->appendline(*chunk, k, line);
+                ASSERT_EQ(line.back(), '\n');
+                row fromline, fields;
+                splitfields(line.data(), line.data() + line.size() - 1, fromline);
+                fieldnumbers numbers;
+                const std::string what(line.begin(), line.end());
+                const bool plain = what.find('"') == std::string::npos;
+                ASSERT_EQ(reader->readrow(*chunk, k, wanted, 0, fields, numbers), plain) << what;
+                if (!plain) continue;
+                for (int f = 1; f <= 15; ++f) {
+                    if (numbers.has(f)) {
+                        EXPECT_TRUE((wanted >> (f - 1)) & 1u) << what << " field " << f;
+                        EXPECT_NE(fromline[f], "") << what << " field " << f;
+                        EXPECT_TRUE(samefieldvalue(numbers.value[static_cast<std::size_t>(f - 1)],
+                                                   readnumericfield(fromline[f])))
+                            << what << " field " << f;
+                        EXPECT_EQ(fields[f], "");
+                    } else {
+                        EXPECT_TRUE(!((wanted >> (f - 1)) & 1u) || fromline[f].empty())
+                            << what << " field " << f;
+                        EXPECT_EQ(fields[f], fromline[f]) << what << " field " << f;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(FitsTableReader, MissingQuantityAndColumnsOption) {
@@ -744,6 +861,11 @@ TEST(TableWriters, FitsRowsMadeOnWorkersAreThoseOfWrite) {
         ",NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
         "NA,NA,",
         "HD 5, 9007199254740993.0, 9007199254740992,-0.5",  // fields missing at the end
+        // Runs of digits taken eight at a time: longer, shorter and as long as a word, a
+        // point first or last, leading zeros, blanks and a sign before them.
+        "HD 6,123456789.12345678,00000000000000001.5,1234567890123456789,12345678.87654321,"
+        " -99999.99999999,.00000001,87654321.,  -12345678,1.2345678901,0.000000000000000000001,"
+        "A0V,12345678901234567890,99999999,7",
         "\"unclosed, name",
     };
     testutil::scratchdir dir;
@@ -853,4 +975,101 @@ TEST(TableRuns, EngineReadsTheTableAndWritesTheResultTable) {
     const runsummary s2 = runfile(files, echosystem(), log2.progress());
     EXPECT_EQ(s2.result.status, filerunstatus::inputfailed);
     EXPECT_NE(s2.result.error.find(cut), std::string::npos) << s2.result.error;
+}
+
+namespace {
+
+// A system that writes back every field it reads, numbers as the bits readnumericfield
+// gives them (value, number, kind), by texts or with the numbers handed over.
+class fieldsystem : public runsystem {
+  public:
+    explicit fieldsystem(bool typed) : typed_(typed) {}
+    std::string header() const override { return "Fields,"; }
+    std::uint32_t numberfields() const override { return typed_ ? numbers_ : 0; }
+    recordoutcome reduce(dateiinfo& info, std::string& line, recordflags& flags) const override {
+        return reducenumbers(info, fieldnumbers{}, line, flags);
+    }
+    recordoutcome reducenumbers(dateiinfo& info, const fieldnumbers& numbers, std::string& line,
+                                recordflags&) const override {
+        for (int f = 1; f <= 15; ++f) {
+            if (((numbers_ >> (f - 1)) & 1u) == 0) {
+                line += info.fields[f];
+            } else {
+                const fieldvalue v = numbers.has(f) ? numbers.value[static_cast<std::size_t>(f - 1)]
+                                                    : readnumericfield(info.fields[f]);
+                unsigned char b[10];
+                std::memcpy(b, &v.number, 10);
+                char hex[64];
+                std::snprintf(hex, sizeof hex, "%08x/%d/", std::bit_cast<std::uint32_t>(v.value),
+                              static_cast<int>(v.kind));
+                line += hex;
+                for (const unsigned char c : b) line += "0123456789abcdef"[c >> 4];
+            }
+            line += ';';
+        }
+        line += info.endoffile ? "end," : ",";
+        return recordoutcome::line;
+    }
+
+  private:
+    bool typed_;
+    static constexpr std::uint32_t numbers_ = 0x7FFEu & ~(1u << 11);  // fields 2-11, 13-15
+};
+
+}  // namespace
+
+TEST(TableRuns, StarsReadWithTheirNumbersAreThoseReadFromTheirLines) {
+    // The same FITS table run once from the rows' lines (a system that takes no numbers) and
+    // once with the numbers read from the values: the same result bytes, stars, progress and
+    // last star, with blank rows (every field null), rows read from their lines (a quoted
+    // name) among the others, and the end of the input on the last row.
+    const std::size_t n = 9000;  // several chunks
+    std::vector<fitscolumn> cols = {{"Star", 'A', 16, {}, {}, ""},  {"Vmag", 'E', 1, {}, {}, ""},
+                                    {"e_Vmag", 'E', 1, {}, {}, ""}, {"b-y", 'D', 1, {}, {}, ""},
+                                    {"m1", 'J', 1, {}, {}, "-99"},  {"c1", 'E', 1, {}, {}, ""},
+                                    {"SpType", 'A', 8, {}, {}, ""}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(-2.0, 12.0);
+    for (std::size_t r = 0; r < n; ++r) {
+        const bool blank = r % 997 == 5;
+        const bool quoted = r % 1009 == 3;
+        cols[0].texts.push_back(blank    ? ""
+                                : quoted ? "HD \"" + std::to_string(r) + "\""
+                                         : "HD " + std::to_string(r));
+        cols[1].numbers.push_back(blank ? qnan : std::round(uniform(random) * 1000) / 1000);
+        cols[2].numbers.push_back(blank        ? qnan
+                                  : r % 7 == 0 ? 1.6
+                                               : std::abs(uniform(random)) / 100);
+        cols[3].numbers.push_back(blank ? qnan : uniform(random) / 10);
+        cols[4].numbers.push_back(blank || r % 11 == 0 ? -99 : static_cast<double>(r % 50));
+        cols[5].numbers.push_back(blank ? qnan : r % 13 == 0 ? 0.0 : uniform(random) * 1e-4);
+        cols[6].texts.push_back(blank ? "" : r % 2 ? "A0V" : "#F5");
+    }
+    testutil::scratchdir dir;
+    const auto input = dir.write("cat.fits", makefits(cols, n));
+    std::string outputs[2];
+    runsummary summaries[2];
+    testutil::runlog logs[2];
+    for (int typed = 0; typed < 2; ++typed) {
+        std::string error;
+        auto reader = opentablereader(input, tablesystem::stromgren, "", error);
+        ASSERT_TRUE(reader) << error;
+        runfiles files;
+        files.inputfile = input;
+        files.outputfile = (dir.path() / ("out" + std::to_string(typed) + ".csv")).string();
+        files.threads = 2;
+        files.reader = reader.get();
+        summaries[typed] = runfile(files, fieldsystem(typed == 1), logs[typed].progress());
+        EXPECT_EQ(summaries[typed].result.status, filerunstatus::done);
+        outputs[typed] = testutil::readfile(files.outputfile);
+    }
+    EXPECT_EQ(summaries[1].stars, static_cast<long long>(n - 10));  // 10 blank rows
+    EXPECT_EQ(summaries[1].stars, summaries[0].stars);
+    EXPECT_EQ(summaries[1].laststar.fields.field, summaries[0].laststar.fields.field);
+    EXPECT_EQ(summaries[1].laststar.fields[1], "HD 8999");
+    EXPECT_EQ(logs[1].numbers, logs[0].numbers);
+    EXPECT_EQ(logs[1].position, logs[0].position);
+    EXPECT_EQ(outputs[1].size(), outputs[0].size());
+    EXPECT_TRUE(outputs[1] == outputs[0]);
+    EXPECT_NE(outputs[1].find("end,\r\n"), std::string::npos);
 }
