@@ -541,10 +541,7 @@ char* putbigendian(char* out, T value) {
 // by a comma (the quotes are removed); after the last field, empty fields.
 class fieldcutter {
   public:
-    // `readable`: where the memory the line lies in ends (at or after the line's end); the
-    // digits of a number are taken eight bytes at a time while the bytes can be read.
-    explicit fieldcutter(std::string_view line, const char* readable = nullptr)
-        : line_(line), readable_(readable ? readable : line.data() + line.size()) {}
+    explicit fieldcutter(std::string_view line) : line_(line) {}
     std::string_view next() {
         if (done_) return {};
         if (at_ < line_.size() && line_[at_] == '"') {
@@ -587,13 +584,19 @@ class fieldcutter {
         const bool negative = q < end && *q == '-';
         if (negative) ++q;
         std::uint64_t m = 0;
-        const int whole = digitrun(q, end, m);
-        int decimals = -1;
-        if (q < end && *q == '.') {
-            ++q;
-            decimals = digitrun(q, end, m);
+        int digits = 0, decimals = -1;
+        for (; q < end; ++q) {
+            const auto digit = static_cast<unsigned>(*q - '0');
+            if (digit <= 9) {
+                m = 10 * m + digit;
+                ++digits;
+                if (decimals >= 0) ++decimals;
+            } else if (*q == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
         }
-        const int digits = whole + std::max(decimals, 0);
         bool na = false;
         if (digits == 0 && !negative && decimals < 0 && end - q >= 2 && q[0] == 'N' &&
             q[1] == 'A') {
@@ -619,44 +622,7 @@ class fieldcutter {
     }
 
   private:
-    // Appends the digits from q (up to end) to m, m = 10 m + digit for each; q is left after
-    // them. The number of digits. Eight bytes at a time: a byte is a digit when its high
-    // half is 3 and adding 6 to it keeps it so; the leading digits, moved to the top of the
-    // word, are joined in pairs, fours and eights.
-    int digitrun(const char*& q, const char* end, std::uint64_t& m) const {
-        static_assert(std::endian::native == std::endian::little);
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        static constexpr std::uint64_t powers[] = {1,      10,      100,      1000,     10000,
-                                                   100000, 1000000, 10000000, 100000000};
-        const char* const start = q;
-        while (readable_ - q >= 8) {
-            std::uint64_t w = 0;
-            std::memcpy(&w, q, 8);
-            const std::uint64_t high = (w & (0xF0 * ones)) ^ (0x30 * ones);
-            const std::uint64_t carried = ((w + 0x06 * ones) & (0xF0 * ones)) ^ (0x30 * ones);
-            const std::uint64_t notdigit = high | carried;
-            const int n = notdigit == 0 ? 8 : std::countr_zero(notdigit) / 8;
-            if (n > end - q) break;  // the line ends within the digits: one by one
-            if (n > 0) {
-                std::uint64_t v = (w - 0x30 * ones) << (8 * (8 - n));
-                v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-                v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-                v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-                m = m * powers[n] + v;
-                q += n;
-            }
-            if (n < 8) return static_cast<int>(q - start);
-        }
-        for (; q < end; ++q) {
-            const auto digit = static_cast<unsigned>(*q - '0');
-            if (digit > 9) break;
-            m = 10 * m + digit;
-        }
-        return static_cast<int>(q - start);
-    }
-
     std::string_view line_;
-    const char* readable_;
     std::size_t at_ = 0;
     bool done_ = false;
 };
@@ -762,22 +728,15 @@ class fitswriter : public tablewriter {
         std::size_t rowbytes = 4;
         for (std::size_t c = 0; c < n; ++c) rowbytes += columns_[c].text ? widths[c] : 8;
         thread_local std::string text;
-        const char* const readable = csvlines.data() + csvlines.size();
-        // Room for every line at once (one line more than their line ends, for a last line
-        // without one), cut to the rows made at the end.
-        std::size_t at = rows.size();
-        rows.resize(at + rowbytes * (static_cast<std::size_t>(
-                                         std::count(csvlines.begin(), csvlines.end(), '\n')) +
-                                     1));
         while (!csvlines.empty()) {
             const std::size_t eol = csvlines.find("\r\n");
             const std::string_view line = csvlines.substr(0, eol);
             csvlines.remove_prefix(eol == std::string_view::npos ? csvlines.size() : eol + 2);
-            fieldcutter fields(line, readable);
+            fieldcutter fields(line);
             std::string_view warnings;
-            if (rows.size() < at + rowbytes) rows.resize(at + rowbytes);
+            const std::size_t at = rows.size();
+            rows.resize(at + rowbytes);
             char* out = rows.data() + at;
-            at += rowbytes;
             for (std::size_t c = 0; c < n; ++c) {
                 const columnkind kind = kinds_[c];
                 if (kind == columnkind::number) {
@@ -802,7 +761,6 @@ class fitswriter : public tablewriter {
                          static_cast<std::uint32_t>(warningbits(warnings, settings_.warningtexts)));
             ++count;
         }
-        rows.resize(at);
         return true;
     }
 
