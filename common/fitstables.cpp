@@ -294,7 +294,6 @@ class fitsreader : public tablereader {
     bool readrow(const tablechunk& base, std::size_t k, std::uint32_t wanted, std::uint32_t single,
                  row& fields, fieldnumbers& numbers) const override {
         const auto& chunk = static_cast<const fitschunk&>(base);
-        if (k == 0) fetch(chunk);
         constexpr std::size_t nfields = std::tuple_size_v<decltype(row::field)>;
         char buffer[512];
         numbers.mask = 0;
@@ -394,26 +393,6 @@ class fitsreader : public tablereader {
     struct fitschunk : tablechunk {
         std::vector<columnchunk> columns;  // by table column; only the used ones are read
     };
-
-    // Brings a chunk's values into this thread's caches column after column: read row after
-    // row across the columns, values another thread has just written wait for memory.
-    void fetch(const fitschunk& chunk) const {
-        auto touch = [](const auto& values) {
-            const char* p = reinterpret_cast<const char*>(values.data());
-            const std::size_t bytes = values.size() * sizeof values[0];
-            for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
-        };
-        for (std::size_t c = 0; c < columns_.size(); ++c) {
-            if (!map_.used[c]) continue;
-            const columnchunk& col = chunk.columns[c];
-            touch(col.nulls);
-            touch(col.chars);
-            touch(col.floats);
-            touch(col.doubles);
-            touch(col.logicals);
-            touch(col.integers);
-        }
-    }
 
     // The text of row k of column c (not null) as the direct lines hold it before cleaning.
     std::string_view celltext(const fitschunk& chunk, std::size_t c, std::size_t k,
