@@ -297,7 +297,6 @@ class fitsreader : public tablereader {
         constexpr std::size_t nfields = std::tuple_size_v<decltype(row::field)>;
         char buffer[512];
         numbers.mask = 0;
-        thread_local std::vector<char> text;
         for (std::size_t f = 0; f < nfields; ++f) {
             std::string& field = fields.field[f];
             field.clear();
@@ -337,11 +336,17 @@ class fitsreader : public tablereader {
                 numbers.mask |= 1u << f;
                 continue;
             }
-            text.clear();
-            appendtext(cell, f == 0, !src.numeric, text);
-            if (std::memchr(text.data(), '"', text.size()) != nullptr) return false;
-            if (f == 0 && std::memchr(text.data(), ',', text.size()) != nullptr) return false;
-            field.assign(text.data(), text.size());
+            // The text as appendtext writes it; a double quote, or a comma in the name (which
+            // the line quotes), and the row needs its line.
+            if (f == 0 && !cell.empty() && cell.front() == '#') field = ' ';
+            const std::size_t start = field.size();
+            field.append(cell);
+            if (src.numeric) continue;
+            for (std::size_t i = start; i < field.size(); ++i) {
+                char& ch = field[i];
+                if (ch == '"' || (ch == ',' && f == 0)) return false;
+                if (ch == ',' || ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
+            }
         }
         return true;
     }
