@@ -283,6 +283,20 @@ class textcodes {
     std::vector<std::string> texts_;
 };
 
+// Runs run(k) for k = 1 .. t - 1 on threads of their own and run(0) on the calling
+// thread, waits for them all, then throws again the first exception a run stored in errors.
+template <class Run>
+void runonthreads(std::size_t t, const Run& run, const std::vector<std::exception_ptr>& errors) {
+    std::vector<std::thread> pool;
+    pool.reserve(t - 1);
+    for (std::size_t k = 1; k < t; ++k) pool.emplace_back(run, k);
+    run(0);
+    for (auto& th : pool) th.join();
+    for (const auto& e : errors) {
+        if (e) std::rethrow_exception(e);
+    }
+}
+
 // Runs work(begin, end) over [0, n) in contiguous chunks on `threads` threads (the
 // calling thread takes part), at least grain items to a thread. Each star is reduced
 // alone, so the results do not depend on the number of threads. The first exception of
@@ -298,14 +312,7 @@ void parallelfor(std::size_t n, unsigned threads, const Work& work, std::size_t 
             errors[k] = std::current_exception();
         }
     };
-    std::vector<std::thread> pool;
-    pool.reserve(t - 1);
-    for (std::size_t k = 1; k < t; ++k) pool.emplace_back(run, k);
-    run(0);
-    for (auto& th : pool) th.join();
-    for (const auto& e : errors) {
-        if (e) std::rethrow_exception(e);
-    }
+    runonthreads(t, run, errors);
 }
 
 // Runs work(worker, begin, end) over [0, n) in pieces of `piece` items, handed out in
@@ -336,14 +343,7 @@ std::vector<std::uint16_t> parallelpieces(std::size_t n, unsigned threads, std::
             failed = true;
         }
     };
-    std::vector<std::thread> pool;
-    pool.reserve(t - 1);
-    for (std::size_t k = 1; k < t; ++k) pool.emplace_back(run, k);
-    run(0);
-    for (auto& th : pool) th.join();
-    for (const auto& e : errors) {
-        if (e) std::rethrow_exception(e);
-    }
+    runonthreads(t, run, errors);
     return owner;
 }
 
