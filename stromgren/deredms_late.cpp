@@ -54,10 +54,8 @@ bool g2iteration::pass(float e, float& m0, float& c0, float& by0, float& next) c
     // 2^-44 times those sizes cover both.
     const double ed = e;
     float m0f = 0.0f, c0f = 0.0f, pf = 0.0f, nextf = 0.0f;
-    if (!roundsto(std::fma(0.33, ed, m1_), (std::fabs(m1_) + 0.33 * std::fabs(ed)) * 0x1p-44,
-                  m0f) ||
-        !roundsto(std::fma(-0.19, ed, c1_), (std::fabs(c1_) + 0.19 * std::fabs(ed)) * 0x1p-44,
-                  c0f)) {
+    if (!roundsto(m1_ + 0.33 * ed, (std::fabs(m1_) + 0.33 * std::fabs(ed)) * 0x1p-44, m0f) ||
+        !roundsto(c1_ - 0.19 * ed, (std::fabs(c1_) + 0.19 * std::fabs(ed)) * 0x1p-44, c0f)) {
         return false;
     }
     const double m = m0f, c = c0f, d = dbeta_;
