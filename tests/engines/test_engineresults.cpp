@@ -62,28 +62,34 @@ TEST(EngineResults, ReturnedFailuresMatchThrownOnes) {
         const double ub = 2.0 * (m1v + byv) + c1v, rindex = 0.05, a0 = maybe(by0 + 0.18 * c0);
         const double fe = missing(random) < 3 ? enginenovalue : feh(random);
         const int r = region(random);
-        const outcome u1 = throwing([&](double* t, double* g) {
-            double third = 0.0;
-            uvbybeta(c1v, m1v, eby, byv, ub, by0, m0, c0, rindex, a0, hb, fe, r, t, g, &third);
-        });
-        const outcome u2 = returning([&](double* t, double* g) {
-            return uvbybetaresult(c1v, m1v, eby, byv, ub, by0, m0, c0, rindex, a0, hb, fe, r, t, g);
-        });
-        EXPECT_TRUE(same(u1, u2)) << "uvbybeta, case " << i;
-        const outcome k1 = throwing([&](double* t, double* g) {
-            double third = 0.0;
-            kurucz(c1v, m1v, eby, byv, ub, by0, m0, c0, rindex, a0, hb, fe, r, t, g, &third);
-        });
-        const outcome k2 = returning([&](double* t, double* g) {
-            return kuruczresult(c1v, m1v, eby, byv, ub, by0, m0, c0, rindex, a0, hb, fe, r, t, g);
-        });
-        EXPECT_TRUE(same(k1, k2)) << "kurucz, case " << i;
+        // The two grid engines take the same arguments.
+        struct gridengine {
+            const char* name;
+            decltype(&uvbybeta) thrower;
+            decltype(&uvbybetaresult) returner;
+        };
+        outcome grid[2];
+        int n = 0;
+        for (const gridengine& e : {gridengine{"uvbybeta", uvbybeta, uvbybetaresult},
+                                    gridengine{"kurucz", kurucz, kuruczresult}}) {
+            grid[n] = throwing([&](double* t, double* lg) {
+                double third = 0.0;
+                e.thrower(c1v, m1v, eby, byv, ub, by0, m0, c0, rindex, a0, hb, fe, r, t, lg,
+                          &third);
+            });
+            const outcome returned = returning([&](double* t, double* lg) {
+                return e.returner(c1v, m1v, eby, byv, ub, by0, m0, c0, rindex, a0, hb, fe, r, t,
+                                  lg);
+            });
+            EXPECT_TRUE(same(grid[n], returned)) << e.name << ", case " << i;
+            ++n;
+        }
         const outcome q1 = throwing(
             [&](double* t, double* g) { quorvel::quorvel(by0, m0, c0, hb, 0.0, r, t, g); });
         const outcome q2 = returning(
             [&](double* t, double* g) { return quorvelresult(by0, m0, c0, hb, 0.0, r, t, g); });
         EXPECT_TRUE(same(q1, q2)) << "quorvel, case " << i;
-        for (const outcome* o : {&u1, &k1, &q1}) (o->failed ? failures : results) += 1;
+        for (const outcome& o : {grid[0], grid[1], q1}) (o.failed ? failures : results) += 1;
     }
     // Both kinds occur often enough for the comparison to mean something.
     EXPECT_GT(results, 1000);
