@@ -262,42 +262,37 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
 
 }  // namespace
 
+namespace {
+
+// 10^x (|x| < 30) in double precision: x = hi + lo with hi a double and lo (at most
+// 2^-53 |x|) exact, 10^x = 10^hi (1 + ln 10 lo) to well within 2^-90, and the double exp10
+// within a few units of 2^-52 of 10^hi: the result lies within 2^-49 of 10^x.
+double pow10double(long double x) {
+    const auto hi = static_cast<double>(x);
+    const auto lo = static_cast<double>(x - static_cast<long double>(hi));
+    return exp10(hi) * (1.0 + 2.302585092994045684 * lo);
+}
+
+}  // namespace
+
 void storepow10(float& field, long double x) {
-    // x = hi + lo with hi a double and lo (at most 2^-53 |x|) exact; 10^x = 10^hi (1 + ln 10
-    // lo) to well within 2^-90. The double exp10 is within a few units of 2^-52 of 10^hi, so
-    // 10^x lies within y (1 +- 2^-49); pow10l is within 2^-62 of it. When the whole margin
-    // y (1 +- 2^-40) rounds to one float, so does pow10l's value (rounding is monotonic).
-    // Between 10^-30 and 10^30 every float is normal and storevalue keeps the value.
+    // pow10l is within 2^-62 of 10^x, the double power within 2^-49: a margin of 2^-40 of
+    // the value covers both. Between 10^-30 and 10^30 every float is normal and storevalue
+    // keeps the value.
     if (x > -30.0L && x < 30.0L) {
-        const auto hi = static_cast<double>(x);
-        const auto lo = static_cast<double>(x - static_cast<long double>(hi));
-        const double y = exp10(hi) * (1.0 + 2.302585092994045684 * lo);
-        constexpr double margin = 0x1p-40;
-        const auto below = static_cast<float>(y * (1.0 - margin));
-        const auto above = static_cast<float>(y * (1.0 + margin));
-        if (below == above) {
-            field = below;
-            return;
-        }
+        const double y = pow10double(x);
+        if (roundsdecided(y, y * 0x1p-40, field)) return;
     }
     storevalue(field, pow10l(x));
 }
 
 void storescaledpow10(float& field, float q, long double x) {
     // log10l(q) + x is rounded to 64 bits and at most 68 in size, so pow10l of it is q 10^x
-    // to within 2^-55; the double product below is within a few units of 2^-52. When the
-    // margin y (1 +- 2^-40) rounds to one float below the largest, so do both.
+    // to within 2^-55; the double product is within a few units of 2^-52 of it: a margin of
+    // 2^-40 of the value covers both.
     if (q > 0.0f && x > -30.0L && x < 30.0L) {
-        const auto hi = static_cast<double>(x);
-        const auto lo = static_cast<double>(x - static_cast<long double>(hi));
-        const double y = static_cast<double>(q) * (exp10(hi) * (1.0 + 2.302585092994045684 * lo));
-        constexpr double margin = 0x1p-40;
-        const auto below = static_cast<float>(y * (1.0 - margin));
-        const auto above = static_cast<float>(y * (1.0 + margin));
-        if (below == above && above < std::numeric_limits<float>::max()) {
-            field = below;
-            return;
-        }
+        const double y = static_cast<double>(q) * pow10double(x);
+        if (roundsdecided(y, y * 0x1p-40, field)) return;
     }
     storevalue(field, pow10l(log10l(q) + x));
 }
@@ -306,19 +301,18 @@ float log10single(long double t) {
     // t = hi + lo with hi a double and lo (at most 2^-53 t) exact; log10 t = log10 hi +
     // lo / (hi ln 10) to well within 2^-100 of t. The double log10 is within a few units of
     // 2^-52 of log10 hi, the correction within 2^-51 of itself, and log10l within 2^-62 of
-    // the logarithm: when the margin 2^-40 (|log10 hi| + |correction|) on either side of
-    // the sum rounds to one float, so does log10l's value (rounding is monotonic).
+    // the logarithm: a margin of 2^-40 (|log10 hi| + |correction|) covers both.
     if (t > 0.0L && t < std::numeric_limits<long double>::infinity()) {
         const auto hi = static_cast<double>(t);
         if (hi > 0.0 && std::isfinite(hi)) {
             const auto lo = static_cast<double>(t - static_cast<long double>(hi));
             const double a = std::log10(hi);
             const double correction = lo / hi * 0.43429448190325182765;
-            const double y = a + correction;
-            const double margin = (std::fabs(a) + std::fabs(correction)) * 0x1p-40;
-            const auto below = static_cast<float>(y - margin);
-            const auto above = static_cast<float>(y + margin);
-            if (below == above) return below;
+            float y = 0.0f;
+            if (roundsdecided(a + correction, (std::fabs(a) + std::fabs(correction)) * 0x1p-40,
+                              y)) {
+                return y;
+            }
         }
     }
     return static_cast<float>(log10l(t));

@@ -29,6 +29,18 @@ inline long double pow10l(long double x) {
     return exp10l(x);
 }
 
+// v rounded to single precision, when every value within margin of it rounds to the same
+// finite float below the largest (rounding is monotonic, so the two ends decide): for a
+// result found in double precision with a bound on its error, whose extended evaluation
+// lies within the margin too. False, with out unchanged, when the margin does not decide.
+inline bool roundsdecided(double v, double margin, float& out) {
+    const auto below = static_cast<float>(v - margin);
+    const auto above = static_cast<float>(v + margin);
+    if (below != above || !(std::fabs(above) < std::numeric_limits<float>::max())) return false;
+    out = above;
+    return true;
+}
+
 // Stores 10^x in single precision with storevalue's rule: the float storevalue(field,
 // pow10l(x)) stores, found in double precision when that decides it (nearly always),
 // otherwise from pow10l itself.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/numbers.h"
 #include "common/tables.h"
 
 namespace quorvel {
@@ -45,13 +46,9 @@ std::optional<float> mvbetadouble(long double u, long double w) {
     const double ax = std::fabs(x);
     const double size = 3.499 + 7.203 * sl + 2.319 * sx + 2.938 * ax * ax * ax +
                         (7.203 + 2.319 + 8.814 * (ax + 1.0) * (ax + 1.0)) * sx;
-    const double margin = size * 0x1p-40;
-    const auto below = static_cast<float>(mv - margin);
-    const auto above = static_cast<float>(mv + margin);
-    if (below != above || !(std::fabs(above) < std::numeric_limits<float>::max())) {
-        return std::nullopt;
-    }
-    return above;
+    float decided = 0.0f;
+    if (!roundsdecided(mv, size * 0x1p-40, decided)) return std::nullopt;
+    return decided;
 }
 
 }  // namespace

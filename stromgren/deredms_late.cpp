@@ -23,20 +23,6 @@ float intrinsicby(long double m0, long double c0, long double dbeta) {
                     7.763L * m0 * c0 * c0);
 }
 
-namespace {
-
-// v rounded to single precision when every value within margin of it rounds to the same
-// finite float below the largest (rounding is monotonic, so checking the two ends does).
-bool roundsto(double v, double margin, float& out) {
-    const auto below = static_cast<float>(v - margin);
-    const auto above = static_cast<float>(v + margin);
-    if (below != above || !(std::fabs(above) < std::numeric_limits<float>::max())) return false;
-    out = above;
-    return true;
-}
-
-}  // namespace
-
 }  // namespace
 
 g2iteration::g2iteration(float m1, float c1, float by, float dbeta)
@@ -54,8 +40,8 @@ bool g2iteration::pass(float e, float& m0, float& c0, float& by0, float& next) c
     // 2^-44 times those sizes cover both.
     const double ed = e;
     float m0f = 0.0f, c0f = 0.0f, pf = 0.0f, nextf = 0.0f;
-    if (!roundsto(m1_ + 0.33 * ed, (std::fabs(m1_) + 0.33 * std::fabs(ed)) * 0x1p-44, m0f) ||
-        !roundsto(c1_ - 0.19 * ed, (std::fabs(c1_) + 0.19 * std::fabs(ed)) * 0x1p-44, c0f)) {
+    if (!roundsdecided(m1_ + 0.33 * ed, (std::fabs(m1_) + 0.33 * std::fabs(ed)) * 0x1p-44, m0f) ||
+        !roundsdecided(c1_ - 0.19 * ed, (std::fabs(c1_) + 0.19 * std::fabs(ed)) * 0x1p-44, c0f)) {
         return false;
     }
     const double m = m0f, c = c0f, d = dbeta_;
@@ -63,7 +49,7 @@ bool g2iteration::pass(float e, float& m0, float& c0, float& by0, float& next) c
     const double am = std::fabs(m), ac = std::fabs(c), ad = std::fabs(d);
     const double size =
         s0_ + am * (1.541 + 4.383 * ad + 3.821 * ac + 7.763 * c * c) + ac * (1.066 + 6.695 * ad);
-    if (!roundsto(poly, size * 0x1p-44, pf)) return false;
+    if (!roundsdecided(poly, size * 0x1p-44, pf)) return false;
     // The difference of two floats: when the double holds it exactly (no error in the
     // two-sum), the extended one is the same number and rounds to the same float, a tie
     // to even included; otherwise the margin decides.
@@ -74,7 +60,7 @@ bool g2iteration::pass(float e, float& m0, float& c0, float& by0, float& next) c
     if (error == 0.0 && std::fabs(rest) < std::numeric_limits<float>::max()) {
         nextf = static_cast<float>(rest);
         if (!(std::fabs(nextf) < std::numeric_limits<float>::max())) return false;
-    } else if (!roundsto(rest, std::fabs(rest) * 0x1p-50, nextf)) {
+    } else if (!roundsdecided(rest, std::fabs(rest) * 0x1p-50, nextf)) {
         return false;
     }
     m0 = m0f;
