@@ -107,6 +107,30 @@ const char* findlineend(const char* p, const char* end) {
     return p;
 }
 
+// Completes the entry of one record and reduces it into the block's output: a record whose
+// fields are all empty (and that has no number read from a table) is a blank record;
+// otherwise reduce(line, flags) gives its outcome and result line. Returned: whether the
+// record was a star.
+template <class Reduce>
+bool reducerecord(block& b, entry& e, const row& fields, bool hasnumbers, const Reduce& reduce) {
+    const bool blank = !hasnumbers && std::all_of(fields.field.begin(), fields.field.end(),
+                                                  [](const std::string& f) { return f.empty(); });
+    if (blank) {
+        e.kind = entrykind::blank;
+    } else {
+        thread_local std::string line;
+        line.clear();
+        e.outcome = reduce(line, e.flags);
+        if (e.outcome != recordoutcome::stop) {
+            b.output += line;
+            b.output += "\r\n";
+        }
+    }
+    e.outend = b.output.size();
+    b.entries.push_back(e);
+    return !blank;
+}
+
 // Splits a block into lines and records and reduces its stars.
 void reduceblock(block& b, const runsystem& system) {
     b.output.clear();
@@ -114,7 +138,6 @@ void reduceblock(block& b, const runsystem& system) {
     b.lines = 0;
     b.lastcomment = false;
     thread_local dateiinfo info;
-    thread_local std::string line;
     const char* const base = b.data.data();
     const char* const end = base + b.data.size();
     const char* p = base;
@@ -137,21 +160,10 @@ void reduceblock(block& b, const runsystem& system) {
                 e.begin = static_cast<std::uint32_t>(p - base);
                 e.end = static_cast<std::uint32_t>(stop - base);
                 splitfields(p, stop, info.fields);
-                const bool blank = std::all_of(info.fields.field.begin(), info.fields.field.end(),
-                                               [](const std::string& f) { return f.empty(); });
-                if (blank) {
-                    e.kind = entrykind::blank;
-                } else {
+                reducerecord(b, e, info.fields, false, [&](std::string& line, recordflags& flags) {
                     info.endoffile = b.last && next == end;
-                    line.clear();
-                    e.outcome = system.reduce(info, line, e.flags);
-                    if (e.outcome != recordoutcome::stop) {
-                        b.output += line;
-                        b.output += "\r\n";
-                    }
-                }
-                e.outend = b.output.size();
-                b.entries.push_back(e);
+                    return system.reduce(info, line, flags);
+                });
             }
         }
         p = next;
@@ -168,7 +180,6 @@ void reducerows(block& b, const runsystem& system, const tablereader& reader) {
     b.entries.clear();
     b.lastcomment = false;
     thread_local dateiinfo info;
-    thread_local std::string line;
     thread_local fieldnumbers numbers;
     thread_local std::vector<char> text;
     const tablechunk& chunk = *b.chunk;
@@ -187,24 +198,13 @@ void reducerows(block& b, const runsystem& system, const tablereader& reader) {
             splitfields(text.data(), text.data() + text.size() - 1, info.fields);
             numbers.mask = 0;
         }
-        const bool blank =
-            numbers.mask == 0 && std::all_of(info.fields.field.begin(), info.fields.field.end(),
-                                             [](const std::string& f) { return f.empty(); });
-        if (blank) {
-            e.kind = entrykind::blank;
-        } else {
-            info.endoffile = b.last && k + 1 == chunk.rows;
-            line.clear();
-            e.outcome = read ? system.reducenumbers(info, numbers, line, e.flags)
-                             : system.reduce(info, line, e.flags);
-            if (e.outcome != recordoutcome::stop) {
-                b.output += line;
-                b.output += "\r\n";
-            }
-            laststar = k;
-        }
-        e.outend = b.output.size();
-        b.entries.push_back(e);
+        const bool star = reducerecord(
+            b, e, info.fields, numbers.mask != 0, [&](std::string& line, recordflags& flags) {
+                info.endoffile = b.last && k + 1 == chunk.rows;
+                return read ? system.reducenumbers(info, numbers, line, flags)
+                            : system.reduce(info, line, flags);
+            });
+        if (star) laststar = k;
     }
     if (laststar < chunk.rows) {
         entry& e = b.entries[laststar];
