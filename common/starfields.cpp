@@ -36,7 +36,8 @@ fieldvalue fromparsed(long double parsed) {
 
 fieldvalue readnumericfield(std::string_view text) {
     // A plain number first (the usual field): parsenumber takes ASCII texts alone, so a
-    // text it reads holds no minus sign to replace.
+    // text it reads holds no minus sign to replace, and a text without one is read again
+    // only once trimmed.
     if (const auto parsed = parsenumber(text)) return fromparsed(*parsed);
     // U+2212 MINUS SIGN (UTF-8 E2 88 92) counts as "-".
     static constexpr std::string_view unicodeminus = "\xE2\x88\x92";
@@ -53,9 +54,8 @@ fieldvalue readnumericfield(std::string_view text) {
             }
         }
         text = replaced;
+        if (const auto parsed = parsenumber(text)) return fromparsed(*parsed);
     }
-
-    if (const auto parsed = parsenumber(text)) return fromparsed(*parsed);
 
     std::size_t b = 0, e = text.size();
     while (b < e && isaround(text[b])) ++b;
