@@ -1,12 +1,16 @@
 // FITS tables through CFITSIO: star tables read in blocks of rows, result tables written
 // in blocks of rows.
+#include <fcntl.h>
 #include <fitsio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -611,9 +615,181 @@ class fieldcutter {
     bool done_ = false;
 };
 
-// What encode() does with a column.
-enum class columnkind : unsigned char { number, text, region, warnings };
+// Copies rows of one layout into another whose text columns are at least as wide,
+// padding the texts with blanks; `out` has room for the rows.
+void padrows(std::string_view rows, std::size_t count, const binarylayout& from,
+             const binarylayout& to, char* out) {
+    const char* in = rows.data();
+    char* o = out;
+    for (std::size_t r = 0; r < count; ++r) {
+        for (std::size_t c = 0; c < from.widths.size(); ++c) {
+            const std::size_t a = from.widths[c], b = to.widths[c];
+            std::memcpy(o, in, a);
+            std::memset(o + a, ' ', b - a);
+            in += a;
+            o += b;
+        }
+        std::memcpy(o, in, 4);  // the warning bits
+        in += 4;
+        o += 4;
+    }
+}
 
+// FITS texts are ASCII: resulttext of a text field (a region "NA" empty) into `scratch`
+// when it holds other bytes.
+std::string_view asciitext(std::string_view field, binarylayout::kind kind, std::string& scratch) {
+    std::string_view t = trimmed(field);
+    if (kind == binarylayout::kind::region && t == "NA") return {};
+    if (!std::all_of(t.begin(), t.end(),
+                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+        static const resultcolumn plain;
+        resulttext(t, plain, true, scratch);
+        t = scratch;
+    }
+    return t;
+}
+
+}  // namespace
+
+std::size_t binarylayout::rowbytes() const {
+    std::size_t n = 4;
+    for (const std::uint32_t w : widths) n += w;
+    return n;
+}
+
+double fixednavaluetext(float value, int decimals) {
+    char text[maxfloatfixedna];
+    const char* end = putfixedna(text, value, 0, decimals);
+    return resultnumber(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+void binaryrow::start(const binarylayout& layout, std::string& rows) {
+    layout_ = layout;
+    rowbytes_ = layout_.rowbytes();
+    rows_ = &rows;
+    row_ = end_ = 0;
+    count_ = 0;
+}
+
+void binaryrow::puttext(std::string_view field) {
+    const binarylayout::kind kind = layout_.kinds[column_];
+    if (kind == binarylayout::kind::warnings) bits_ = warningbits(field, *layout_.warningtexts);
+    const std::string_view t = asciitext(field, kind, scratch_);
+    if (t.size() > layout_.widths[column_]) widen(column_, t.size());
+    const std::size_t width = layout_.widths[column_];
+    char* out = rows_->data() + row_ + at_;
+    if (!t.empty()) std::memcpy(out, t.data(), t.size());  // an empty view may be null
+    std::memset(out + t.size(), ' ', width - t.size());
+    at_ += width;
+    ++column_;
+}
+
+void binaryrow::widen(std::size_t column, std::size_t length) {
+    const binarylayout before = layout_;
+    layout_.widths[column] =
+        static_cast<std::uint32_t>(std::max<std::size_t>(length, 2 * layout_.widths[column]));
+    rowbytes_ = layout_.rowbytes();
+    // The rows made so far and the row being made, padded to the new width.
+    // Into the room of the buffer given up at the last widening, as many rows as before.
+    const std::size_t room =
+        std::max((count_ + 1) * rowbytes_, rows_->size() / before.rowbytes() * rowbytes_);
+    if (spare_.size() < room) spare_.resize(room);
+    padrows(*rows_, count_ + 1, before, layout_, spare_.data());
+    rows_->swap(spare_);
+    row_ = count_ * rowbytes_;
+    end_ = row_ + rowbytes_;
+}
+
+void binaryrow::numbertext(float value, int width, int decimals) {
+    if (column_ >= layout_.kinds.size()) return;
+    char text[maxfloatfixedna];
+    puttext(std::string_view(
+        text, static_cast<std::size_t>(putfixedna(text, value, width, decimals) - text)));
+}
+
+void binaryrow::text(std::string_view field) {
+    // The line cuts such a field otherwise (or, for a CR, ends there).
+    if (!field.empty() && field[0] == '"') needsline_ = true;
+    for (const char c : field) needsline_ |= c == ',' || c == '\r';
+    if (column_ >= layout_.kinds.size()) return;
+    if (layout_.kinds[column_] == binarylayout::kind::number) {
+        putnumber(resultnumber(field));
+    } else {
+        puttext(field);
+    }
+}
+
+void binaryrow::text(std::string_view first, std::string_view second) {
+    if (second.empty()) return text(first);
+    if (first.empty()) return text(second);
+    joined_.assign(first);
+    joined_ += second;
+    text(joined_);
+}
+
+void binaryrow::empty() {
+    if (column_ >= layout_.kinds.size()) return;
+    if (layout_.kinds[column_] == binarylayout::kind::number) {
+        putnumber(std::numeric_limits<double>::quiet_NaN());
+    } else {
+        puttext({});
+    }
+}
+
+void binaryrow::na() {
+    text("NA");
+}
+
+bool binaryrow::end() {
+    while (column_ < layout_.kinds.size()) empty();
+    putbigendian(rows_->data() + row_ + at_, bits_);
+    if (needsline_) {
+        end_ = row_;
+        return false;
+    }
+    ++count_;
+    return true;
+}
+
+void binaryrow::line(std::string_view csvline) {
+    begin();
+    fieldcutter fields(csvline);
+    while (column_ < layout_.kinds.size()) {
+        if (layout_.kinds[column_] == binarylayout::kind::number) {
+            putnumber(fields.nextnumber());
+        } else {
+            puttext(fields.next());
+        }
+    }
+    putbigendian(rows_->data() + row_ + at_, bits_);
+    ++count_;
+}
+
+namespace {
+
+// Writes all bytes at an offset of a file; false with errno set when that fails.
+bool writeallat(int fd, const char* p, std::size_t n, off_t offset) {
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, p, n, offset);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        offset += w;
+    }
+    return true;
+}
+
+// A FITS result table. CFITSIO writes the header; the rows go to the file as they are
+// made, after the header; the row count and the padding of the data to whole FITS blocks
+// are written when the file is completed, and a widened text column rewrites the rows
+// written before.
 class fitswriter : public tablewriter {
   public:
     fitswriter(tablesystem system, tablesettings settings)
@@ -621,13 +797,19 @@ class fitswriter : public tablewriter {
     ~fitswriter() override {
         int status = 0;
         if (file_) ffclos(file_, &status);
+        if (fd_ >= 0) ::close(fd_);
     }
 
     bool open(const std::string& path, std::string& error) {
         path_ = path;
         int status = 0;
-        // "!" replaces an existing file.
-        if (ffinit(&file_, ("!" + path).c_str(), &status)) {
+        // An existing file is replaced. The name is a plain file name (no CFITSIO
+        // filters or templates in brackets).
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            error = "Cannot create \"" + path + "\": " + std::strerror(errno);
+            return false;
+        }
+        if (ffdkinit(&file_, path.c_str(), &status)) {
             file_ = nullptr;
             error = "Cannot create \"" + path + "\": " + fitsmessage(status);
             return false;
@@ -635,19 +817,46 @@ class fitswriter : public tablewriter {
         return true;
     }
 
+    void prepare(std::string_view csvheader) override {
+        if (prepared_) return;
+        columns_ = resultcolumns(csvheader, system_);
+        binarylayout layout;
+        layout.warningtexts = &settings_.warningtexts;
+        for (std::size_t c = 0; c + 1 < columns_.size(); ++c) {
+            const resultcolumn& col = columns_[c];
+            if (!col.text) {
+                layout.kinds.push_back(binarylayout::kind::number);
+                layout.widths.push_back(8);
+                continue;
+            }
+            layout.kinds.push_back(col.csvname == "Warnings" ? binarylayout::kind::warnings
+                                   : col.csvname == "Region" ? binarylayout::kind::region
+                                                             : binarylayout::kind::text);
+            layout.widths.push_back(col.name == "Warnings" ? 64 : 16);
+        }
+        const std::lock_guard lock(layoutmutex_);
+        layout_ = std::move(layout);
+        prepared_ = true;
+    }
+
+    bool rowlayout(binarylayout& layout) const override {
+        const std::lock_guard lock(layoutmutex_);
+        if (!prepared_) return false;
+        layout = layout_;
+        return true;
+    }
+
     bool begin(std::string_view csvheader) override {
         started_ = true;
-        columns_ = resultcolumns(csvheader, system_);
+        prepare(csvheader);
         const std::size_t n = columns_.size();
         std::vector<std::string> forms(n);
         std::vector<char*> types(n), tforms(n), units(n);
-        widths_.assign(n, 0);
         for (std::size_t c = 0; c < n; ++c) {
-            if (columns_[c].name == "WarningFlags") {
-                forms[c] = "1J";
+            if (c + 1 == n) {
+                forms[c] = "1J";  // WarningFlags
             } else if (columns_[c].text) {
-                widths_[c] = columns_[c].name == "Warnings" ? 64 : 16;
-                forms[c] = std::to_string(widths_[c]) + "A";
+                forms[c] = std::to_string(layout_.widths[c]) + "A";
             } else {
                 forms[c] = "1D";
             }
@@ -674,197 +883,226 @@ class fitswriter : public tablewriter {
                 ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             ffpkls(file_, key.c_str(), value.c_str(), nullptr, &status);
         }
+        LONGLONG headstart = 0, datastart = 0, dataend = 0;
+        ffghadll(file_, &headstart, &datastart, &dataend, &status);
         if (status) return failed("Cannot write the header of", status);
-        kinds_.assign(n, columnkind::number);
-        for (std::size_t c = 0; c < n; ++c) {
-            if (columns_[c].text)
-                kinds_[c] = columns_[c].csvname == "Warnings" ? columnkind::warnings
-                            : columns_[c].csvname == "Region" ? columnkind::region
-                                                              : columnkind::text;
-        }
-        blockrows_ = optimalrows();
-        numbers_.assign(n, {});
-        texts_.assign(n, {});
-        flags_.clear();
-        const std::lock_guard lock(layoutmutex_);
-        layout_ = 1;
-        return true;
+        ffclos(file_, &status);
+        file_ = nullptr;
+        if (status) return failed("Cannot write the header of", status);
+        headstart_ = headstart;
+        datastart_ = datastart;
+        return openrows();
     }
 
     bool encodes() const override { return true; }
 
-    // A row of the binary table: the columns in order, numbers as big-endian IEEE doubles
-    // (NaN for no value), texts padded with blanks to their width, the warning bits as a
-    // big-endian 32-bit integer. The values are those write() stores: the fields as
-    // splitresultline cuts them, a number as resultnumber reads it, a text as resulttext
-    // gives it.
-    bool encode(std::string_view csvlines, std::string& rows, std::size_t& count,
-                std::uint64_t& layout) const override {
-        std::vector<std::size_t> widths;
-        {
-            const std::lock_guard lock(layoutmutex_);
-            if (layout_ == 0) return false;
-            layout = layout_;
-            widths = widths_;
-        }
-        count = 0;
-        const std::size_t n = columns_.size() - 1;
-        std::size_t rowbytes = 4;
-        for (std::size_t c = 0; c < n; ++c) rowbytes += columns_[c].text ? widths[c] : 8;
-        thread_local std::string text;
-        while (!csvlines.empty()) {
-            const std::size_t eol = csvlines.find("\r\n");
-            const std::string_view line = csvlines.substr(0, eol);
-            csvlines.remove_prefix(eol == std::string_view::npos ? csvlines.size() : eol + 2);
-            fieldcutter fields(line);
-            std::string_view warnings;
-            const std::size_t at = rows.size();
-            rows.resize(at + rowbytes);
-            char* out = rows.data() + at;
-            for (std::size_t c = 0; c < n; ++c) {
-                const columnkind kind = kinds_[c];
-                if (kind == columnkind::number) {
-                    out = putbigendian(out, std::bit_cast<std::uint64_t>(fields.nextnumber()));
-                    continue;
-                }
-                const std::string_view raw = fields.next();
-                if (kind == columnkind::warnings) warnings = raw;
-                std::string_view t = trimmed(raw);
-                if (kind == columnkind::region && t == "NA") t = {};
-                if (!std::all_of(t.begin(), t.end(),
-                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
-                    resulttext(raw, columns_[c], true, text);
-                    t = text;
-                }
-                if (t.size() > widths[c]) return false;
-                if (!t.empty()) std::memcpy(out, t.data(), t.size());  // an empty view may be null
-                std::memset(out + t.size(), ' ', widths[c] - t.size());
-                out += widths[c];
-            }
-            putbigendian(out,
-                         static_cast<std::uint32_t>(warningbits(warnings, settings_.warningtexts)));
-            ++count;
-        }
-        return true;
-    }
-
-    bool writeencoded(std::string_view rows, std::size_t count, std::uint64_t layout,
-                      bool& stale) override {
-        stale = false;
-        if (!flush()) return false;
-        {
-            const std::lock_guard lock(layoutmutex_);
-            if (layout != layout_) {
-                stale = true;
-                return true;
-            }
-        }
-        if (count == 0) return true;
-        int status = 0;
-        ffptbb(file_, firstrow_, 1, static_cast<LONGLONG>(rows.size()),
-               reinterpret_cast<unsigned char*>(const_cast<char*>(rows.data())), &status);
-        if (status) return failed("Cannot write to", status);
-        firstrow_ += static_cast<LONGLONG>(count);
-        return true;
+    bool writeencoded(std::string_view rows, std::size_t count,
+                      const binarylayout& layout) override {
+        return flushpending() && writerows(rows, count, layout);
     }
 
     bool write(std::string_view csvline) override {
-        const auto fields = splitresultline(csvline);
-        const std::size_t n = columns_.size() - 1;
-        std::string_view warnings;
-        for (std::size_t c = 0; c < n; ++c) {
-            const std::string_view raw = c < fields.size() ? fields[c] : std::string_view();
-            if (columns_[c].text) {
-                if (columns_[c].csvname == "Warnings") warnings = raw;
-                // FITS texts are ASCII.
-                texts_[c].push_back(resulttext(raw, columns_[c], true));
-            } else {
-                numbers_[c].push_back(resultnumber(raw));
-            }
+        if (pendingrow_.count() == 0) {
+            pendingrow_.start(currentlayout(), pending_);
         }
-        flags_.push_back(static_cast<int>(warningbits(warnings, settings_.warningtexts)));
-        if (flags_.size() >= blockrows_) return flush();
+        pendingrow_.line(csvline);
+        if (pendingrow_.count() >= 4096) return flushpending();
         return true;
     }
 
     bool finish() override {
-        if (!file_) return error_.empty();
-        if (!flush()) return false;
-        int status = 0;
-        ffclos(file_, &status);
-        file_ = nullptr;
-        if (status) return failed("Cannot complete", status);
-        return true;
+        if (file_) {
+            // No header was written: the file holds the primary header alone.
+            int status = 0;
+            ffclos(file_, &status);
+            file_ = nullptr;
+            if (status) return failed("Cannot complete", status);
+            return true;
+        }
+        if (fd_ < 0) return error_.empty();
+        const bool ok = flushpending() && complete();
+        if (::close(fd_) != 0 && ok) {
+            fd_ = -1;
+            return failedwrite("Cannot complete");
+        }
+        fd_ = -1;
+        return ok;
     }
 
   private:
-    // Rows written at once: as many as CFITSIO's buffers hold, so that writing the block
-    // column by column does not send the same records to the disk again and again.
-    std::size_t optimalrows() {
-        long rows = 0;
-        int status = 0;
-        ffgrsz(file_, &rows, &status);
-        return static_cast<std::size_t>(std::clamp<long>(status ? 1 : rows, 1, 4096));
-    }
-
     bool failed(const std::string& what, int status) {
         error_ = what + " \"" + path_ + "\": " + fitsmessage(status);
         return false;
     }
+    bool failedwrite(const std::string& what) {
+        error_ = what + " \"" + path_ + "\": " + std::strerror(errno);
+        return false;
+    }
 
-    // Writes the rows gathered so far.
-    bool flush() {
-        if (flags_.empty()) return true;
-        int status = 0;
-        bool widened = false;
-        const auto count = static_cast<LONGLONG>(flags_.size());
-        for (std::size_t c = 0; c < columns_.size() && !status; ++c) {
-            const int colnum = static_cast<int>(c + 1);
-            if (columns_[c].name == "WarningFlags") {
-                ffpclk(file_, colnum, firstrow_, 1, count, flags_.data(), &status);
-            } else if (columns_[c].text) {
-                // A text longer than the column widens the column.
-                std::size_t longest = 0;
-                for (const auto& t : texts_[c]) longest = std::max(longest, t.size());
-                if (longest > widths_[c]) {
-                    const std::lock_guard lock(layoutmutex_);
-                    widths_[c] = std::max(longest, 2 * widths_[c]);
-                    ffmvec(file_, colnum, static_cast<LONGLONG>(widths_[c]), &status);
-                    widened = true;
-                    ++layout_;
-                }
-                pointers_.clear();
-                for (auto& t : texts_[c]) pointers_.push_back(t.data());
-                ffpcls(file_, colnum, firstrow_, 1, count, pointers_.data(), &status);
-                texts_[c].clear();
-            } else {
-                // NaN is the null of a floating-point column.
-                ffpcld(file_, colnum, firstrow_, 1, count, numbers_[c].data(), &status);
-                numbers_[c].clear();
+    binarylayout currentlayout() const {
+        const std::lock_guard lock(layoutmutex_);
+        return layout_;
+    }
+
+    bool openrows() {
+        do {
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) return failedwrite("Cannot write to");
+        return true;
+    }
+
+    // Writes the rows that write() gathered.
+    bool flushpending() {
+        if (pendingrow_.count() == 0) return true;
+        const std::size_t count = pendingrow_.count();
+        const binarylayout layout = pendingrow_.layout();
+        pendingrow_.start(layout, pending_);  // count back to 0
+        return writerows(pending_, count, layout);
+    }
+
+    // Appends rows made for `layout` to the data of the table.
+    bool writerows(std::string_view rows, std::size_t count, const binarylayout& layout) {
+        if (count == 0) return true;
+        rows = rows.substr(0, count * layout.rowbytes());
+        if (fd_ < 0) {
+            error_ = "Cannot write to \"" + path_ + "\": the table was not begun";
+            return false;
+        }
+        std::vector<std::uint32_t> widths = layout_.widths;
+        bool wider = false;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            if (layout.widths[c] > widths[c]) {
+                widths[c] = layout.widths[c];
+                wider = true;
             }
         }
-        flags_.clear();
-        firstrow_ += count;
-        if (widened && !status) blockrows_ = optimalrows();
-        if (status) return failed("Cannot write to", status);
+        if (wider && !widen(widths)) return false;
+        if (layout.widths != layout_.widths) {
+            const std::size_t bytes = count * layout_.rowbytes();
+            if (padded_.size() < bytes) padded_.resize(bytes);
+            padrows(rows, count, layout, layout_, padded_.data());
+            rows = std::string_view(padded_).substr(0, bytes);
+        }
+        const auto offset =
+            static_cast<off_t>(datastart_ + rowsdone_ * static_cast<LONGLONG>(layout_.rowbytes()));
+        if (!writeallat(fd_, rows.data(), rows.size(), offset))
+            return failedwrite("Cannot write to");
+        rowsdone_ += static_cast<LONGLONG>(count);
+        return true;
+    }
+
+    // Where the card of a keyword of the table's header is in the file; false when the
+    // header has no such card.
+    bool findcard(std::string_view key, off_t& at) {
+        if (header_.empty()) {
+            header_.resize(static_cast<std::size_t>(datastart_ - headstart_));
+            if (::pread(fd_, header_.data(), header_.size(), static_cast<off_t>(headstart_)) !=
+                static_cast<ssize_t>(header_.size())) {
+                header_.clear();
+                return false;
+            }
+        }
+        for (std::size_t c = 0; c + 80 <= header_.size(); c += 80) {
+            const std::string_view name = trimmed(std::string_view(header_).substr(c, 8));
+            if (name == key && header_.compare(c + 8, 2, "= ") == 0) {
+                at = static_cast<off_t>(headstart_ + static_cast<LONGLONG>(c));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Sets the value of a card as CFITSIO writes it (an integer right-justified in
+    // columns 11 to 30, a text of at most 8 characters in quotes from column 11); the
+    // comment after it is kept.
+    bool setcard(std::string_view key, long long number, const std::string& text = {}) {
+        off_t at = 0;
+        char card[80];
+        if (!findcard(key, at) ||
+            ::pread(fd_, card, sizeof card, at) != static_cast<ssize_t>(sizeof card) ||
+            (!text.empty() && (text.size() > 8 || card[10] != '\'' || card[19] != '\''))) {
+            error_ = "Cannot complete \"" + path_ + "\": its table header is not as written (" +
+                     std::string(key) + ")";
+            return false;
+        }
+        if (text.empty()) {
+            char value[21];
+            std::snprintf(value, sizeof value, "%20lld", number);
+            std::memcpy(card + 10, value, 20);
+        } else {
+            std::memset(card + 11, ' ', 8);
+            std::memcpy(card + 11, text.data(), text.size());
+        }
+        if (!writeallat(fd_, card, sizeof card, at)) return failedwrite("Cannot write to");
+        const auto c = static_cast<std::size_t>(at - static_cast<off_t>(headstart_));
+        header_.replace(c, 80, card, 80);
+        return true;
+    }
+
+    // Makes the file a whole FITS file with the rows written so far: the data padded with
+    // zeros to a whole number of 2880-byte blocks, and the row count in NAXIS2.
+    bool complete() {
+        const LONGLONG end = datastart_ + rowsdone_ * static_cast<LONGLONG>(layout_.rowbytes());
+        const LONGLONG padded = (end + 2879) / 2880 * 2880;
+        const std::string zeros(static_cast<std::size_t>(padded - end), '\0');
+        if (!writeallat(fd_, zeros.data(), zeros.size(), static_cast<off_t>(end)) ||
+            ::ftruncate(fd_, static_cast<off_t>(padded)) != 0) {
+            return failedwrite("Cannot write to");
+        }
+        return setcard("NAXIS2", rowsdone_);
+    }
+
+    // Widens text columns to `widths`: the rows written are moved to the wider layout, from
+    // the last to the first (a row's new place is never before its old one), their texts
+    // padded with blanks as a row made wider is, and the header says the new widths.
+    bool widen(const std::vector<std::uint32_t>& widths) {
+        binarylayout wider = layout_;
+        wider.widths = widths;
+        const std::size_t before = layout_.rowbytes(), after = wider.rowbytes();
+        const LONGLONG chunk = std::max<LONGLONG>(1, (1 << 20) / static_cast<LONGLONG>(after));
+        std::string in, out;
+        for (LONGLONG end = rowsdone_; end > 0;) {
+            const LONGLONG begin = std::max<LONGLONG>(0, end - chunk);
+            const auto n = static_cast<std::size_t>(end - begin);
+            in.resize(n * before);
+            out.resize(n * after);
+            if (::pread(fd_, in.data(), in.size(),
+                        static_cast<off_t>(datastart_ + begin * static_cast<LONGLONG>(before))) !=
+                static_cast<ssize_t>(in.size())) {
+                return failedwrite("Cannot read back");
+            }
+            padrows(in, n, layout_, wider, out.data());
+            if (!writeallat(fd_, out.data(), out.size(),
+                            static_cast<off_t>(datastart_ + begin * static_cast<LONGLONG>(after))))
+                return failedwrite("Cannot write to");
+            end = begin;
+        }
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            if (widths[c] != layout_.widths[c] &&
+                !setcard("TFORM" + std::to_string(c + 1), 0, std::to_string(widths[c]) + "A"))
+                return false;
+        }
+        if (!setcard("NAXIS1", static_cast<long long>(after))) return false;
+        const std::lock_guard lock(layoutmutex_);
+        layout_.widths = widths;
         return true;
     }
 
     tablesystem system_;
     tablesettings settings_;
     std::string path_;
-    fitsfile* file_ = nullptr;
+    fitsfile* file_ = nullptr;  // until the header is written
+    int fd_ = -1;               // then the file, for the rows
+    LONGLONG headstart_ = 0, datastart_ = 0, rowsdone_ = 0;
+    std::string header_;  // the table's header as in the file (read when first needed)
     std::vector<resultcolumn> columns_;
-    std::vector<columnkind> kinds_;    // of each column, set by begin()
-    std::vector<std::size_t> widths_;  // text widths; changed only under layoutmutex_
+    bool prepared_ = false;
+    binarylayout layout_;  // the file's; its widths change only under layoutmutex_
     mutable std::mutex layoutmutex_;
-    std::uint64_t layout_ = 0;  // 0 before begin(), counts up at every change of widths_
-    std::vector<std::vector<double>> numbers_;
-    std::vector<std::vector<std::string>> texts_;
-    std::vector<int> flags_;
-    std::vector<char*> pointers_;
-    LONGLONG firstrow_ = 1;
-    std::size_t blockrows_ = 1;
+    binaryrow pendingrow_;  // rows given to write(), not yet written
+    std::string pending_;
+    std::string padded_;
 };
 
 }  // namespace

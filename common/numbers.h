@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -109,5 +110,45 @@ inline constexpr int maxfloatfixedna = 48;
 // (w <= 24, d <= 6); returns the end of what it wrote. For line writers that format many
 // fields into one buffer.
 char* putfixedna(char* dst, float value, int w, int d);
+
+// A fixed-point field of a result line: putfixedna(value, width, decimals).
+struct fixedfield {
+    float value;
+    int width;
+    int decimals;
+};
+
+// Writes the fields of a result line one after the other, each followed by a comma. The
+// field calls match those of binaryrow (common/tableformats.h), so that one template
+// writes a system's result line and its table row.
+class linefields {
+  public:
+    explicit linefields(std::string& line) : line_(line) {}
+    void number(float value, int width, int decimals) { numbers({{value, width, decimals}}); }
+    // A run of fixed-point fields, formatted into the line's own storage.
+    void numbers(std::initializer_list<fixedfield> fields) {
+        const std::size_t at = line_.size();
+        line_.resize(at + fields.size() * (maxfloatfixedna + 1));
+        char* p = line_.data() + at;
+        for (const fixedfield& f : fields) {
+            p = putfixedna(p, f.value, f.width, f.decimals);
+            *p++ = ',';
+        }
+        line_.resize(static_cast<std::size_t>(p - line_.data()));
+    }
+    void text(std::string_view field) {
+        line_ += field;
+        line_ += ',';
+    }
+    void text(std::string_view first, std::string_view second) {
+        line_ += first;
+        text(second);
+    }
+    void empty() { line_ += ','; }
+    void na() { line_ += "NA,"; }
+
+  private:
+    std::string& line_;
+};
 
 }  // namespace quorvel

@@ -70,7 +70,7 @@ void splitfields(const char* begin, const char* end, row& fields) {
 
 namespace {
 
-constexpr std::size_t blockbytes = 256u << 10;  // input bytes handed to a worker at once
+constexpr std::size_t blockbytes = 64u << 10;  // input bytes handed to a worker at once
 
 enum class entrykind : unsigned char { star, blank };
 
@@ -78,7 +78,7 @@ enum class entrykind : unsigned char { star, blank };
 struct entry {
     std::uint32_t line = 0;            // physical line within the block, from 1
     std::uint32_t begin = 0, end = 0;  // the line's bytes in the block
-    std::size_t outend = 0;            // end of its result line in the block's output
+    std::size_t outend = 0;  // end of its result in the block's output (bytes, or rows when typed)
     entrykind kind = entrykind::star;
     recordoutcome outcome = recordoutcome::line;
     recordflags flags;
@@ -94,8 +94,9 @@ struct block {
     std::unique_ptr<tablechunk> chunk;  // table rows a worker turns into the block's lines
     std::string rows;                   // the output as a table writer's rows, made by a worker
     std::size_t rowcount = 0;
-    std::uint64_t rowlayout = 0;
+    binarylayout rowlayout;
     bool encoded = false;  // rows hold the whole output
+    bool typed = false;    // made as rows only (output empty; entries count rows)
     std::vector<entry> entries;
     bool done = false;
     std::exception_ptr error;
@@ -107,32 +108,67 @@ const char* findlineend(const char* p, const char* end) {
     return p;
 }
 
-// Completes the entry of one record and reduces it into the block's output: a record whose
-// fields are all empty (and that has no number read from a table) is a blank record;
-// otherwise reduce(line, flags) gives its outcome and result line. Returned: whether the
-// record was a star.
-template <class Reduce>
-bool reducerecord(block& b, entry& e, const row& fields, bool hasnumbers, const Reduce& reduce) {
-    const bool blank = !hasnumbers && std::all_of(fields.field.begin(), fields.field.end(),
-                                                  [](const std::string& f) { return f.empty(); });
+// What the reduction of a record makes: a result line appended to the block's output, or
+// a table row (typed blocks).
+class linemaker {
+  public:
+    linemaker(block& b, const runsystem& system) : b_(b), system_(system) {}
+    recordoutcome operator()(dateiinfo& info, const fieldnumbers* numbers,
+                             recordflags& flags) const {
+        thread_local std::string line;
+        line.clear();
+        const recordoutcome outcome = numbers ? system_.reducenumbers(info, *numbers, line, flags)
+                                              : system_.reduce(info, line, flags);
+        if (outcome != recordoutcome::stop) {
+            b_.output += line;
+            b_.output += "\r\n";
+        }
+        return outcome;
+    }
+    std::size_t end() const { return b_.output.size(); }
+
+  private:
+    block& b_;
+    const runsystem& system_;
+};
+
+class rowmaker {
+  public:
+    rowmaker(binaryrow& row, const runsystem& system) : row_(row), system_(system) {}
+    recordoutcome operator()(dateiinfo& info, const fieldnumbers* numbers,
+                             recordflags& flags) const {
+        return system_.reducerow(info, numbers, row_, flags);
+    }
+    std::size_t end() const { return row_.count(); }
+
+  private:
+    binaryrow& row_;
+    const runsystem& system_;
+};
+
+// Completes the entry of one record and reduces it (numbers: the fields read from a table
+// already, or null): a record whose fields are all empty (and that has no number read from
+// a table) is a blank record; otherwise make() gives
+// its outcome and result. Returned: whether the record was a star.
+template <class Maker>
+bool reducerecord(block& b, entry& e, dateiinfo& info, const fieldnumbers* numbers,
+                  const Maker& make) {
+    const bool blank = (!numbers || numbers->mask == 0) &&
+                       std::all_of(info.fields.field.begin(), info.fields.field.end(),
+                                   [](const std::string& f) { return f.empty(); });
     if (blank) {
         e.kind = entrykind::blank;
     } else {
-        thread_local std::string line;
-        line.clear();
-        e.outcome = reduce(line, e.flags);
-        if (e.outcome != recordoutcome::stop) {
-            b.output += line;
-            b.output += "\r\n";
-        }
+        e.outcome = make(info, numbers, e.flags);
     }
-    e.outend = b.output.size();
+    e.outend = make.end();
     b.entries.push_back(e);
     return !blank;
 }
 
 // Splits a block into lines and records and reduces its stars.
-void reduceblock(block& b, const runsystem& system) {
+template <class Maker>
+void reduceblock(block& b, const Maker& make) {
     b.output.clear();
     b.entries.clear();
     b.lines = 0;
@@ -160,10 +196,8 @@ void reduceblock(block& b, const runsystem& system) {
                 e.begin = static_cast<std::uint32_t>(p - base);
                 e.end = static_cast<std::uint32_t>(stop - base);
                 splitfields(p, stop, info.fields);
-                reducerecord(b, e, info.fields, false, [&](std::string& line, recordflags& flags) {
-                    info.endoffile = b.last && next == end;
-                    return system.reduce(info, line, flags);
-                });
+                info.endoffile = b.last && next == end;
+                reducerecord(b, e, info, nullptr, make);
             }
         }
         p = next;
@@ -175,7 +209,8 @@ void reduceblock(block& b, const runsystem& system) {
 // appendline() gives, one line per row and none of them a comment line, without making the
 // lines. A row whose fields need its line to be told apart is read from its line. Only the
 // line of the last star is made (into the block's data), for the summary of the run.
-void reducerows(block& b, const runsystem& system, const tablereader& reader) {
+template <class Maker>
+void reducerows(block& b, const runsystem& system, const tablereader& reader, const Maker& make) {
     b.output.clear();
     b.entries.clear();
     b.lastcomment = false;
@@ -198,12 +233,8 @@ void reducerows(block& b, const runsystem& system, const tablereader& reader) {
             splitfields(text.data(), text.data() + text.size() - 1, info.fields);
             numbers.mask = 0;
         }
-        const bool star = reducerecord(
-            b, e, info.fields, numbers.mask != 0, [&](std::string& line, recordflags& flags) {
-                info.endoffile = b.last && k + 1 == chunk.rows;
-                return read ? system.reducenumbers(info, numbers, line, flags)
-                            : system.reduce(info, line, flags);
-            });
+        info.endoffile = b.last && k + 1 == chunk.rows;
+        const bool star = reducerecord(b, e, info, read ? &numbers : nullptr, make);
         if (star) laststar = k;
     }
     if (laststar < chunk.rows) {
@@ -314,6 +345,7 @@ class runner {
     void stopworkers();
     void worker();
     void work(block& b);  // a block's lines made (table rows), reduced and encoded
+    void reducelines(block& b, bool fromrows);  // a block reduced into result lines
 
     const runfiles& files_;
     const runsystem& system_;
@@ -347,6 +379,7 @@ class runner {
     std::deque<block*> queue_;
     bool quit_ = false;
     std::vector<std::thread> workers_;
+    std::atomic<std::size_t> rowroom_{0};  // bytes of table rows a block may need
 };
 
 bool runner::openinput() {
@@ -581,22 +614,29 @@ bool runner::readtable(block& b) {
 bool runner::emit(block& b) {
     if (b.error) std::rethrow_exception(b.error);
     std::size_t written = 0;
+    const std::size_t total = b.typed ? b.rowcount : b.output.size();
     auto flushto = [&](std::size_t upto) {
         if (upto <= written) return true;
         if (!writeheader()) return false;
-        if (b.encoded && written == 0 && upto == b.output.size()) {
-            // The whole block, as rows a worker has made.
-            bool stale = false;
-            if (!files_.writer->writeencoded(b.rows, b.rowcount, b.rowlayout, stale)) {
-                fail(filerunstatus::outputfailed, files_.writer->error(), "");
-                return false;
-            }
-            if (!stale) {
-                written = upto;
-                return true;
-            }
+        bool ok = true;
+        if (b.typed) {
+            // Rows written to upto (a stop outcome ends the block early).
+            const std::size_t bytes = b.rowlayout.rowbytes();
+            ok = files_.writer->writeencoded(
+                std::string_view(b.rows).substr(written * bytes, (upto - written) * bytes),
+                upto - written, b.rowlayout);
+        } else if (b.encoded && written == 0 && upto == b.output.size()) {
+            // The whole block, as rows a worker has made from its lines.
+            ok = files_.writer->writeencoded(
+                std::string_view(b.rows).substr(0, b.rowcount * b.rowlayout.rowbytes()), b.rowcount,
+                b.rowlayout);
+        } else {
+            if (!writebytes(b.output.data() + written, upto - written)) return false;
         }
-        if (!writebytes(b.output.data() + written, upto - written)) return false;
+        if (!ok) {
+            fail(filerunstatus::outputfailed, files_.writer->error(), "");
+            return false;
+        }
         written = upto;
         return true;
     };
@@ -635,7 +675,7 @@ bool runner::emit(block& b) {
                     summary_.laststar.fields);
         summary_.haslaststar = true;
     }
-    if (!flushto(b.output.size())) return false;
+    if (!flushto(total)) return false;
     baseline_ += b.lines;
     if (b.lines > 0) laststarcomment_ = b.lastcomment;
     return true;
@@ -648,20 +688,59 @@ bool runner::finishtable() {
 }
 
 void runner::work(block& b) {
-    if (b.chunk && system_.numberfields() != 0 && files_.reader->readsnumbers()) {
-        reducerows(b, system_, *files_.reader);
-        b.chunk.reset();
-    } else {
-        if (b.chunk) {
-            files_.reader->appendlines(*b.chunk, b.data);
-            b.chunk.reset();
-        }
-        reduceblock(b, system_);
-    }
     b.encoded = false;
-    if (files_.writer && files_.writer->encodes()) {
-        b.rows.clear();
-        b.encoded = files_.writer->encode(b.output, b.rows, b.rowcount, b.rowlayout);
+    b.typed = false;
+    const bool fromrows = b.chunk && system_.numberfields() != 0 && files_.reader->readsnumbers();
+    if (b.chunk && !fromrows) {
+        files_.reader->appendlines(*b.chunk, b.data);
+        b.chunk.reset();
+    }
+    thread_local binaryrow row;
+    if (files_.writer && files_.writer->encodes() && files_.writer->rowlayout(b.rowlayout)) {
+        // Room for as many rows as a block has needed so far, taken at once rather than
+        // grown step by step (each step copies the rows and touches fresh memory).
+        if (const std::size_t room = rowroom_.load(std::memory_order_relaxed); b.rows.size() < room)
+            b.rows.resize(room);
+        row.start(b.rowlayout, b.rows);
+        if (system_.writesrows()) {
+            // The rows straight from the reduced stars.
+            b.output.clear();
+            const rowmaker make(row, system_);
+            if (fromrows) {
+                reducerows(b, system_, *files_.reader, make);
+            } else {
+                reduceblock(b, make);
+            }
+            b.typed = true;
+        } else {
+            reducelines(b, fromrows);
+            for (std::string_view lines = b.output; !lines.empty();) {
+                const std::size_t eol = lines.find("\r\n");
+                row.line(lines.substr(0, eol));
+                lines.remove_prefix(eol == std::string_view::npos ? lines.size() : eol + 2);
+            }
+        }
+        b.chunk.reset();
+        b.rowcount = row.count();
+        b.rowlayout = row.layout();
+        b.encoded = true;
+        const std::size_t used = b.rowcount * b.rowlayout.rowbytes();
+        std::size_t room = rowroom_.load(std::memory_order_relaxed);
+        while (used + used / 8 > room &&
+               !rowroom_.compare_exchange_weak(room, used + used / 8, std::memory_order_relaxed)) {
+        }
+        return;
+    }
+    reducelines(b, fromrows);
+    b.chunk.reset();
+}
+
+void runner::reducelines(block& b, bool fromrows) {
+    const linemaker make(b, system_);
+    if (fromrows) {
+        reducerows(b, system_, *files_.reader, make);
+    } else {
+        reduceblock(b, make);
     }
 }
 
@@ -722,6 +801,7 @@ runsummary runner::run() {
     }
     if (!openinput() || !openoutput()) return summary_;
     header_ = system_.header();
+    if (files_.writer) files_.writer->prepare(header_);
     say("Working...");
 
     const unsigned threads = std::max(1u, files_.threads);

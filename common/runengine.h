@@ -70,6 +70,19 @@ class runsystem {
         (void)numbers;
         return reduce(fields, line, flags);
     }
+    // A system that can give its results as the fields of a table row says so; for a
+    // table writer that makes binary rows (tablewriter::encodes) the run then calls
+    // reducerow() instead of reduce() and reducenumbers().
+    virtual bool writesrows() const { return false; }
+    // reduce() (numbers null) or reducenumbers() with the result line's fields given to
+    // `row` (one row, made with putresultrow) instead of written as a line; nothing for a
+    // stop outcome. The row must be the one binaryrow::line makes from the line reduce()
+    // gives.
+    virtual recordoutcome reducerow(dateiinfo& fields, const fieldnumbers* numbers, binaryrow& row,
+                                    recordflags& flags) const {
+        (void)fields, (void)numbers, (void)row, (void)flags;
+        return recordoutcome::stop;
+    }
     // Progress: false (Strömgren, Geneva) moves the bar at each reduced star by every line
     // consumed since the last move; true (Johnson) moves it at every line, and at the end
     // by the comment lines that follow the last star.
@@ -124,6 +137,21 @@ inline constexpr std::size_t maxlinebytes = 64u << 20;
 //            output that cannot be written and a stop request end the run with a message
 //            naming the file and the reason; the lines already finished stay.
 runsummary runfile(const runfiles& files, const runsystem& system, const filerunprogress& progress);
+
+// Makes one table row with put(fields), a callable that gives the result line's fields
+// to any field writer (binaryrow or linefields): into `row` directly, or, when a text
+// field needs the line to be cut (binaryrow::end), from the line put() writes.
+template <class Put>
+void putresultrow(binaryrow& row, const Put& put) {
+    row.begin();
+    put(row);
+    if (row.end()) return;
+    thread_local std::string line;
+    line.clear();
+    linefields fields(line);
+    put(fields);
+    row.line(line);
+}
 
 // Splits one line (without its line end) into the 15 fields of the line reader: fields
 // separated by commas; a field that opens with a double quote keeps its commas up to a

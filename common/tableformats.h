@@ -3,14 +3,20 @@
 // or tab-separated text with typed columns, units and nulls.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/numbers.h"
 #include "common/starfields.h"
 #include "common/tables.h"
 
@@ -212,6 +218,135 @@ void splitresultline(std::string_view line, std::vector<std::string_view>& field
 // The bit mask of the warnings named in a warnings text (bit n for warning text n).
 std::uint32_t warningbits(std::string_view text, const std::vector<std::string>& warningtexts);
 
+// The layout of a binary table's result rows: one column per field of the result line,
+// then the warning bits. A row holds numbers as big-endian IEEE doubles (NaN for no
+// value), texts in ASCII padded with blanks to their column's width, and the warning bits
+// as a big-endian 32-bit integer.
+struct binarylayout {
+    enum class kind : unsigned char { number, text, region, warnings };
+    std::vector<kind> kinds;            // of each field column
+    std::vector<std::uint32_t> widths;  // bytes of each field column (8 for a number)
+    const std::vector<std::string>* warningtexts = nullptr;  // bit n: warning text n
+    std::size_t rowbytes() const;
+};
+
+// The number a fixed-point field of a result line stands for: the field
+// putfixedna(value, w, decimals) writes read back as resultnumber reads it (the nearest
+// double to its decimal text; NaN for "NA").
+double fixednavalue(float value, int decimals);
+// fixednavalue by way of the field's text (any value).
+double fixednavaluetext(float value, int decimals);
+
+// Makes the rows of a binary result table, one field after the other in the order of the
+// result line's fields, with the values the fields' texts would give: a number as
+// resultnumber reads its text, a text as resulttext gives it in ASCII (a region "NA"
+// empty), the warning bits as warningbits reads the warnings text. A text longer than its
+// column widens the column (twice its width, or the text's length when longer) and pads
+// the rows made before. The field calls match those of linefields (common/numbers.h), so
+// one template writes a system's result line and its table row.
+class binaryrow {
+  public:
+    // Starts a run of rows written from the start of `rows`, with the given layout. The
+    // bytes `rows` holds are reused as room and it is never shortened: the rows made are
+    // its first count() * layout().rowbytes() bytes.
+    void start(const binarylayout& layout, std::string& rows);
+    // Starts a row.
+    void begin() {
+        row_ = end_;
+        end_ += rowbytes_;
+        if (end_ > rows_->size()) rows_->resize(std::max(end_, 2 * rows_->size()));
+        at_ = 0;
+        column_ = 0;
+        bits_ = 0;
+        needsline_ = false;
+    }
+    // The field putfixedna(value, width, decimals) writes.
+    void number(float value, int width, int decimals) {
+        if (column_ < layout_.kinds.size() &&
+            layout_.kinds[column_] == binarylayout::kind::number) {
+            putnumber(fixednavalue(value, decimals));
+        } else {
+            numbertext(value, width, decimals);
+        }
+    }
+    void numbers(std::initializer_list<fixedfield> fields) {
+        for (const fixedfield& f : fields) number(f.value, f.width, f.decimals);
+    }
+    // A field as the line holds it (a number column reads it as resultnumber does).
+    void text(std::string_view field);
+    // A field made of two texts one after the other.
+    void text(std::string_view first, std::string_view second);
+    // An empty field, and the field "NA".
+    void empty();
+    void na();
+    // Completes the row: the columns without a field are empty (NaN, blanks). False, with
+    // the row taken away, when a text field holds a comma or a CR, or opens with a double
+    // quote, where the line's fields are cut otherwise: the row must be made from the line.
+    bool end();
+    // A whole row from a result line (without its line end), the fields cut as
+    // splitresultline cuts them.
+    void line(std::string_view csvline);
+    // Rows made since start(), and their layout (wider than the one given when a text
+    // widened a column).
+    std::size_t count() const { return count_; }
+    const binarylayout& layout() const { return layout_; }
+
+  private:
+    void putnumber(double value) {
+        std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+        std::memcpy(rows_->data() + row_ + at_, &bits, 8);
+        at_ += 8;
+        ++column_;
+    }
+    void numbertext(float value, int width, int decimals);
+    void puttext(std::string_view text);
+    void widen(std::size_t column, std::size_t length);
+
+    binarylayout layout_;
+    std::string* rows_ = nullptr;
+    std::size_t row_ = 0;     // offset of the row being made
+    std::size_t end_ = 0;     // offset after it
+    std::size_t at_ = 0;      // offset of the next column within the row
+    std::size_t column_ = 0;  // next column
+    std::size_t count_ = 0;
+    std::size_t rowbytes_ = 0;
+    std::uint32_t bits_ = 0;  // warning bits of the row being made
+    std::string scratch_, joined_;
+    std::string spare_;  // the rows' buffer before the last widening, reused as room
+    bool needsline_ = false;
+};
+
+inline double fixednavalue(float value, int decimals) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000};
+    // n / 10^d = (n * ceil(2^40 / 10^d)) >> 40 for n < 10^8, as putfixedna divides.
+    static constexpr std::uint64_t reciprocal[] = {1ull << 40, 109951162778ull, 10995116278ull,
+                                                   1099511628ull, 109951163ull};
+    if (decimals >= 0 && decimals <= 4) {
+        // The usual field, at most four digits either side of the point, as putfixedna
+        // rounds it: the scaled value is exact in a double (24 + 14 bits) and rounded to an
+        // integer n (ties to even); the text is n / 10^d, which resultnumber reads by the
+        // one correctly rounded division. (NaN and infinities fail the test.)
+        const double scaled = static_cast<double>(value) * powers[decimals];
+        const double magnitude = scaled < 0.0 ? -scaled : scaled;
+        if (magnitude < 1e8) {
+            constexpr double two52 = 4503599627370496.0;
+            const auto n = static_cast<std::uint32_t>((magnitude + two52) - two52);
+            const std::uint32_t ten = tens[decimals];
+            if (n < 10000u * ten) {
+                const auto whole = static_cast<std::uint32_t>((n * reciprocal[decimals]) >> 40);
+                // "NA": four 9s in a row, which can only be 9999 on one side of the point.
+                if (whole == 9999 || (decimals == 4 && n - whole * ten == 9999))
+                    return std::numeric_limits<double>::quiet_NaN();
+                const double x = static_cast<double>(n) / powers[decimals];
+                return scaled < 0.0 && n != 0 ? -x : x;  // a value rounding to zero has no sign
+            }
+        }
+    }
+    return fixednavaluetext(value, decimals);
+}
+
 // Writes a run's result lines as a typed table, streaming: memory stays flat.
 class tablewriter {
   public:
@@ -224,28 +359,28 @@ class tablewriter {
     // Completes the table (a FITS file is closed); false when that fails.
     virtual bool finish() = 0;
 
-    // A writer whose rows can be made on the reducing threads says so; the run then hands
-    // each finished block of result lines to encode() on a worker and the rows made to
-    // writeencoded() in input order, instead of giving each line to write().
+    // A writer whose rows can be made on the reducing threads says so (a binary table);
+    // the run then has each finished block made into rows on a worker, either straight
+    // from the reduced stars' values (runsystem::reducerow) or from the block's result
+    // lines (encode()), and hands the rows to writeencoded() in input order, instead of
+    // giving each line to write().
     virtual bool encodes() const { return false; }
-    // Appends the table rows of `csvlines` (whole result lines, each ended by CR LF) to
-    // `rows` and counts them in `count`; `layout` receives the table layout they were made
-    // for. Thread-safe and touches no file. False when the lines do not fit the current
-    // layout (a text longer than its column, or begin() not called yet): they then go
-    // through write().
-    virtual bool encode(std::string_view csvlines, std::string& rows, std::size_t& count,
-                        std::uint64_t& layout) const {
-        (void)csvlines, (void)rows, (void)count, (void)layout;
+    // Sets up the row layout for the CSV header line of the run without writing anything;
+    // begin() may follow at any time. Called before any worker starts.
+    virtual void prepare(std::string_view csvheader) { (void)csvheader; }
+    // The layout of the rows written so far (columns only widen); false before prepare()
+    // or begin(). Thread-safe.
+    virtual bool rowlayout(binarylayout& layout) const {
+        (void)layout;
         return false;
     }
-    // Writes rows made by encode(). `stale` is set, and nothing written, when the layout
-    // has changed since they were made (the lines then go through write()). False with
+    // Writes rows made with binaryrow for `layout` (whose text columns may be wider or
+    // narrower than the file's: the file's columns widen, the rows are padded). False with
     // error() set when the file cannot be written.
-    virtual bool writeencoded(std::string_view rows, std::size_t count, std::uint64_t layout,
-                              bool& stale) {
+    virtual bool writeencoded(std::string_view rows, std::size_t count,
+                              const binarylayout& layout) {
         (void)rows, (void)count, (void)layout;
-        stale = true;
-        return true;
+        return false;
     }
     const std::string& error() const { return error_; }
     // True once begin() has been called.

@@ -5,6 +5,7 @@
 
 #include "common/runengine.h"
 #include "stromgren/datafiles.h"
+#include "stromgren/filestar.h"
 #include "stromgren/starfiles.h"
 
 namespace quorvel {
@@ -45,23 +46,37 @@ class stromgrenrun : public runsystem {
         return std::make_shared<tablepin>(pinned_);
     }
     recordoutcome reduce(dateiinfo& info, std::string& line, recordflags& flags) const override {
-        return reducestar(info, nullptr, line, flags);
+        return reducestar(info, nullptr, flags, [&line](const auto& put) {
+            linefields fields(line);
+            put(fields);
+        });
     }
     std::uint32_t numberfields() const override { return starnumberfields; }
     std::uint32_t singlefields() const override { return starsinglefields; }
     recordoutcome reducenumbers(dateiinfo& info, const fieldnumbers& numbers, std::string& line,
                                 recordflags& flags) const override {
-        return reducestar(info, &numbers, line, flags);
+        return reducestar(info, &numbers, flags, [&line](const auto& put) {
+            linefields fields(line);
+            put(fields);
+        });
+    }
+    bool writesrows() const override { return true; }
+    recordoutcome reducerow(dateiinfo& info, const fieldnumbers* numbers, binaryrow& row,
+                            recordflags& flags) const override {
+        return reducestar(info, numbers, flags,
+                          [&row](const auto& put) { putresultrow(row, put); });
     }
     std::string stopmessage() const override { return "no calibration!!!"; }
     filerunstatus stopstatus() const override { return filerunstatus::nocalibration; }
 
   private:
-    // The star of a line (numbers: the fields read already, or null).
-    recordoutcome reducestar(dateiinfo& info, const fieldnumbers* numbers, std::string& line,
-                             recordflags& flags) const {
+    // The star of a line (numbers: the fields read already, or null), its result fields
+    // handed to write(put), where put(fields) gives them to a field writer.
+    template <class Write>
+    recordoutcome reducestar(dateiinfo& info, const fieldnumbers* numbers, recordflags& flags,
+                             const Write& write) const {
         thread_local starinfo star;
-        thread_local dateiinfo lineinfo;
+        thread_local filestargroups groups;
         initstar(star);
         star.deredden = run_.deredden;
         star.noerrorcalc = !run_.settings.errorcalc;
@@ -70,17 +85,23 @@ class stromgrenrun : public runsystem {
         } else {
             readstarfields(info, star);
         }
-        lineinfo.extravalues.clear();
         recordoutcome outcome = recordoutcome::line;
+        bool reduced = false;
         if (!checkinputlimits(star)) {
             raisewarning(star, warnoutoflimits);
             outcome = recordoutcome::linenoadvance;
         } else if (!anygroup_) {
             return recordoutcome::stop;
         } else {
-            reducefilestar(star, run_, lineinfo.extravalues);
+            reducefilestar(star, run_, groups);
+            reduced = true;
         }
-        appendstarline(line, star, lineinfo);
+        // The fields, the groups' columns of a reduced star, and one more comma.
+        write([&](auto& fields) {
+            putstarfields(fields, star);
+            if (reduced) putgroups(fields, groups);
+            fields.empty();
+        });
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
                                     [](const warningentry& w) { return w.raised; });
         flags.noresult = outcome != recordoutcome::line || star.teff == novalue;

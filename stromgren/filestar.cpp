@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/numbers.h"
+#include "common/tableformats.h"
 #include "stromgren/calibrations.h"
 #include "stromgren/deredcommon.h"
 #include "stromgren/enginecalls.h"
@@ -126,23 +127,24 @@ void setgroup(groupvalues& group, float teff, float eteff, float logg, float elo
 
 }  // namespace
 
-std::string formatgroups(const filestargroups& groups) {
-    std::string text;
+template <class Fields>
+void putgroups(Fields& out, const filestargroups& groups) {
     for (const groupvalues& g : groups) {
         if (!g.ticked) continue;
         if (!g.evaluated) {
-            text += ",,,,";
+            for (int k = 0; k < 4; ++k) out.empty();
             continue;
         }
-        appendfixedna(text, g.teff, 7, 0);
-        text += ',';
-        appendfixedna(text, g.errteff, 7, 0);
-        text += ',';
-        appendfixedna(text, g.logg, 7, 4);
-        text += ',';
-        appendfixedna(text, g.errlogg, 7, 4);
-        text += ',';
+        out.numbers({{g.teff, 7, 0}, {g.errteff, 7, 0}, {g.logg, 7, 4}, {g.errlogg, 7, 4}});
     }
+}
+template void putgroups(linefields&, const filestargroups&);
+template void putgroups(binaryrow&, const filestargroups&);
+
+std::string formatgroups(const filestargroups& groups) {
+    std::string text;
+    linefields fields(text);
+    putgroups(fields, groups);
     return text;
 }
 
@@ -153,6 +155,11 @@ void reducefilestar(starinfo& star, const filerunsettings& run, std::string& ext
 
 void reducefilestar(starinfo& star, const filerunsettings& run, std::string& extravalues,
                     filestargroups& groups) {
+    reducefilestar(star, run, groups);
+    extravalues = formatgroups(groups);
+}
+
+void reducefilestar(starinfo& star, const filerunsettings& run, filestargroups& groups) {
     const reductionsettings& set = run.settings;
     const starmemoscope memo;  // the error passes repeat many calls with the same arguments
     auto ticked = [&run](int g) { return run.groups[static_cast<std::size_t>(g)]; };
@@ -249,7 +256,6 @@ void reducefilestar(starinfo& star, const filerunsettings& run, std::string& ext
         if (again) continue;
         // 7. Warning 1 belongs to the Ribas 1997 group only.
         if (!ticked(groupribas)) clearwarning(star, warnribas1997);
-        extravalues = formatgroups(groups);
         return;
     }
 }

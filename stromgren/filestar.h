@@ -31,6 +31,9 @@ using filestargroups = std::array<groupvalues, groupcount>;
 // by a comma, "NA" for a text holding "9999"; a group not evaluated gives four empty
 // columns.
 std::string formatgroups(const filestargroups& groups);
+// The same columns given to a field writer (linefields or binaryrow).
+template <class Fields>
+void putgroups(Fields& out, const filestargroups& groups);
 
 // Reduces one star read from a file with every ticked group, in the manner of a file
 // run (errors from the five perturbed passes when errorcalc is set).
@@ -42,5 +45,7 @@ std::string formatgroups(const filestargroups& groups);
 //            extravalues  formatgroups(groups)
 void reducefilestar(starinfo& star, const filerunsettings& settings, std::string& extravalues,
                     filestargroups& groups);
+// reducefilestar without the text of the groups' columns.
+void reducefilestar(starinfo& star, const filerunsettings& settings, filestargroups& groups);
 
 }  // namespace quorvel

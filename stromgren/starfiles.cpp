@@ -163,60 +163,50 @@ std::string formatstarline(const starinfo& s, const dateiinfo& info) {
     return line;
 }
 
-void appendstarline(std::string& line, const starinfo& s, const dateiinfo& info) {
-    auto add = [&line](std::string_view text) {
-        line += text;
-        line += ',';
-    };
-    // A run of number fields, each "%7.<d>f" with the "NA" rule and a comma, formatted into
-    // the line's own storage.
-    struct field {
-        float value;
-        int decimals;
-    };
-    auto numbers = [&line](std::initializer_list<field> fields) {
-        const std::size_t at = line.size();
-        line.resize(at + fields.size() * (maxfloatfixedna + 1));
-        char* p = line.data() + at;
-        for (const field& f : fields) {
-            p = putfixedna(p, f.value, 7, f.decimals);
-            *p++ = ',';
-        }
-        line.resize(static_cast<std::size_t>(p - line.data()));
-    };
-
-    add(s.name);
-    numbers({{s.v, 4},
-             {s.errv, 4},
-             {s.by, 4},
-             {s.errby, 4},
-             {s.m1, 4},
-             {s.errm1, 4},
-             {s.c1, 4},
-             {s.errc1, 4},
-             {s.hbeta, 4},
-             {s.errhbeta, 4}});
-    line += s.sptyp.sptype;
-    add(s.sptyp.lumclass);
-    numbers({{s.vsini, 4},
-             {s.by0, 3},
-             {s.m0, 3},
-             {s.c0, 3},
-             {s.eby, 4},
-             {s.erreby, 4},
-             {s.dc0, 4},
-             {s.dm0, 4},
-             {s.mv, 4},
-             {s.errmv, 4}});
+template <class Fields>
+void putstarfields(Fields& out, const starinfo& s) {
+    out.text(s.name);
+    out.numbers({{s.v, 7, 4},
+                 {s.errv, 7, 4},
+                 {s.by, 7, 4},
+                 {s.errby, 7, 4},
+                 {s.m1, 7, 4},
+                 {s.errm1, 7, 4},
+                 {s.c1, 7, 4},
+                 {s.errc1, 7, 4},
+                 {s.hbeta, 7, 4},
+                 {s.errhbeta, 7, 4}});
+    out.text(s.sptyp.sptype, s.sptyp.lumclass);
+    out.numbers({{s.vsini, 7, 4},
+                 {s.by0, 7, 3},
+                 {s.m0, 7, 3},
+                 {s.c0, 7, 3},
+                 {s.eby, 7, 4},
+                 {s.erreby, 7, 4},
+                 {s.dc0, 7, 4},
+                 {s.dm0, 7, 4},
+                 {s.mv, 7, 4},
+                 {s.errmv, 7, 4}});
     if (s.r0 == 0.0f) {
-        add("NA");
+        out.na();
     } else {
-        numbers({{s.r0, s.r0 >= 1.0L ? 0 : 2}});
+        out.number(s.r0, 7, s.r0 >= 1.0L ? 0 : 2);
     }
-    numbers({{s.dmb, 4}, {s.feh, 4}, {s.errfeh, 4}, {s.mass, 4}, {s.radius, 4}});
+    out.numbers({{s.dmb, 7, 4}, {s.feh, 7, 4}, {s.errfeh, 7, 4}, {s.mass, 7, 4}, {s.radius, 7, 4}});
     const std::string region = regionname(s.region);
-    add(region.empty() ? "NA" : region);
-    add(filewarnings(s));
+    if (region.empty()) {
+        out.na();
+    } else {
+        out.text(region);
+    }
+    out.text(filewarnings(s));
+}
+template void putstarfields(linefields&, const starinfo&);
+template void putstarfields(binaryrow&, const starinfo&);
+
+void appendstarline(std::string& line, const starinfo& s, const dateiinfo& info) {
+    linefields fields(line);
+    putstarfields(fields, s);
     line += info.extravalues;
     line += ',';
 }

@@ -78,6 +78,11 @@ std::string formatstarline(const starinfo& star, const dateiinfo& info);
 // formatstarline appended to `out` (the file run builds its output block with it).
 void appendstarline(std::string& out, const starinfo& star, const dateiinfo& info);
 
+// The 30 fields of a star's result line before the calibration groups, given to a field
+// writer (linefields or binaryrow).
+template <class Fields>
+void putstarfields(Fields& out, const starinfo& star);
+
 // Appends a star's result line to info.outfilename (CR LF line ends). The file is begun
 // afresh with the header line (starfileheader + info.extraheader) when it does not exist
 // or when first is true. Throws outputerror naming the file when it cannot be written.

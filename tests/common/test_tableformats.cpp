@@ -2,6 +2,7 @@
 // result tables written as FITS, VOTable, ECSV and tab-separated text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -687,6 +688,15 @@ tablesettings settings() {
     return s;
 }
 
+// The two files hold the same bytes (else where they first differ).
+::testing::AssertionResult samefile(const std::string& a, const std::string& b) {
+    const std::string x = testutil::readfile(a), y = testutil::readfile(b);
+    if (x == y) return ::testing::AssertionSuccess();
+    const auto at = std::mismatch(x.begin(), x.end(), y.begin(), y.end()).first - x.begin();
+    return ::testing::AssertionFailure()
+           << "sizes " << x.size() << " and " << y.size() << ", first difference at byte " << at;
+}
+
 }  // namespace
 
 TEST(ResultColumns, CleanNamesUnitsAndUcds) {
@@ -841,10 +851,9 @@ TEST(TableWriters, FitsResultReadsBackAsAStarTable) {
 }
 
 TEST(TableWriters, FitsRowsMadeOnWorkersAreThoseOfWrite) {
-    // encode() turns whole blocks of result lines into table rows on the reducing
-    // threads; the file must be byte for byte the one write() makes line after line, for
-    // the fields a result line can hold.
-    // (Names and warnings that fit the first widths of their columns.)
+    // Rows made from result lines by binaryrow (as the reducing threads make them) and
+    // written whole give the file that write() makes line after line, for the fields a
+    // result line can hold.
     auto line = [](const std::string& name, int k) {
         std::string l = stromgrenline(name, k);
         const std::string both = "Hbeta estimated from spectral type; out of";
@@ -867,10 +876,11 @@ TEST(TableWriters, FitsRowsMadeOnWorkersAreThoseOfWrite) {
         " -99999.99999999,.00000001,87654321.,  -12345678,1.2345678901,0.000000000000000000001,"
         "A0V,12345678901234567890,99999999,7",
         "\"unclosed, name",
+        // Texts longer than their columns (a name, warnings), which widen them.
+        line(std::string(40, 'x'), 3),
+        stromgrenline("HD 9", 4),
     };
     testutil::scratchdir dir;
-    std::string all;
-    for (const auto& l : lines) all += l + "\r\n";
     std::string error;
     const auto byline = (dir.path() / "byline.fits").string();
     auto w = opentablewriter(byline, tableformat::fits, tablesystem::stromgren, settings(), error);
@@ -879,26 +889,128 @@ TEST(TableWriters, FitsRowsMadeOnWorkersAreThoseOfWrite) {
     for (const auto& l : lines) ASSERT_TRUE(w->write(l));
     ASSERT_TRUE(w->finish()) << w->error();
 
+    // Two blocks made with the first layout: the second widens its own columns, and the
+    // file's once the rows of the first are written.
     const auto encoded = (dir.path() / "encoded.fits").string();
     w = opentablewriter(encoded, tableformat::fits, tablesystem::stromgren, settings(), error);
     ASSERT_TRUE(w) << error;
     ASSERT_TRUE(w->encodes());
-    std::string rows;
-    std::size_t count = 0;
-    std::uint64_t layout = 0;
-    EXPECT_FALSE(w->encode(all, rows, count, layout));  // no layout before begin()
+    binarylayout layout;
+    EXPECT_FALSE(w->rowlayout(layout));  // no layout before prepare()
+    w->prepare(stromgrenheader);
+    ASSERT_TRUE(w->rowlayout(layout));
+    std::string rows[2];
+    binaryrow makers[2];
+    makers[0].start(layout, rows[0]);
+    makers[1].start(layout, rows[1]);
+    for (std::size_t k = 0; k < lines.size(); ++k) makers[k < 7 ? 0 : 1].line(lines[k]);
+    EXPECT_EQ(makers[0].layout().widths, layout.widths);
+    EXPECT_EQ(makers[1].layout().widths[0], 40u);                     // the long name
+    EXPECT_EQ(makers[1].layout().widths[29], 2 * layout.widths[29]);  // the warnings
     ASSERT_TRUE(w->begin(stromgrenheader));
-    ASSERT_TRUE(w->encode(all, rows, count, layout));
-    EXPECT_EQ(count, lines.size());
-    bool stale = true;
-    ASSERT_TRUE(w->writeencoded(rows, count, layout, stale));
-    EXPECT_FALSE(stale);
-    // A name longer than its column does not fit the layout: the line goes through write().
-    const std::string longer = line(std::string(40, 'x'), 3);
-    rows.clear();
-    EXPECT_FALSE(w->encode(longer + "\r\n", rows, count, layout));
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(w->writeencoded(rows[k], makers[k].count(), makers[k].layout()));
     ASSERT_TRUE(w->finish()) << w->error();
-    EXPECT_EQ(testutil::readfile(encoded), testutil::readfile(byline));
+    EXPECT_TRUE(samefile(encoded, byline));
+}
+
+TEST(TableWriters, FitsRowsOfDifferentLayoutsAreWrittenInTheFileLayout) {
+    // A block made before the file widened (narrower) is padded; a block wider than the
+    // file widens it: the same file as the rows written line after line.
+    const std::string longname(40, 'n');
+    const std::vector<std::string> lines = {stromgrenline("HD 1", 0), stromgrenline(longname, 1),
+                                            stromgrenline("HD 3", 2), stromgrenline("HD 4", 3)};
+    testutil::scratchdir dir;
+    std::string error;
+    const auto byline = (dir.path() / "byline.fits").string();
+    auto w = opentablewriter(byline, tableformat::fits, tablesystem::stromgren, settings(), error);
+    ASSERT_TRUE(w) << error;
+    ASSERT_TRUE(w->begin(stromgrenheader));
+    for (const auto& l : lines) ASSERT_TRUE(w->write(l));
+    ASSERT_TRUE(w->finish()) << w->error();
+
+    const auto blocks = (dir.path() / "blocks.fits").string();
+    w = opentablewriter(blocks, tableformat::fits, tablesystem::stromgren, settings(), error);
+    ASSERT_TRUE(w) << error;
+    w->prepare(stromgrenheader);
+    binarylayout first;
+    ASSERT_TRUE(w->rowlayout(first));
+    std::string rows[3];
+    binaryrow makers[3];
+    for (int k = 0; k < 3; ++k) makers[k].start(first, rows[k]);
+    makers[0].line(lines[0]);
+    makers[1].line(lines[1]);  // widens its own name column
+    makers[2].line(lines[2]);
+    makers[2].line(lines[3]);
+    ASSERT_TRUE(w->begin(stromgrenheader));
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(w->writeencoded(rows[k], makers[k].count(), makers[k].layout()));
+    ASSERT_TRUE(w->finish()) << w->error();
+    EXPECT_TRUE(samefile(blocks, byline));
+    auto reader = opentablereader(blocks, tablesystem::stromgren, "", error);
+    ASSERT_TRUE(reader) << error;
+    const auto read = readall(*reader);
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[1][1], longname);
+    EXPECT_EQ(read[3][1], "HD 4");
+}
+
+TEST(TableWriters, FitsFileNamesAreNotCfitsioExpressions) {
+    // Brackets and parentheses are part of the name, and an existing file is replaced.
+    testutil::scratchdir dir;
+    for (const char* name : {"r(1).fits", "r[2].fits", "r.fits"}) {
+        const auto path = (dir.path() / name).string();
+        dir.write(name, "old");
+        std::string error;
+        auto w =
+            opentablewriter(path, tableformat::fits, tablesystem::stromgren, settings(), error);
+        ASSERT_TRUE(w) << error;
+        ASSERT_TRUE(w->begin(stromgrenheader));
+        ASSERT_TRUE(w->write(stromgrenline("HD 1", 0)));
+        ASSERT_TRUE(w->finish()) << w->error();
+        const std::string bytes = testutil::readfile(path);
+        EXPECT_EQ(bytes.size() % 2880, 0u) << name;
+        EXPECT_EQ(bytes.compare(0, 6, "SIMPLE"), 0) << name;
+    }
+}
+
+TEST(TableNumbers, FixedFieldValuesAreThoseOfTheirTexts) {
+    // fixednavalue gives what resultnumber reads from the text putfixedna writes, over
+    // random floats of every size, ties at every number of decimals, NA texts, values
+    // rounding to zero, NaN and infinities.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::uniform_real_distribution<double> usual(-20000.0, 20000.0);
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 9999.0f,
+                                 -9999.0f,
+                                 0.99995f,
+                                 9999.5f,
+                                 19999.0f,
+                                 -0.00004f,
+                                 0.00005f,
+                                 1e8f,
+                                 3e38f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()};
+    for (int k = 0; k < 20000; ++k) {
+        values.push_back(std::bit_cast<float>(bits(random)));
+        values.push_back(static_cast<float>(usual(random)));
+        values.push_back(static_cast<float>(std::round(usual(random) * 8.0) / 8.0 + 0.5 / 8));
+    }
+    for (const float v : values) {
+        for (int d = 0; d <= 6; ++d) {
+            char text[maxfloatfixedna];
+            const char* end = putfixedna(text, v, 7, d);
+            const double expected =
+                resultnumber(std::string_view(text, static_cast<std::size_t>(end - text)));
+            const double got = fixednavalue(v, d);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+                << v << " " << d << " " << std::string_view(text, end - text);
+        }
+    }
 }
 
 TEST(ResultColumns, TextsAreValidUtf8AndFitsTextsAscii) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/starfields.h"
+#include "common/tableformats.h"
 #include "stromgren/filerun.h"
 #include "stromgren/starfiles.h"
 #include "testutil.h"
@@ -335,5 +336,60 @@ TEST(FileRun, BadFieldsGiveNoResultFromNothing) {
             EXPECT_FALSE(isnumber(f[k])) << "line " << i + 2 << " column " << out[0][k];
         }
         EXPECT_NE(f[29].find("file read ERROR: none numerical character; "), std::string::npos);
+    }
+}
+
+// A run into a FITS table makes its rows from the reduced stars' values: the file is the
+// one made from the lines of the same run into a comma-separated file, for good and bad
+// stars, stars out of the input limits, names that the line quotes (a comma) or that hold
+// a double quote, warnings longer than their column, with and without errors, on one and
+// on three threads.
+TEST(FileRun, TableRowsFromValuesAreThoseOfTheResultLines) {
+    testutil::scratchdir dir;
+    std::string input = head;
+    for (int i = 0; i < 300; ++i) {
+        std::string star = i % 4 == 0 ? f5 : i % 4 == 1 ? a5 : i % 4 == 2 ? g2 : bad;
+        const std::string name = star.substr(0, star.find(','));
+        const std::string renamed = i % 7 == 3   ? "\"HD " + std::to_string(i) + ", A\""
+                                    : i % 7 == 5 ? "HD \"" + std::to_string(i) + "\""
+                                                 : name + " " + std::to_string(i);
+        star.replace(0, name.size(), renamed);
+        if (i % 11 == 4)
+            star = "no m1,7.4,0.01,0.29,0.005,9999,0.005,0.45,0.007,2.66,0.005,F5V,0,0,15\n";
+        input += star;
+    }
+    const std::string in = dir.write("in.csv", input);
+    std::string error;
+    tablesettings table;
+    table.values = {{"program", "test"}};
+    table.warningtexts = {"out of calibration"};
+    for (const bool errors : {false, true}) {
+        filerunsettings s;
+        s.inputfile = in;
+        s.groups.fill(true);
+        s.settings.errorcalc = errors;
+        s.outputfile = (dir.path() / "out.csv").string();
+        ASSERT_EQ(processstromgrenfile(s, {}).status, filerunstatus::done);
+        const auto csvlines = lines(testutil::readfile(s.outputfile));
+        const std::string fromlines = (dir.path() / "lines.fits").string();
+        auto w =
+            opentablewriter(fromlines, tableformat::fits, tablesystem::stromgren, table, error);
+        ASSERT_TRUE(w) << error;
+        ASSERT_TRUE(w->begin(csvlines[0]));
+        for (std::size_t k = 1; k < csvlines.size(); ++k) ASSERT_TRUE(w->write(csvlines[k]));
+        ASSERT_TRUE(w->finish()) << w->error();
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, errors " + std::to_string(errors));
+            s.outputfile = (dir.path() / "values.fits").string();
+            s.threads = threads;
+            auto writer = opentablewriter(s.outputfile, tableformat::fits, tablesystem::stromgren,
+                                          table, error);
+            ASSERT_TRUE(writer) << error;
+            s.tables.writer = writer.get();
+            ASSERT_EQ(processstromgrenfile(s, {}).status, filerunstatus::done);
+            ASSERT_TRUE(writer->finish());
+            s.tables.writer = nullptr;
+            EXPECT_TRUE(testutil::readfile(s.outputfile) == testutil::readfile(fromlines));
+        }
     }
 }
