@@ -663,6 +663,13 @@ double fixednavaluetext(float value, int decimals) {
     return resultnumber(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
+double fixednavaluetext(double value, int decimals) {
+    thread_local std::string text;
+    text.clear();
+    appendfixedna(text, static_cast<long double>(value), 0, decimals);
+    return resultnumber(text);
+}
+
 void binaryrow::start(const binarylayout& layout, std::string& rows) {
     layout_ = layout;
     rowbytes_ = layout_.rowbytes();
@@ -698,6 +705,13 @@ void binaryrow::widen(std::size_t column, std::size_t length) {
     rows_->swap(spare_);
     row_ = count_ * rowbytes_;
     end_ = row_ + rowbytes_;
+}
+
+void binaryrow::numbertext(double value, int width, int decimals) {
+    if (column_ >= layout_.kinds.size()) return;
+    std::string text;
+    appendfixedna(text, static_cast<long double>(value), width, decimals);
+    puttext(text);
 }
 
 void binaryrow::numbertext(float value, int width, int decimals) {

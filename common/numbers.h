@@ -144,8 +144,15 @@ class linefields {
         line_ += first;
         text(second);
     }
+    // The field appendfixedna(value, width, decimals) writes for a double.
+    void number(double value, int width, int decimals) {
+        appendfixedna(line_, static_cast<long double>(value), width, decimals);
+        line_ += ',';
+    }
     void empty() { line_ += ','; }
     void na() { line_ += "NA,"; }
+    // A last field, without a comma after it.
+    void last(std::string_view field) { line_ += field; }
 
   private:
     std::string& line_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -236,6 +237,9 @@ struct binarylayout {
 double fixednavalue(float value, int decimals);
 // fixednavalue by way of the field's text (any value).
 double fixednavaluetext(float value, int decimals);
+// The same for the field appendfixedna(value, w, decimals) writes for a double.
+double fixednavalue(double value, int decimals);
+double fixednavaluetext(double value, int decimals);
 
 // Makes the rows of a binary result table, one field after the other in the order of the
 // result line's fields, with the values the fields' texts would give: a number as
@@ -272,6 +276,15 @@ class binaryrow {
     void numbers(std::initializer_list<fixedfield> fields) {
         for (const fixedfield& f : fields) number(f.value, f.width, f.decimals);
     }
+    // The field appendfixedna(value, width, decimals) writes for a double.
+    void number(double value, int width, int decimals) {
+        if (column_ < layout_.kinds.size() &&
+            layout_.kinds[column_] == binarylayout::kind::number) {
+            putnumber(fixednavalue(value, decimals));
+        } else {
+            numbertext(value, width, decimals);
+        }
+    }
     // A field as the line holds it (a number column reads it as resultnumber does).
     void text(std::string_view field);
     // A field made of two texts one after the other.
@@ -279,6 +292,8 @@ class binaryrow {
     // An empty field, and the field "NA".
     void empty();
     void na();
+    // A last field (the line has no comma after it).
+    void last(std::string_view field) { text(field); }
     // Completes the row: the columns without a field are empty (NaN, blanks). False, with
     // the row taken away, when a text field holds a comma or a CR, or opens with a double
     // quote, where the line's fields are cut otherwise: the row must be made from the line.
@@ -300,6 +315,7 @@ class binaryrow {
         ++column_;
     }
     void numbertext(float value, int width, int decimals);
+    void numbertext(double value, int width, int decimals);
     void puttext(std::string_view text);
     void widen(std::size_t column, std::size_t length);
 
@@ -341,6 +357,42 @@ inline double fixednavalue(float value, int decimals) {
                     return std::numeric_limits<double>::quiet_NaN();
                 const double x = static_cast<double>(n) / powers[decimals];
                 return scaled < 0.0 && n != 0 ? -x : x;  // a value rounding to zero has no sign
+            }
+        }
+    }
+    return fixednavaluetext(value, decimals);
+}
+
+inline double fixednavalue(double value, int decimals) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000};
+    static constexpr std::uint64_t reciprocal[] = {1ull << 40, 109951162778ull, 10995116278ull,
+                                                   1099511628ull, 109951163ull};
+    if (decimals >= 0 && decimals <= 4) {
+        // The exact product value 10^d is p + e (e exact, by a fused multiply-add); the
+        // text rounds it to an integer n, ties to even. p rounded to the nearest integer n0
+        // leaves r = |p| - n0 exactly, a multiple of the unit of p: below 2^52, either
+        // |r| < 1/2, and then |r + e| < 1/2 too (|e| is at most half a unit), or p lies
+        // halfway, and e decides the side (none: the tie, which n0 takes to even).
+        const double p = value * powers[decimals];
+        const double magnitude = p < 0.0 ? -p : p;
+        if (magnitude < 1e8) {
+            const double e = std::fma(value, powers[decimals], -p);
+            const double towards = p < 0.0 ? -e : e;  // e on the side of the magnitude
+            constexpr double two52 = 4503599627370496.0;
+            double rounded = (magnitude + two52) - two52;
+            const double r = magnitude - rounded;
+            if ((r == 0.5 || r == -0.5) && towards != 0.0) {
+                rounded = towards > 0.0 ? magnitude + 0.5 : magnitude - 0.5;
+            }
+            const auto n = static_cast<std::uint32_t>(rounded);
+            const std::uint32_t ten = tens[decimals];
+            if (n < 10000u * ten) {
+                const auto whole = static_cast<std::uint32_t>((n * reciprocal[decimals]) >> 40);
+                if (whole == 9999 || (decimals == 4 && n - whole * ten == 9999))
+                    return std::numeric_limits<double>::quiet_NaN();
+                const double x = static_cast<double>(n) / powers[decimals];
+                return p < 0.0 && n != 0 ? -x : x;
             }
         }
     }

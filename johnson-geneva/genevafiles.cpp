@@ -7,6 +7,7 @@
 #include "common/batchio.h"
 #include "common/numbers.h"
 #include "common/starfields.h"
+#include "common/tableformats.h"
 
 namespace quorvel {
 
@@ -75,23 +76,27 @@ void reducegenevafilestar(stargenevainfo& star) {
     }
 }
 
+template <class Fields>
+void putgenevafields(Fields& out, const stargenevainfo& s) {
+    out.text(s.name);
+    for (double v : {s.uband, s.vband, s.b1band, s.b2band, s.v1band, s.gband, s.eb2v1})
+        out.number(v, 7, 4);
+    out.text(s.sptyp.sptype);
+    for (double v : {s.d, s.m2, s.x, s.y, s.z, s.dv1g, s.pt}) out.number(v, 7, 4);
+    out.number(s.pg, 7, 3);
+    out.number(s.teff, 7, 0);
+    out.number(s.eteff, 7, 0);
+    for (double v : {s.logg, s.elogg, s.feh, s.efeh}) out.number(v, 7, 4);
+    out.last(genevawarningline(s.warnings));
+}
+template void putgenevafields(linefields&, const stargenevainfo&);
+template void putgenevafields(binaryrow&, const stargenevainfo&);
+
 std::string formatstarlinegeneva(const stargenevainfo& s) {
     std::string line;
     line.reserve(256);
-    auto add = [&line](const std::string& text) {
-        line += text;
-        line += ',';
-    };
-    auto num = [&add](double value, int decimals) { add(fixedna(value, 7, decimals)); };
-    add(s.name);
-    for (double v : {s.uband, s.vband, s.b1band, s.b2band, s.v1band, s.gband, s.eb2v1}) num(v, 4);
-    add(s.sptyp.sptype);
-    for (double v : {s.d, s.m2, s.x, s.y, s.z, s.dv1g, s.pt}) num(v, 4);
-    num(s.pg, 3);
-    num(s.teff, 0);
-    num(s.eteff, 0);
-    for (double v : {s.logg, s.elogg, s.feh, s.efeh}) num(v, 4);
-    line += genevawarningline(s.warnings);
+    linefields fields(line);
+    putgenevafields(fields, s);
     return line;
 }
 

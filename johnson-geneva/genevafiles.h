@@ -49,6 +49,9 @@ void reducegenevafilestar(stargenevainfo& star);
 // decimals, pG with three, all others with four; a number whose text contains "9999"
 // is written "NA".
 std::string formatstarlinegeneva(const stargenevainfo& star);
+// The same fields given to a field writer (linefields or binaryrow).
+template <class Fields>
+void putgenevafields(Fields& out, const stargenevainfo& star);
 
 // Appends a star's result line to info.outfilename (CR LF line ends). Sets info.header
 // to genevafileheader; the file is begun afresh with that header line when it does not

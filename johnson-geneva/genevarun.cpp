@@ -101,6 +101,21 @@ class genevarun : public runsystem {
         readgenevafields(info, star);
         reducegenevafilestar(star);
         line = formatstarlinegeneva(star);
+        return outcome(star, flags);
+    }
+    bool writesrows() const override { return true; }
+    recordoutcome reducerow(dateiinfo& info, const fieldnumbers* numbers, binaryrow& row,
+                            recordflags& flags) const override {
+        (void)numbers;  // (no fields are taken as numbers)
+        thread_local stargenevainfo star;
+        initstargeneva(star);
+        readgenevafields(info, star);
+        reducegenevafilestar(star);
+        putresultrow(row, [&](auto& fields) { putgenevafields(fields, star); });
+        return outcome(star, flags);
+    }
+    // What the summary counts for a reduced star.
+    static recordoutcome outcome(const stargenevainfo& star, recordflags& flags) {
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
                                     [](const auto& w) { return w.raised; });
         flags.noresult = star.teff == 9999.0;

@@ -20,6 +20,19 @@ class johnsonrun : public runsystem {
         thread_local starUBVinfo star;
         reducejohnsonline(info, star);
         line = formatubvline(star, run_.calibration);
+        return outcome(star, flags);
+    }
+    bool writesrows() const override { return true; }
+    recordoutcome reducerow(dateiinfo& info, const fieldnumbers* numbers, binaryrow& row,
+                            recordflags& flags) const override {
+        (void)numbers;  // (no fields are taken as numbers)
+        thread_local starUBVinfo star;
+        reducejohnsonline(info, star);
+        putresultrow(row, [&](auto& fields) { putubvfields(fields, star, run_.calibration); });
+        return outcome(star, flags);
+    }
+    // What the summary counts for a reduced star.
+    static recordoutcome outcome(const starUBVinfo& star, recordflags& flags) {
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
                                     [](const auto& w) { return w.raised; }) ||
                         star.outofrange != 0 || star.outoflimits != 0;

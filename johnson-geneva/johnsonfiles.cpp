@@ -4,6 +4,7 @@
 
 #include "common/numbers.h"
 #include "common/starfields.h"
+#include "common/tableformats.h"
 #include "johnson-geneva/johnsoncalib.h"
 #include "johnson-geneva/johnsoncombine.h"
 
@@ -37,23 +38,31 @@ std::string ubvfileheader(int calibration) {
     return header;
 }
 
+template <class Fields>
+void putubvfields(Fields& out, const starUBVinfo& s, int calibration) {
+    out.text(s.name);
+    out.numbers({{s.bmag, 7, 4},
+                 {s.vmag, 7, 4},
+                 {s.rmag, 7, 4},
+                 {s.imag, 7, 4},
+                 {s.jmag, 7, 4},
+                 {s.hmag, 7, 4},
+                 {s.kmag, 7, 4}});
+    for (int c = 0; c < ubvcolourcount; ++c) out.number(ubvcolourvalue(s, c), 7, 4);
+    for (int c : calibrationcolours(calibration)) out.number(ubvtemperature(s, c), 7, 0);
+    out.numbers({{s.logg, 7, 4}, {s.radius, 7, 4}});
+    out.text(s.sptyp.sptype);
+    out.text(genevawarningline(s.warnings), ubvrangewarnings(s));
+    out.numbers({{s.teffcombined, 7, 0}, {s.eteffcombined, 7, 0}});
+}
+template void putubvfields(linefields&, const starUBVinfo&, int);
+template void putubvfields(binaryrow&, const starUBVinfo&, int);
+
 std::string formatubvline(const starUBVinfo& s, int calibration) {
     std::string line;
     line.reserve(200);
-    const auto add = [&line](const std::string& text) {
-        line += text;
-        line += ',';
-    };
-    add(s.name);
-    for (float m : {s.bmag, s.vmag, s.rmag, s.imag, s.jmag, s.hmag, s.kmag}) add(fixedna(m, 7, 4));
-    for (int c = 0; c < ubvcolourcount; ++c) add(fixedna(ubvcolourvalue(s, c), 7, 4));
-    for (int c : calibrationcolours(calibration)) add(fixedna(ubvtemperature(s, c), 7, 0));
-    add(fixedna(s.logg, 7, 4));
-    add(fixedna(s.radius, 7, 4));
-    add(s.sptyp.sptype);
-    add(genevawarningline(s.warnings) + ubvrangewarnings(s));
-    add(fixedna(s.teffcombined, 7, 0));
-    add(fixedna(s.eteffcombined, 7, 0));
+    linefields fields(line);
+    putubvfields(fields, s, calibration);
     return line;
 }
 

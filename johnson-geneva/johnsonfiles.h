@@ -20,6 +20,9 @@ std::string ubvfileheader(int calibration);
 // type and the raised warnings (in the order 1 to 5, then ubvrangewarnings) as texts;
 // then the combined Teff and its error in fixed 7.0.
 std::string formatubvline(const starUBVinfo& star, int calibration);
+// The same fields given to a field writer (linefields or binaryrow).
+template <class Fields>
+void putubvfields(Fields& out, const starUBVinfo& star, int calibration);
 
 // Forms the colours of a file star from its magnitudes: B-V, V-R, V-I, V-J, V-H, V-K,
 // each only when neither of its magnitudes holds the no-value marker 9999 (otherwise

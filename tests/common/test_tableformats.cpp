@@ -1013,6 +1013,48 @@ TEST(TableNumbers, FixedFieldValuesAreThoseOfTheirTexts) {
     }
 }
 
+TEST(TableNumbers, FixedFieldValuesOfDoublesAreThoseOfTheirTexts) {
+    // The same for doubles, whose scaled values are not exact: the product's rounding
+    // error decides values next to a tie; exact ties go to even.
+    std::mt19937_64 random(13);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::uniform_real_distribution<double> usual(-20000.0, 20000.0);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  9999.0,
+                                  0.99995,
+                                  9999.5,
+                                  2.5,
+                                  3.5,
+                                  -2.5,
+                                  0.125,
+                                  0.375,
+                                  1e300,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity()};
+    for (int k = 0; k < 20000; ++k) {
+        values.push_back(std::bit_cast<double>(bits(random)));
+        values.push_back(usual(random));
+        // Halves of every decimal place, and the doubles on either side of them.
+        const double tie = (std::round(usual(random) * 1e4) + 0.5) / std::pow(10.0, k % 5);
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 0.0));
+        values.push_back(std::nextafter(tie, 1e9));
+        // Exact ties at k % 5 decimals: odd / 2^(d + 1) times 10^d is a half-integer.
+        values.push_back(std::ldexp(2.0 * std::round(usual(random)) + 1.0, -(k % 5 + 1)));
+    }
+    for (const double v : values) {
+        for (int d = 0; d <= 6; ++d) {
+            std::string text;
+            appendfixedna(text, static_cast<long double>(v), 7, d);
+            const double expected = resultnumber(text);
+            const double got = fixednavalue(v, d);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+                << v << " " << d << " " << text;
+        }
+    }
+}
+
 TEST(ResultColumns, TextsAreValidUtf8AndFitsTextsAscii) {
     resultcolumn name;
     name.csvname = "Name";
