@@ -723,8 +723,10 @@ void binaryrow::numbertext(float value, int width, int decimals) {
 
 void binaryrow::text(std::string_view field) {
     // The line cuts such a field otherwise (or, for a CR, ends there).
-    if (!field.empty() && field[0] == '"') needsline_ = true;
-    for (const char c : field) needsline_ |= c == ',' || c == '\r';
+    if (!field.empty() &&
+        (field[0] == '"' || std::memchr(field.data(), ',', field.size()) != nullptr ||
+         std::memchr(field.data(), '\r', field.size()) != nullptr))
+        needsline_ = true;
     if (column_ >= layout_.kinds.size()) return;
     if (layout_.kinds[column_] == binarylayout::kind::number) {
         putnumber(resultnumber(field));

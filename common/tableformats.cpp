@@ -1094,7 +1094,8 @@ std::uint32_t warningbits(std::string_view text, const std::vector<std::string>&
         std::size_t best = texts.size(), bestlength = 0;
         for (std::size_t k = 0; k < texts.size() && k < 32; ++k) {
             const std::string& t = texts[k];
-            if (!t.empty() && t.size() > bestlength && text.compare(at, t.size(), t) == 0) {
+            if (!t.empty() && t[0] == text[at] && t.size() > bestlength &&
+                text.compare(at, t.size(), t) == 0) {
                 best = k;
                 bestlength = t.size();
             }
