@@ -108,8 +108,9 @@ const char* findlineend(const char* p, const char* end) {
     return p;
 }
 
-// What the reduction of a record makes: a result line appended to the block's output, or
-// a table row (typed blocks).
+// What the reduction of a record makes: a result line appended to the block's output
+// (linemaker), or a table row (rowmaker, typed blocks); end() is where the block's
+// results end (bytes of lines, or rows).
 class linemaker {
   public:
     linemaker(block& b, const runsystem& system) : b_(b), system_(system) {}
@@ -148,8 +149,8 @@ class rowmaker {
 
 // Completes the entry of one record and reduces it (numbers: the fields read from a table
 // already, or null): a record whose fields are all empty (and that has no number read from
-// a table) is a blank record; otherwise make() gives
-// its outcome and result. Returned: whether the record was a star.
+// a table) is a blank record; otherwise make() gives its outcome and result. Returned:
+// whether the record was a star.
 template <class Maker>
 bool reducerecord(block& b, entry& e, dateiinfo& info, const fieldnumbers* numbers,
                   const Maker& make) {
@@ -380,6 +381,8 @@ class runner {
     bool quit_ = false;
     std::vector<std::thread> workers_;
     std::atomic<std::size_t> rowroom_{0};  // bytes of table rows a block may need
+    std::mutex rowmutex_;
+    std::vector<std::uint32_t> widest_;  // widths of the widest rows made so far
 };
 
 bool runner::openinput() {
@@ -697,8 +700,14 @@ void runner::work(block& b) {
     }
     thread_local binaryrow row;
     if (files_.writer && files_.writer->encodes() && files_.writer->rowlayout(b.rowlayout)) {
-        // Room for as many rows as a block has needed so far, taken at once rather than
-        // grown step by step (each step copies the rows and touches fresh memory).
+        // Rows as wide as any block has made them so far (the file widens when they are
+        // written), in room for as many rows as a block has needed, taken at once rather
+        // than grown step by step (each step copies the rows and touches fresh memory).
+        {
+            const std::lock_guard lock(rowmutex_);
+            for (std::size_t c = 0; c < widest_.size() && c < b.rowlayout.widths.size(); ++c)
+                b.rowlayout.widths[c] = std::max(b.rowlayout.widths[c], widest_[c]);
+        }
         if (const std::size_t room = rowroom_.load(std::memory_order_relaxed); b.rows.size() < room)
             b.rows.resize(room);
         row.start(b.rowlayout, b.rows);
@@ -724,6 +733,12 @@ void runner::work(block& b) {
         b.rowcount = row.count();
         b.rowlayout = row.layout();
         b.encoded = true;
+        {
+            const std::lock_guard lock(rowmutex_);
+            if (widest_.size() < b.rowlayout.widths.size()) widest_.resize(b.rowlayout.widths.size());
+            for (std::size_t c = 0; c < b.rowlayout.widths.size(); ++c)
+                widest_[c] = std::max(widest_[c], b.rowlayout.widths[c]);
+        }
         const std::size_t used = b.rowcount * b.rowlayout.rowbytes();
         std::size_t room = rowroom_.load(std::memory_order_relaxed);
         while (used + used / 8 > room &&
