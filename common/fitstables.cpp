@@ -693,8 +693,12 @@ void binaryrow::puttext(std::string_view field) {
 
 void binaryrow::widen(std::size_t column, std::size_t length) {
     const binarylayout before = layout_;
-    layout_.widths[column] =
-        static_cast<std::uint32_t>(std::max<std::size_t>(length, 2 * layout_.widths[column]));
+    // Doubled until the text fits: a column's widths are its first width times a power of
+    // two, so the width a run ends with is the one its longest text needs, whichever
+    // blocks widened it first.
+    std::size_t width = std::max<std::size_t>(layout_.widths[column], 1);
+    while (width < length) width *= 2;
+    layout_.widths[column] = static_cast<std::uint32_t>(width);
     rowbytes_ = layout_.rowbytes();
     // The rows made so far and the row being made, padded to the new width.
     // Into the room of the buffer given up at the last widening, as many rows as before.

@@ -245,8 +245,8 @@ double fixednavaluetext(double value, int decimals);
 // result line's fields, with the values the fields' texts would give: a number as
 // resultnumber reads its text, a text as resulttext gives it in ASCII (a region "NA"
 // empty), the warning bits as warningbits reads the warnings text. A text longer than its
-// column widens the column (twice its width, or the text's length when longer) and pads
-// the rows made before. The field calls match those of linefields (common/numbers.h), so
+// column widens the column (its width doubled until the text fits) and pads the rows made
+// before. The field calls match those of linefields (common/numbers.h), so
 // one template writes a system's result line and its table row.
 class binaryrow {
   public:

@@ -905,7 +905,7 @@ TEST(TableWriters, FitsRowsMadeOnWorkersAreThoseOfWrite) {
     makers[1].start(layout, rows[1]);
     for (std::size_t k = 0; k < lines.size(); ++k) makers[k < 7 ? 0 : 1].line(lines[k]);
     EXPECT_EQ(makers[0].layout().widths, layout.widths);
-    EXPECT_EQ(makers[1].layout().widths[0], 40u);                     // the long name
+    EXPECT_EQ(makers[1].layout().widths[0], 64u);  // the long name (40 characters)
     EXPECT_EQ(makers[1].layout().widths[29], 2 * layout.widths[29]);  // the warnings
     ASSERT_TRUE(w->begin(stromgrenheader));
     for (int k = 0; k < 2; ++k)
