@@ -21,9 +21,9 @@ bool blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-}  // namespace
-
-void readgenevafields(dateiinfogeneva& info, stargenevainfo& star) {
+// readgenevafields with the numeric fields read by number(column).
+template <class Reader>
+void fillgenevastar(const dateiinfogeneva& info, stargenevainfo& star, const Reader& number) {
     if (info.endoffile) star.endoffile = true;
     star.name = info.fields[1];
     struct {
@@ -34,12 +34,11 @@ void readgenevafields(dateiinfogeneva& info, stargenevainfo& star) {
                          {6, &stargenevainfo::v1band}, {7, &stargenevainfo::gband},
                          {8, &stargenevainfo::eb2v1},  {9, &stargenevainfo::feh}};
     for (const auto& c : columns) {
-        const std::string& text = info.fields[c.column];
-        if (c.column == 8 && blank(text)) {
+        if (c.column == 8 && blank(info.fields[c.column])) {
             star.eb2v1 = 0.0;  // an empty E(B2-V1) is no reddening
             continue;
         }
-        const fieldvalue f = readnumericfield(text);
+        const fieldvalue f = number(c.column);
         if (f.kind == fieldkind::number) {
             star.*(c.field) = static_cast<double>(f.number);
         } else {
@@ -47,6 +46,21 @@ void readgenevafields(dateiinfogeneva& info, stargenevainfo& star) {
             star.warnings[3].raised = true;
         }
     }
+}
+
+}  // namespace
+
+void readgenevafields(dateiinfogeneva& info, stargenevainfo& star) {
+    fillgenevastar(info, star,
+                   [&info](int column) { return readnumericfield(info.fields[column]); });
+}
+
+void readgenevafields(dateiinfogeneva& info, const fieldnumbers& numbers, stargenevainfo& star) {
+    fillgenevastar(info, star, [&info, &numbers](int column) {
+        return ((genevanumberfields >> (column - 1)) & 1u) != 0 && numbers.has(column)
+                   ? numbers.value[static_cast<std::size_t>(column - 1)]
+                   : readnumericfield(info.fields[column]);
+    });
 }
 
 void readstarlinegeneva(dateiinfogeneva& info, stargenevainfo& star) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/batchio.h"  // outputerror
+#include "common/tableformats.h"
 #include "common/tables.h"
 #include "johnson-geneva/genevastar.h"
 
@@ -36,6 +37,21 @@ void readstarlinegeneva(dateiinfogeneva& info, stargenevainfo& star, linereader&
 // Cleans the fields of the line just read and fills the star from them, as
 // readstarlinegeneva does after reading.
 void readgenevafields(dateiinfogeneva& info, stargenevainfo& star);
+
+// The fields of a Geneva star-file line that are read with readnumericfield alone (bit
+// f - 1 for field f): the six indices (2 to 7) and [M/H] (9), each in extended precision.
+// E(B2-V1) (8) is not among them: a blank text there is no reddening, which its number
+// cannot tell from a text without digits.
+inline constexpr std::uint32_t genevanumberfields = 0x17Eu;
+
+// readgenevafields with some fields already read (a typed table column).
+//
+// Given:     info     fields (a field in numbers.mask has an empty text), endoffile
+//            numbers  numbers.value[f - 1] for each field f of genevanumberfields in
+//                     numbers.mask, as readnumericfield reads its text; the other fields
+//                     are read from their texts
+// Returned:  star     as readgenevafields fills it from the fields with their texts
+void readgenevafields(dateiinfogeneva& info, const fieldnumbers& numbers, stargenevainfo& star);
 
 // Reduces a star read from a file: nothing when an index, E(B2-V1) or [M/H] has no
 // value (9999); otherwise warning 2 when B2 - V1 - E(B2-V1) > 0.5 (the limit of the

@@ -97,20 +97,15 @@ class genevarun : public runsystem {
     std::string header() const override { return genevafileheader; }
     recordoutcome reduce(dateiinfo& info, std::string& line, recordflags& flags) const override {
         thread_local stargenevainfo star;
-        initstargeneva(star);
-        readgenevafields(info, star);
-        reducegenevafilestar(star);
+        reducestar(info, nullptr, star);
         line = formatstarlinegeneva(star);
         return outcome(star, flags);
     }
     bool writesrows() const override { return true; }
     recordoutcome reducerow(dateiinfo& info, const fieldnumbers* numbers, binaryrow& row,
                             recordflags& flags) const override {
-        (void)numbers;  // (no fields are taken as numbers)
         thread_local stargenevainfo star;
-        initstargeneva(star);
-        readgenevafields(info, star);
-        reducegenevafilestar(star);
+        reducestar(info, numbers, star);
         putresultrow(row, [&](auto& fields) { putgenevafields(fields, star); });
         return outcome(star, flags);
     }
@@ -120,6 +115,29 @@ class genevarun : public runsystem {
                                     [](const auto& w) { return w.raised; });
         flags.noresult = star.teff == 9999.0;
         return recordoutcome::line;
+    }
+    // A star of a table row whose indices and [M/H] are handed over already read: the same
+    // star, line and flags as reduce() gives for the row's line.
+    std::uint32_t numberfields() const override { return genevanumberfields; }
+    recordoutcome reducenumbers(dateiinfo& info, const fieldnumbers& numbers, std::string& line,
+                                recordflags& flags) const override {
+        thread_local stargenevainfo star;
+        reducestar(info, &numbers, star);
+        line = formatstarlinegeneva(star);
+        return outcome(star, flags);
+    }
+
+  private:
+    // The star of a line read and reduced (numbers: the fields handed over already read, or
+    // null).
+    static void reducestar(dateiinfo& info, const fieldnumbers* numbers, stargenevainfo& star) {
+        initstargeneva(star);
+        if (numbers) {
+            readgenevafields(info, *numbers, star);
+        } else {
+            readgenevafields(info, star);
+        }
+        reducegenevafilestar(star);
     }
 };
 

@@ -25,9 +25,8 @@ class johnsonrun : public runsystem {
     bool writesrows() const override { return true; }
     recordoutcome reducerow(dateiinfo& info, const fieldnumbers* numbers, binaryrow& row,
                             recordflags& flags) const override {
-        (void)numbers;  // (no fields are taken as numbers)
         thread_local starUBVinfo star;
-        reducejohnsonline(info, star);
+        reducejohnsonline(info, numbers, star);
         putresultrow(row, [&](auto& fields) { putubvfields(fields, star, run_.calibration); });
         return outcome(star, flags);
     }
@@ -41,13 +40,32 @@ class johnsonrun : public runsystem {
         flags.noresult = !anyteff;
         return recordoutcome::line;
     }
+    // A star of a table row whose magnitudes, [Fe/H] and E(B-V) are handed over already
+    // read: the same star, line and flags as reduce() gives for the row's line.
+    std::uint32_t numberfields() const override { return ubvnumberfields; }
+    std::uint32_t singlefields() const override { return ubvsinglefields; }
+    recordoutcome reducenumbers(dateiinfo& info, const fieldnumbers& numbers, std::string& line,
+                                recordflags& flags) const override {
+        thread_local starUBVinfo star;
+        reducejohnsonline(info, &numbers, star);
+        line = formatubvline(star, run_.calibration);
+        return outcome(star, flags);
+    }
     bool advanceeachline() const override { return true; }
 
-    // One line read into a star and reduced.
+    // One line read into a star and reduced (numbers: the fields handed over already read,
+    // or null).
     void reducejohnsonline(dateiinfo& info, starUBVinfo& star) const {
+        reducejohnsonline(info, nullptr, star);
+    }
+    void reducejohnsonline(dateiinfo& info, const fieldnumbers* numbers, starUBVinfo& star) const {
         star.calibration = run_.calibration;
         star.giant = run_.giant ? 1 : 0;
-        reducefilestarubv(info, star, run_.ebv);
+        if (numbers) {
+            reducefilestarubv(info, *numbers, star, run_.ebv);
+        } else {
+            reducefilestarubv(info, star, run_.ebv);
+        }
     }
 
   private:

@@ -96,11 +96,10 @@ void sptypfilestarubv(starUBVinfo& star) {
 
 namespace {
 
-// An optional column of a file star: the value; def when the column is empty, holds no
-// digit or holds 9999; 9999 with warning 3 (and bad set) when it holds digits that are
-// not one number.
-float optionalcolumn(const std::string& text, float def, starUBVinfo& star, bool& bad) {
-    const fieldvalue f = readnumericfield(text);
+// An optional column of a file star, as read (f): the value; def when the column is empty,
+// holds no digit or holds 9999; 9999 with warning 3 (and bad set) when it holds digits that
+// are not one number.
+float optionalcolumn(const fieldvalue& f, float def, starUBVinfo& star, bool& bad) {
     if (f.kind == fieldkind::missing || (f.kind == fieldkind::number && f.value == novalue)) {
         return def;
     }
@@ -112,18 +111,37 @@ float optionalcolumn(const std::string& text, float def, starUBVinfo& star, bool
     return f.value;
 }
 
-}  // namespace
-
-void reducefilestarubv(dateiinfoUBV& info, starUBVinfo& star, float ebv) {
+// reducefilestarubv with the magnitudes read by readfields() and columns 10 and 11 by
+// number(column).
+template <class Fields, class Reader>
+void reducestar(starUBVinfo& star, float ebv, const Fields& readfields, const Reader& number) {
     initstarubv(star);
     resetgenevawarnings(star.warnings);
-    readubvfields(info, star);
+    readfields();
     bool badfeh = false;
-    star.feh = optionalcolumn(info.fields[10], 0.0f, star, badfeh);
-    star.ebv = optionalcolumn(info.fields[11], ebv, star, star.ebvunreadable);
+    star.feh = optionalcolumn(number(10), 0.0f, star, badfeh);
+    star.ebv = optionalcolumn(number(11), ebv, star, star.ebvunreadable);
     ubvcoloursfrommagnitudes(star);
     reduceubv(star, true);
     sptypfilestarubv(star);
+}
+
+}  // namespace
+
+void reducefilestarubv(dateiinfoUBV& info, starUBVinfo& star, float ebv) {
+    reducestar(
+        star, ebv, [&info, &star] { readubvfields(info, star); },
+        [&info](int column) { return readnumericfield(info.fields[column]); });
+}
+
+void reducefilestarubv(dateiinfoUBV& info, const fieldnumbers& numbers, starUBVinfo& star,
+                       float ebv) {
+    reducestar(
+        star, ebv, [&info, &numbers, &star] { readubvfields(info, numbers, star); },
+        [&info, &numbers](int column) {
+            return numbers.has(column) ? numbers.value[static_cast<std::size_t>(column - 1)]
+                                       : readnumericfield(info.fields[column]);
+        });
 }
 
 }  // namespace quorvel

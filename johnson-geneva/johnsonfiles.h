@@ -49,4 +49,10 @@ void sptypfilestarubv(starUBVinfo& star);
 //                  reduceubv with the input limits, spectral type (sptypfilestarubv).
 void reducefilestarubv(dateiinfoUBV& info, starUBVinfo& star, float ebv);
 
+// reducefilestarubv of a star whose fields in numbers.mask (of ubvnumberfields) are given
+// already read, as readubvfields(info, numbers, star) takes them: the same star as from
+// the fields with their texts.
+void reducefilestarubv(dateiinfoUBV& info, const fieldnumbers& numbers, starUBVinfo& star,
+                       float ebv);
+
 }  // namespace quorvel

@@ -57,7 +57,11 @@ void initstarubv(starUBVinfo& star) {
     star.outoflimits = 0;
 }
 
-void readubvfields(dateiinfoUBV& info, starUBVinfo& star) {
+namespace {
+
+// readubvfields with the numeric fields read by number(column).
+template <class Reader>
+void fillubvstar(const dateiinfoUBV& info, starUBVinfo& star, const Reader& number) {
     if (info.endoffile) star.endoffile = true;
     star.name = info.fields[1];
     float starUBVinfo::*const columns[] = {
@@ -65,11 +69,24 @@ void readubvfields(dateiinfoUBV& info, starUBVinfo& star) {
         &starUBVinfo::jmag, &starUBVinfo::hmag, &starUBVinfo::kmag, &starUBVinfo::extra};
     int column = 2;
     for (float starUBVinfo::*field : columns) {
-        const fieldvalue f = readnumericfield(info.fields[column]);
+        const fieldvalue f = number(column);
         star.*field = f.value;
         if (f.kind != fieldkind::number) star.warnings[3].raised = true;
         ++column;
     }
+}
+
+}  // namespace
+
+void readubvfields(dateiinfoUBV& info, starUBVinfo& star) {
+    fillubvstar(info, star, [&info](int column) { return readnumericfield(info.fields[column]); });
+}
+
+void readubvfields(dateiinfoUBV& info, const fieldnumbers& numbers, starUBVinfo& star) {
+    fillubvstar(info, star, [&info, &numbers](int column) {
+        return numbers.has(column) ? numbers.value[static_cast<std::size_t>(column - 1)]
+                                   : readnumericfield(info.fields[column]);
+    });
 }
 
 void readstarlineubv(dateiinfoUBV& info, starUBVinfo& star) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/numbers.h"
+#include "common/tableformats.h"
 #include "common/tables.h"
 #include "johnson-geneva/errmessagegeneva.h"
 
@@ -110,5 +111,19 @@ void readstarlineubv(dateiinfoUBV& info, starUBVinfo& star, linereader& reader);
 // Cleans the fields of the line just read and fills the star from them, as
 // readstarlineubv does after reading.
 void readubvfields(dateiinfoUBV& info, starUBVinfo& star);
+
+// The fields of a Johnson star-file line that are read with readnumericfield alone, and of
+// which only the kind and the single-precision value are used (bit f - 1 for field f): the
+// magnitudes and the ninth column (2 to 9), [Fe/H] (10) and E(B-V) (11).
+inline constexpr std::uint32_t ubvnumberfields = 0x7FEu;
+inline constexpr std::uint32_t ubvsinglefields = ubvnumberfields;
+
+// readubvfields with some fields already read (a typed table column).
+//
+// Given:     info     fields (a field in numbers.mask has an empty text), endoffile
+//            numbers  numbers.value[f - 1] for each field f in numbers.mask, as
+//                     readnumericfield reads its text (only kind and value are used)
+// Returned:  star     as readubvfields fills it from the fields with their texts
+void readubvfields(dateiinfoUBV& info, const fieldnumbers& numbers, starUBVinfo& star);
 
 }  // namespace quorvel
