@@ -138,10 +138,7 @@ void reducefilestarubv(dateiinfoUBV& info, const fieldnumbers& numbers, starUBVi
                        float ebv) {
     reducestar(
         star, ebv, [&info, &numbers, &star] { readubvfields(info, numbers, star); },
-        [&info, &numbers](int column) {
-            return numbers.has(column) ? numbers.value[static_cast<std::size_t>(column - 1)]
-                                       : readnumericfield(info.fields[column]);
-        });
+        [&info, &numbers](int column) { return ubvfieldvalue(info, numbers, column); });
 }
 
 }  // namespace quorvel

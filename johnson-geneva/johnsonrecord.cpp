@@ -83,10 +83,8 @@ void readubvfields(dateiinfoUBV& info, starUBVinfo& star) {
 }
 
 void readubvfields(dateiinfoUBV& info, const fieldnumbers& numbers, starUBVinfo& star) {
-    fillubvstar(info, star, [&info, &numbers](int column) {
-        return numbers.has(column) ? numbers.value[static_cast<std::size_t>(column - 1)]
-                                   : readnumericfield(info.fields[column]);
-    });
+    fillubvstar(info, star,
+                [&info, &numbers](int column) { return ubvfieldvalue(info, numbers, column); });
 }
 
 void readstarlineubv(dateiinfoUBV& info, starUBVinfo& star) {

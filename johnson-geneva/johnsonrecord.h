@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/numbers.h"
+#include "common/starfields.h"
 #include "common/tableformats.h"
 #include "common/tables.h"
 #include "johnson-geneva/errmessagegeneva.h"
@@ -117,6 +118,14 @@ void readubvfields(dateiinfoUBV& info, starUBVinfo& star);
 // magnitudes and the ninth column (2 to 9), [Fe/H] (10) and E(B-V) (11).
 inline constexpr std::uint32_t ubvnumberfields = 0x7FEu;
 inline constexpr std::uint32_t ubvsinglefields = ubvnumberfields;
+
+// Field `column` of a Johnson star-file line as readnumericfield reads its text: the number
+// handed over in numbers.value[column - 1] when the field is in numbers.mask, otherwise its
+// text in info.fields read.
+inline fieldvalue ubvfieldvalue(const dateiinfoUBV& info, const fieldnumbers& numbers, int column) {
+    return numbers.has(column) ? numbers.value[static_cast<std::size_t>(column - 1)]
+                               : readnumericfield(info.fields[column]);
+}
 
 // readubvfields with some fields already read (a typed table column).
 //
