@@ -47,7 +47,7 @@ PY
 done
 echo "catalogues: $N lines each"
 declare -A ARGS=([stromgren]="--calibrations uvbybeta" [johnson]="--calibration ramirez" [geneva]="")
-declare -A RATIOS
+declare -A RATIOS WALLS
 run() {
     local system=$1 label=$2 input=$3 output=$4
     # shellcheck disable=SC2086
@@ -62,6 +62,7 @@ run() {
     awk -v l="$label" -v w="$wall" -v c="$cpu" -v w0="$csvwall" -v c0="$csvcpu" \
         'BEGIN { printf "  %-12s %5.2f s wall (x %.2f), %5.2f s processor (x %.2f)\n", l, w, w / w0, c, c / c0 }'
     RATIOS["$system $label"]+="$(awk -v c="$cpu" -v c0="$csvcpu" 'BEGIN { printf "%.3f", c / c0 }') "
+    WALLS["$system $label"]+="$(awk -v w="$wall" -v w0="$csvwall" 'BEGIN { printf "%.3f", w / w0 }') "
 }
 for pass in $(seq "$PASSES"); do
     for system in stromgren johnson geneva; do
@@ -73,10 +74,14 @@ for pass in $(seq "$PASSES"); do
         run "$system" "FITS -> FITS" "$system.fits" out2.fits
     done
 done
-echo "median processor time against CSV -> CSV, over $PASSES passes:"
+median() {
+    tr ' ' '\n' | sed '/^$/d' | sort -n |
+        awk '{ a[NR] = $1 } END { printf "x %.2f (%.2f-%.2f)", (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2), a[1], a[NR] }'
+}
+echo "medians over $PASSES passes against CSV -> CSV (range):"
 for system in stromgren johnson geneva; do
     for label in "FITS -> CSV" "CSV  -> FITS" "FITS -> FITS"; do
-        echo "${RATIOS["$system $label"]}" | tr ' ' '\n' | sed '/^$/d' | sort -n |
-            awk -v l="$system $label" '{ a[NR] = $1 } END { printf "  %-22s x %.2f (range %.2f-%.2f)\n", l, (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2), a[1], a[NR] }'
+        printf "  %-22s processor %s, wall %s\n" "$system $label" \
+            "$(echo "${RATIOS["$system $label"]}" | median)" "$(echo "${WALLS["$system $label"]}" | median)"
     done
 done
