@@ -735,7 +735,8 @@ void runner::work(block& b) {
         b.encoded = true;
         {
             const std::lock_guard lock(rowmutex_);
-            if (widest_.size() < b.rowlayout.widths.size()) widest_.resize(b.rowlayout.widths.size());
+            if (widest_.size() < b.rowlayout.widths.size())
+                widest_.resize(b.rowlayout.widths.size());
             for (std::size_t c = 0; c < b.rowlayout.widths.size(); ++c)
                 widest_[c] = std::max(widest_[c], b.rowlayout.widths[c]);
         }
