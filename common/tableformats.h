@@ -333,51 +333,62 @@ class binaryrow {
     bool needsline_ = false;
 };
 
-inline double fixednavalue(float value, int decimals) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4};
-    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000};
+namespace fixedfields {
+
+inline constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+inline constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000};
+
+// The number of the text of the integer n with d decimals (d <= 4), negative when asked
+// (a value rounding to zero has no sign), as resultnumber reads it by one correctly
+// rounded division; NaN for a text holding "9999". False for n >= 10^(4 + d), texts with
+// more than four digits before the point.
+inline bool decimalvalue(std::uint32_t n, int d, bool negative, double& out) {
+    const std::uint32_t ten = tens[d];
+    if (n >= 10000u * ten) return false;
     // n / 10^d = (n * ceil(2^40 / 10^d)) >> 40 for n < 10^8, as putfixedna divides.
     static constexpr std::uint64_t reciprocal[] = {1ull << 40, 109951162778ull, 10995116278ull,
                                                    1099511628ull, 109951163ull};
+    const auto whole = static_cast<std::uint32_t>((n * reciprocal[d]) >> 40);
+    // "NA": four 9s in a row, which can only be 9999 on one side of the point.
+    if (whole == 9999 || (d == 4 && n - whole * ten == 9999)) {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    const double x = static_cast<double>(n) / powers[d];
+    out = negative && n != 0 ? -x : x;
+    return true;
+}
+
+}  // namespace fixedfields
+
+inline double fixednavalue(float value, int decimals) {
     if (decimals >= 0 && decimals <= 4) {
         // The usual field, at most four digits either side of the point, as putfixedna
         // rounds it: the scaled value is exact in a double (24 + 14 bits) and rounded to an
-        // integer n (ties to even); the text is n / 10^d, which resultnumber reads by the
-        // one correctly rounded division. (NaN and infinities fail the test.)
-        const double scaled = static_cast<double>(value) * powers[decimals];
+        // integer n, ties to even. (NaN and infinities fail the test.)
+        const double scaled = static_cast<double>(value) * fixedfields::powers[decimals];
         const double magnitude = scaled < 0.0 ? -scaled : scaled;
-        if (magnitude < 1e8) {
-            constexpr double two52 = 4503599627370496.0;
-            const auto n = static_cast<std::uint32_t>((magnitude + two52) - two52);
-            const std::uint32_t ten = tens[decimals];
-            if (n < 10000u * ten) {
-                const auto whole = static_cast<std::uint32_t>((n * reciprocal[decimals]) >> 40);
-                // "NA": four 9s in a row, which can only be 9999 on one side of the point.
-                if (whole == 9999 || (decimals == 4 && n - whole * ten == 9999))
-                    return std::numeric_limits<double>::quiet_NaN();
-                const double x = static_cast<double>(n) / powers[decimals];
-                return scaled < 0.0 && n != 0 ? -x : x;  // a value rounding to zero has no sign
-            }
-        }
+        double x = 0.0;
+        constexpr double two52 = 4503599627370496.0;
+        if (magnitude < 1e8 &&
+            fixedfields::decimalvalue(static_cast<std::uint32_t>((magnitude + two52) - two52),
+                                      decimals, scaled < 0.0, x))
+            return x;
     }
     return fixednavaluetext(value, decimals);
 }
 
 inline double fixednavalue(double value, int decimals) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4};
-    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000};
-    static constexpr std::uint64_t reciprocal[] = {1ull << 40, 109951162778ull, 10995116278ull,
-                                                   1099511628ull, 109951163ull};
     if (decimals >= 0 && decimals <= 4) {
         // The exact product value 10^d is p + e (e exact, by a fused multiply-add); the
         // text rounds it to an integer n, ties to even. p rounded to the nearest integer n0
         // leaves r = |p| - n0 exactly, a multiple of the unit of p: below 2^52, either
         // |r| < 1/2, and then |r + e| < 1/2 too (|e| is at most half a unit), or p lies
         // halfway, and e decides the side (none: the tie, which n0 takes to even).
-        const double p = value * powers[decimals];
+        const double p = value * fixedfields::powers[decimals];
         const double magnitude = p < 0.0 ? -p : p;
         if (magnitude < 1e8) {
-            const double e = std::fma(value, powers[decimals], -p);
+            const double e = std::fma(value, fixedfields::powers[decimals], -p);
             const double towards = p < 0.0 ? -e : e;  // e on the side of the magnitude
             constexpr double two52 = 4503599627370496.0;
             double rounded = (magnitude + two52) - two52;
@@ -385,15 +396,10 @@ inline double fixednavalue(double value, int decimals) {
             if ((r == 0.5 || r == -0.5) && towards != 0.0) {
                 rounded = towards > 0.0 ? magnitude + 0.5 : magnitude - 0.5;
             }
-            const auto n = static_cast<std::uint32_t>(rounded);
-            const std::uint32_t ten = tens[decimals];
-            if (n < 10000u * ten) {
-                const auto whole = static_cast<std::uint32_t>((n * reciprocal[decimals]) >> 40);
-                if (whole == 9999 || (decimals == 4 && n - whole * ten == 9999))
-                    return std::numeric_limits<double>::quiet_NaN();
-                const double x = static_cast<double>(n) / powers[decimals];
-                return p < 0.0 && n != 0 ? -x : x;
-            }
+            double x = 0.0;
+            if (fixedfields::decimalvalue(static_cast<std::uint32_t>(rounded), decimals, p < 0.0,
+                                          x))
+                return x;
         }
     }
     return fixednavaluetext(value, decimals);

@@ -14,99 +14,16 @@
 #include "common/starfields.h"
 #include "common/tableformats.h"
 #include "common/tablemapping.h"
+#include "fitsfixture.h"
 #include "testutil.h"
 
 using namespace quorvel;
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// A FITS binary table written byte by byte, so that the tests can also damage it.
-
-struct fitscolumn {
-    std::string name;
-    char form;  // 'E' float, 'D' double, 'J' int32, 'A' text
-    int width = 1;
-    std::vector<double> numbers;
-    std::vector<std::string> texts;
-    std::string tnull;  // TNULL of a 'J' column
-};
-
-std::string card(const std::string& key, const std::string& value) {
-    std::string c = key;
-    c.resize(8, ' ');
-    c += "= ";
-    if (!value.empty() && value[0] == '\'') {
-        c += value;
-    } else {
-        c += std::string(value.size() < 20 ? 20 - value.size() : 0, ' ') + value;
-    }
-    c.resize(80, ' ');
-    return c;
-}
-
-std::string quoted(std::string text) {
-    if (text.size() < 8) text.resize(8, ' ');
-    return "'" + text + "'";
-}
-
-void pad(std::string& s, char with) {
-    while (s.size() % 2880) s += with;
-}
-
-template <class T>
-void putbig(std::string& out, T value) {
-    unsigned char b[sizeof(T)];
-    std::memcpy(b, &value, sizeof(T));
-    for (std::size_t k = sizeof(T); k-- > 0;) out += static_cast<char>(b[k]);
-}
-
-std::string makefits(const std::vector<fitscolumn>& cols, std::size_t rows) {
-    std::string f;
-    f += card("SIMPLE", "T") + card("BITPIX", "8") + card("NAXIS", "0") + card("EXTEND", "T");
-    f += std::string("END").append(77, ' ');
-    pad(f, ' ');
-    int rowbytes = 0;
-    for (const auto& c : cols) rowbytes += c.form == 'A' ? c.width : c.form == 'D' ? 8 : 4;
-    std::string h = card("XTENSION", quoted("BINTABLE")) + card("BITPIX", "8") +
-                    card("NAXIS", "2") + card("NAXIS1", std::to_string(rowbytes)) +
-                    card("NAXIS2", std::to_string(rows)) + card("PCOUNT", "0") +
-                    card("GCOUNT", "1") + card("TFIELDS", std::to_string(cols.size()));
-    for (std::size_t k = 0; k < cols.size(); ++k) {
-        const auto n = std::to_string(k + 1);
-        const auto& c = cols[k];
-        h += card("TTYPE" + n, quoted(c.name));
-        h += card("TFORM" + n,
-                  quoted(c.form == 'A' ? std::to_string(c.width) + "A" : std::string(1, c.form)));
-        if (!c.tnull.empty()) h += card("TNULL" + n, c.tnull);
-    }
-    h += std::string("END").append(77, ' ');
-    pad(h, ' ');
-    f += h;
-    std::string d;
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (const auto& c : cols) {
-            switch (c.form) {
-                case 'E':
-                    putbig(d, static_cast<float>(c.numbers[r]));
-                    break;
-                case 'D':
-                    putbig(d, c.numbers[r]);
-                    break;
-                case 'J':
-                    putbig(d, static_cast<std::int32_t>(c.numbers[r]));
-                    break;
-                default: {
-                    std::string t = c.texts[r];
-                    t.resize(static_cast<std::size_t>(c.width), '\0');
-                    d += t;
-                }
-            }
-        }
-    }
-    pad(d, '\0');
-    return f + d;
-}
+using testutil::fitscolumn;
+using testutil::makefits;
+using testutil::putbig;
 
 const double qnan = std::numeric_limits<double>::quiet_NaN();
 

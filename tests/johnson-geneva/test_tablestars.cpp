@@ -12,6 +12,7 @@
 
 #include "common/runengine.h"
 #include "common/tableformats.h"
+#include "fitsfixture.h"
 #include "johnson-geneva/quorvelkestUnit2.h"
 #include "testutil.h"
 
@@ -22,75 +23,7 @@ namespace {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-// ---------------------------------------------------------------------------------------
-// A FITS binary table of one HDU, written byte by byte.
-
-struct fitscolumn {
-    std::string name;
-    char form = 'E';  // 'E' float32, 'D' float64, 'J' int32 (TNULL -99 for NaN), 'A' 24 bytes
-    std::vector<double> numbers;
-    std::vector<std::string> texts;
-};
-
-std::string card(const std::string& key, const std::string& value) {
-    std::string c = key;
-    c.resize(8, ' ');
-    c += "= " + value;
-    c.resize(80, ' ');
-    return c;
-}
-
-std::string quoted(std::string text) {
-    if (text.size() < 8) text.resize(8, ' ');
-    return "'" + text + "'";
-}
-
-void pad(std::string& s, char with) {
-    s.resize((s.size() + 2879) / 2880 * 2880, with);
-}
-
-template <class T>
-void putbig(std::string& out, T value) {
-    unsigned char b[sizeof(T)];
-    std::memcpy(b, &value, sizeof(T));
-    for (std::size_t k = sizeof(T); k-- > 0;) out += static_cast<char>(b[k]);
-}
-
-std::string fitstable(const std::vector<fitscolumn>& cols, std::size_t rows) {
-    std::string f = card("SIMPLE", "T") + card("BITPIX", "8") + card("NAXIS", "0") +
-                    card("EXTEND", "T") + std::string("END").append(77, ' ');
-    pad(f, ' ');
-    int rowbytes = 0;
-    for (const auto& c : cols) rowbytes += c.form == 'A' ? 24 : c.form == 'D' ? 8 : 4;
-    f += card("XTENSION", quoted("BINTABLE")) + card("BITPIX", "8") + card("NAXIS", "2") +
-         card("NAXIS1", std::to_string(rowbytes)) + card("NAXIS2", std::to_string(rows)) +
-         card("PCOUNT", "0") + card("GCOUNT", "1") + card("TFIELDS", std::to_string(cols.size()));
-    for (std::size_t k = 0; k < cols.size(); ++k) {
-        const std::string n = std::to_string(k + 1);
-        f += card("TTYPE" + n, quoted(cols[k].name));
-        f += card("TFORM" + n, quoted(cols[k].form == 'A' ? "24A" : std::string(1, cols[k].form)));
-        if (cols[k].form == 'J') f += card("TNULL" + n, "-99");
-    }
-    f += std::string("END").append(77, ' ');
-    pad(f, ' ');
-    std::string d;
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (const auto& c : cols) {
-            if (c.form == 'A') {
-                std::string t = c.texts[r];
-                t.resize(24, '\0');
-                d += t;
-                continue;
-            }
-            const double x = c.numbers[r];
-            if (c.form == 'E') putbig(d, static_cast<float>(x));
-            if (c.form == 'D') putbig(d, x);
-            if (c.form == 'J') putbig(d, std::isfinite(x) ? static_cast<std::int32_t>(x) : -99);
-        }
-    }
-    pad(d, '\0');
-    return f + d;
-}
+using testutil::fitscolumn;
 
 // The columns of a catalogue: a name column, then one number column per quantity in the
 // given forms; `values` holds a row per star (NaN: a null).
@@ -98,9 +31,9 @@ std::vector<fitscolumn> catalogue(const std::vector<std::string>& names,
                                   const std::vector<std::string>& quantities,
                                   const std::string& forms,
                                   const std::vector<std::vector<double>>& values) {
-    std::vector<fitscolumn> cols = {{"Name", 'A', {}, names}};
+    std::vector<fitscolumn> cols = {{"Name", 'A', 24, {}, names, ""}};
     for (std::size_t q = 0; q < quantities.size(); ++q) {
-        fitscolumn c{quantities[q], forms[q], {}, {}};
+        fitscolumn c{quantities[q], forms[q], 1, {}, {}, forms[q] == 'J' ? "-99" : ""};
         for (const auto& v : values) c.numbers.push_back(v[q]);
         cols.push_back(c);
     }
@@ -210,8 +143,9 @@ std::string johnsonfits(const testutil::scratchdir& dir, const std::string& form
         names.push_back(c.name);
         values.push_back(c.values);
     }
-    return dir.write("johnson.fits",
-                     fitstable(catalogue(names, johnsonquantities, forms, values), names.size()));
+    return dir.write(
+        "johnson.fits",
+        testutil::makefits(catalogue(names, johnsonquantities, forms, values), names.size()));
 }
 
 // Column forms: all float32 (as most catalogues), float64 and integers among them.
@@ -368,7 +302,7 @@ std::string genevafits(const testutil::scratchdir& dir, const std::string& forms
     }
     auto cols = catalogue(names, genevaquantities, forms, values);
     if (!withmh) cols.pop_back();  // [M/H] then 0 for every star
-    return dir.write("geneva.fits", fitstable(cols, names.size()));
+    return dir.write("geneva.fits", testutil::makefits(cols, names.size()));
 }
 
 // Column forms: all float32; float64 indices, a float64 E(B2-V1) and an integer [M/H].

@@ -1,0 +1,102 @@
+// A FITS binary table written byte by byte, for the table tests (which can also damage it).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+struct fitscolumn {
+    std::string name;
+    char form;  // 'E' float, 'D' double, 'J' int32, 'A' text
+    int width = 1;
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+    std::string tnull;  // TNULL of a 'J' column, written for a number that is not finite
+};
+
+inline std::string fitscard(const std::string& key, const std::string& value) {
+    std::string c = key;
+    c.resize(8, ' ');
+    c += "= ";
+    if (!value.empty() && value[0] == '\'') {
+        c += value;
+    } else {
+        c += std::string(value.size() < 20 ? 20 - value.size() : 0, ' ') + value;
+    }
+    c.resize(80, ' ');
+    return c;
+}
+
+inline std::string fitsquoted(std::string text) {
+    if (text.size() < 8) text.resize(8, ' ');
+    return "'" + text + "'";
+}
+
+inline void fitspad(std::string& s, char with) {
+    s.resize((s.size() + 2879) / 2880 * 2880, with);
+}
+
+// The bytes of a value, most significant first.
+template <class T>
+void putbig(std::string& out, T value) {
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, &value, sizeof(T));
+    for (std::size_t k = sizeof(T); k-- > 0;) out += static_cast<char>(b[k]);
+}
+
+// A primary header and one binary table of the given columns and rows.
+inline std::string makefits(const std::vector<fitscolumn>& cols, std::size_t rows) {
+    std::string f;
+    f += fitscard("SIMPLE", "T") + fitscard("BITPIX", "8") + fitscard("NAXIS", "0") +
+         fitscard("EXTEND", "T");
+    f += std::string("END").append(77, ' ');
+    fitspad(f, ' ');
+    int rowbytes = 0;
+    for (const auto& c : cols) rowbytes += c.form == 'A' ? c.width : c.form == 'D' ? 8 : 4;
+    std::string h = fitscard("XTENSION", fitsquoted("BINTABLE")) + fitscard("BITPIX", "8") +
+                    fitscard("NAXIS", "2") + fitscard("NAXIS1", std::to_string(rowbytes)) +
+                    fitscard("NAXIS2", std::to_string(rows)) + fitscard("PCOUNT", "0") +
+                    fitscard("GCOUNT", "1") + fitscard("TFIELDS", std::to_string(cols.size()));
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        const auto n = std::to_string(k + 1);
+        const auto& c = cols[k];
+        h += fitscard("TTYPE" + n, fitsquoted(c.name));
+        h += fitscard("TFORM" + n, fitsquoted(c.form == 'A' ? std::to_string(c.width) + "A"
+                                                            : std::string(1, c.form)));
+        if (!c.tnull.empty()) h += fitscard("TNULL" + n, c.tnull);
+    }
+    h += std::string("END").append(77, ' ');
+    fitspad(h, ' ');
+    f += h;
+    std::string d;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (const auto& c : cols) {
+            switch (c.form) {
+                case 'E':
+                    putbig(d, static_cast<float>(c.numbers[r]));
+                    break;
+                case 'D':
+                    putbig(d, c.numbers[r]);
+                    break;
+                case 'J':
+                    putbig(d, std::isfinite(c.numbers[r])
+                                  ? static_cast<std::int32_t>(c.numbers[r])
+                                  : static_cast<std::int32_t>(std::stol(c.tnull)));
+                    break;
+                default: {
+                    std::string t = c.texts[r];
+                    t.resize(static_cast<std::size_t>(c.width), '\0');
+                    d += t;
+                }
+            }
+        }
+    }
+    fitspad(d, '\0');
+    return f + d;
+}
+
+}  // namespace testutil
