@@ -153,6 +153,38 @@ void putresultrow(binaryrow& row, const Put& put) {
     row.line(line);
 }
 
+// A run system whose reductions into a line (reduce, reducenumbers) and into a table row
+// (reducerow) are one routine: Derived::reducestar(info, numbers, flags, write) reads the
+// star (numbers: the fields handed over already read, or null), reduces it and, unless the
+// outcome is stop, calls write(put), where put(fields) gives the star's result fields to a
+// field writer (linefields or binaryrow).
+template <class Derived>
+class fieldrunsystem : public runsystem {
+  public:
+    recordoutcome reduce(dateiinfo& info, std::string& line, recordflags& flags) const override {
+        return derived().reducestar(info, nullptr, flags, intoline(line));
+    }
+    recordoutcome reducenumbers(dateiinfo& info, const fieldnumbers& numbers, std::string& line,
+                                recordflags& flags) const override {
+        return derived().reducestar(info, &numbers, flags, intoline(line));
+    }
+    bool writesrows() const override { return true; }
+    recordoutcome reducerow(dateiinfo& info, const fieldnumbers* numbers, binaryrow& row,
+                            recordflags& flags) const override {
+        return derived().reducestar(info, numbers, flags,
+                                    [&row](const auto& put) { putresultrow(row, put); });
+    }
+
+  private:
+    const Derived& derived() const { return static_cast<const Derived&>(*this); }
+    static auto intoline(std::string& line) {
+        return [&line](const auto& put) {
+            linefields fields(line);
+            put(fields);
+        };
+    }
+};
+
 // Splits one line (without its line end) into the 15 fields of the line reader: fields
 // separated by commas; a field that opens with a double quote keeps its commas up to a
 // quote directly followed by a comma (the character after a later quote is taken at

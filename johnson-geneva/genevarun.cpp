@@ -92,45 +92,17 @@ genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput
 namespace {
 
 // The Geneva reduction of one star-file line, for the run engine.
-class genevarun : public runsystem {
+class genevarun : public fieldrunsystem<genevarun> {
   public:
     std::string header() const override { return genevafileheader; }
-    recordoutcome reduce(dateiinfo& info, std::string& line, recordflags& flags) const override {
-        thread_local stargenevainfo star;
-        reducestar(info, nullptr, star);
-        line = formatstarlinegeneva(star);
-        return outcome(star, flags);
-    }
-    bool writesrows() const override { return true; }
-    recordoutcome reducerow(dateiinfo& info, const fieldnumbers* numbers, binaryrow& row,
-                            recordflags& flags) const override {
-        thread_local stargenevainfo star;
-        reducestar(info, numbers, star);
-        putresultrow(row, [&](auto& fields) { putgenevafields(fields, star); });
-        return outcome(star, flags);
-    }
-    // What the summary counts for a reduced star.
-    static recordoutcome outcome(const stargenevainfo& star, recordflags& flags) {
-        flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
-                                    [](const auto& w) { return w.raised; });
-        flags.noresult = star.teff == 9999.0;
-        return recordoutcome::line;
-    }
-    // A star of a table row whose indices and [M/H] are handed over already read: the same
-    // star, line and flags as reduce() gives for the row's line.
     std::uint32_t numberfields() const override { return genevanumberfields; }
-    recordoutcome reducenumbers(dateiinfo& info, const fieldnumbers& numbers, std::string& line,
-                                recordflags& flags) const override {
-        thread_local stargenevainfo star;
-        reducestar(info, &numbers, star);
-        line = formatstarlinegeneva(star);
-        return outcome(star, flags);
-    }
 
-  private:
-    // The star of a line read and reduced (numbers: the fields handed over already read, or
-    // null).
-    static void reducestar(dateiinfo& info, const fieldnumbers* numbers, stargenevainfo& star) {
+    // A star read (numbers: its indices and [M/H] handed over already read, or null) and
+    // reduced; its result line's fields (formatstarlinegeneva) given to write(put).
+    template <class Write>
+    recordoutcome reducestar(dateiinfo& info, const fieldnumbers* numbers, recordflags& flags,
+                             const Write& write) const {
+        thread_local stargenevainfo star;
         initstargeneva(star);
         if (numbers) {
             readgenevafields(info, *numbers, star);
@@ -138,6 +110,11 @@ class genevarun : public runsystem {
             readgenevafields(info, star);
         }
         reducegenevafilestar(star);
+        write([&](auto& fields) { putgenevafields(fields, star); });
+        flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
+                                    [](const auto& w) { return w.raised; });
+        flags.noresult = star.teff == 9999.0;
+        return recordoutcome::line;
     }
 };
 

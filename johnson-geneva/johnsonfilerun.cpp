@@ -12,26 +12,18 @@ namespace quorvel {
 namespace {
 
 // The Johnson reduction of one star-file line, for the run engine.
-class johnsonrun : public runsystem {
+class johnsonrun : public fieldrunsystem<johnsonrun> {
   public:
     explicit johnsonrun(const ubvfilesettings& run) : run_(run) {}
     std::string header() const override { return ubvfileheader(run_.calibration); }
-    recordoutcome reduce(dateiinfo& info, std::string& line, recordflags& flags) const override {
-        thread_local starUBVinfo star;
-        reducejohnsonline(info, star);
-        line = formatubvline(star, run_.calibration);
-        return outcome(star, flags);
-    }
-    bool writesrows() const override { return true; }
-    recordoutcome reducerow(dateiinfo& info, const fieldnumbers* numbers, binaryrow& row,
-                            recordflags& flags) const override {
+    // A star read (numbers: its magnitudes, [Fe/H] and E(B-V) handed over already read, or
+    // null) and reduced; its result line's fields (formatubvline) given to write(put).
+    template <class Write>
+    recordoutcome reducestar(dateiinfo& info, const fieldnumbers* numbers, recordflags& flags,
+                             const Write& write) const {
         thread_local starUBVinfo star;
         reducejohnsonline(info, numbers, star);
-        putresultrow(row, [&](auto& fields) { putubvfields(fields, star, run_.calibration); });
-        return outcome(star, flags);
-    }
-    // What the summary counts for a reduced star.
-    static recordoutcome outcome(const starUBVinfo& star, recordflags& flags) {
+        write([&](auto& fields) { putubvfields(fields, star, run_.calibration); });
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
                                     [](const auto& w) { return w.raised; }) ||
                         star.outofrange != 0 || star.outoflimits != 0;
@@ -40,17 +32,8 @@ class johnsonrun : public runsystem {
         flags.noresult = !anyteff;
         return recordoutcome::line;
     }
-    // A star of a table row whose magnitudes, [Fe/H] and E(B-V) are handed over already
-    // read: the same star, line and flags as reduce() gives for the row's line.
     std::uint32_t numberfields() const override { return ubvnumberfields; }
     std::uint32_t singlefields() const override { return ubvsinglefields; }
-    recordoutcome reducenumbers(dateiinfo& info, const fieldnumbers& numbers, std::string& line,
-                                recordflags& flags) const override {
-        thread_local starUBVinfo star;
-        reducejohnsonline(info, &numbers, star);
-        line = formatubvline(star, run_.calibration);
-        return outcome(star, flags);
-    }
     bool advanceeachline() const override { return true; }
 
     // One line read into a star and reduced (numbers: the fields handed over already read,

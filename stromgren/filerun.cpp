@@ -32,7 +32,7 @@ std::string groupheader(const std::array<bool, groupcount>& groups) {
 namespace {
 
 // The Strömgren reduction of one star-file line, for the run engine.
-class stromgrenrun : public runsystem {
+class stromgrenrun : public fieldrunsystem<stromgrenrun> {
   public:
     stromgrenrun(const filerunsettings& run, const pinnedtables& pinned)
         : run_(run),
@@ -45,31 +45,11 @@ class stromgrenrun : public runsystem {
     std::shared_ptr<void> startworker() const override {
         return std::make_shared<tablepin>(pinned_);
     }
-    recordoutcome reduce(dateiinfo& info, std::string& line, recordflags& flags) const override {
-        return reducestar(info, nullptr, flags, [&line](const auto& put) {
-            linefields fields(line);
-            put(fields);
-        });
-    }
     std::uint32_t numberfields() const override { return starnumberfields; }
     std::uint32_t singlefields() const override { return starsinglefields; }
-    recordoutcome reducenumbers(dateiinfo& info, const fieldnumbers& numbers, std::string& line,
-                                recordflags& flags) const override {
-        return reducestar(info, &numbers, flags, [&line](const auto& put) {
-            linefields fields(line);
-            put(fields);
-        });
-    }
-    bool writesrows() const override { return true; }
-    recordoutcome reducerow(dateiinfo& info, const fieldnumbers* numbers, binaryrow& row,
-                            recordflags& flags) const override {
-        return reducestar(info, numbers, flags,
-                          [&row](const auto& put) { putresultrow(row, put); });
-    }
     std::string stopmessage() const override { return "no calibration!!!"; }
     filerunstatus stopstatus() const override { return filerunstatus::nocalibration; }
 
-  private:
     // The star of a line (numbers: the fields read already, or null), its result fields
     // handed to write(put), where put(fields) gives them to a field writer.
     template <class Write>
@@ -108,6 +88,7 @@ class stromgrenrun : public runsystem {
         return outcome;
     }
 
+  private:
     const filerunsettings& run_;
     const pinnedtables& pinned_;
     bool anygroup_;
