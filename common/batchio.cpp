@@ -27,6 +27,24 @@ idlepriority::idlepriority() {
     setpriority(PRIO_PROCESS, 0, 19);
 }
 
+bool writeall(int fd, const char* p, std::size_t n, off_t offset) {
+    while (n > 0) {
+        const ssize_t w = offset < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, offset);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        if (offset >= 0) offset += w;
+    }
+    return true;
+}
+
 void lowerthreadpriority() {
     // On Linux the nice value belongs to the calling thread.
     setpriority(PRIO_PROCESS, 0, 19);

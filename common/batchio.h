@@ -2,6 +2,9 @@
 // line count for the progress bar, and the result file written line by line.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
@@ -34,6 +37,11 @@ class idlepriority {
 // Lowest scheduling priority for the calling thread, for good: for worker threads that
 // end with their run. Never an error.
 void lowerthreadpriority();
+
+// Writes all n bytes at p to a file descriptor: at `offset` (pwrite) when it is not
+// negative, otherwise at the descriptor's position (write; pipes and terminals too).
+// False with errno set when the output fails.
+bool writeall(int fd, const char* p, std::size_t n, off_t offset = -1);
 
 // Data lines of a file (all lines but the header), counted in one quick pass; 0 when
 // the file cannot be read.

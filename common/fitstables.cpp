@@ -18,6 +18,7 @@
 #include <limits>
 #include <mutex>
 
+#include "common/batchio.h"
 #include "common/numbers.h"
 #include "common/tablemapping.h"
 
@@ -657,18 +658,15 @@ std::size_t binarylayout::rowbytes() const {
     return n;
 }
 
-double fixednavaluetext(float value, int decimals) {
-    char text[maxfloatfixedna];
-    const char* end = putfixedna(text, value, 0, decimals);
-    return resultnumber(std::string_view(text, static_cast<std::size_t>(end - text)));
-}
-
-double fixednavaluetext(double value, int decimals) {
+template <class T>
+double fixednavaluetext(T value, int decimals) {
     thread_local std::string text;
     text.clear();
-    appendfixedna(text, static_cast<long double>(value), 0, decimals);
+    appendfixedna(text, value, 0, decimals);
     return resultnumber(text);
 }
+template double fixednavaluetext(float, int);
+template double fixednavaluetext(double, int);
 
 void binaryrow::start(const binarylayout& layout, std::string& rows) {
     layout_ = layout;
@@ -711,19 +709,16 @@ void binaryrow::widen(std::size_t column, std::size_t length) {
     end_ = row_ + rowbytes_;
 }
 
-void binaryrow::numbertext(double value, int width, int decimals) {
+template <class T>
+void binaryrow::numbertext(T value, int width, int decimals) {
     if (column_ >= layout_.kinds.size()) return;
-    std::string text;
-    appendfixedna(text, static_cast<long double>(value), width, decimals);
+    thread_local std::string text;
+    text.clear();
+    appendfixedna(text, value, width, decimals);
     puttext(text);
 }
-
-void binaryrow::numbertext(float value, int width, int decimals) {
-    if (column_ >= layout_.kinds.size()) return;
-    char text[maxfloatfixedna];
-    puttext(std::string_view(
-        text, static_cast<std::size_t>(putfixedna(text, value, width, decimals) - text)));
-}
+template void binaryrow::numbertext(float, int, int);
+template void binaryrow::numbertext(double, int, int);
 
 void binaryrow::text(std::string_view field) {
     // The line cuts such a field otherwise (or, for a CR, ends there).
@@ -786,25 +781,6 @@ void binaryrow::line(std::string_view csvline) {
 }
 
 namespace {
-
-// Writes all bytes at an offset of a file; false with errno set when that fails.
-bool writeallat(int fd, const char* p, std::size_t n, off_t offset) {
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, offset);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        offset += w;
-    }
-    return true;
-}
 
 // A FITS result table. CFITSIO writes the header; the rows go to the file as they are
 // made, after the header; the row count and the padding of the data to whole FITS blocks
@@ -1006,8 +982,7 @@ class fitswriter : public tablewriter {
         }
         const auto offset =
             static_cast<off_t>(datastart_ + rowsdone_ * static_cast<LONGLONG>(layout_.rowbytes()));
-        if (!writeallat(fd_, rows.data(), rows.size(), offset))
-            return failedwrite("Cannot write to");
+        if (!writeall(fd_, rows.data(), rows.size(), offset)) return failedwrite("Cannot write to");
         rowsdone_ += static_cast<LONGLONG>(count);
         return true;
     }
@@ -1054,7 +1029,7 @@ class fitswriter : public tablewriter {
             std::memset(card + 11, ' ', 8);
             std::memcpy(card + 11, text.data(), text.size());
         }
-        if (!writeallat(fd_, card, sizeof card, at)) return failedwrite("Cannot write to");
+        if (!writeall(fd_, card, sizeof card, at)) return failedwrite("Cannot write to");
         const auto c = static_cast<std::size_t>(at - static_cast<off_t>(headstart_));
         header_.replace(c, 80, card, 80);
         return true;
@@ -1066,7 +1041,7 @@ class fitswriter : public tablewriter {
         const LONGLONG end = datastart_ + rowsdone_ * static_cast<LONGLONG>(layout_.rowbytes());
         const LONGLONG padded = (end + 2879) / 2880 * 2880;
         const std::string zeros(static_cast<std::size_t>(padded - end), '\0');
-        if (!writeallat(fd_, zeros.data(), zeros.size(), static_cast<off_t>(end)) ||
+        if (!writeall(fd_, zeros.data(), zeros.size(), static_cast<off_t>(end)) ||
             ::ftruncate(fd_, static_cast<off_t>(padded)) != 0) {
             return failedwrite("Cannot write to");
         }
@@ -1093,8 +1068,8 @@ class fitswriter : public tablewriter {
                 return failedwrite("Cannot read back");
             }
             padrows(in, n, layout_, wider, out.data());
-            if (!writeallat(fd_, out.data(), out.size(),
-                            static_cast<off_t>(datastart_ + begin * static_cast<LONGLONG>(after))))
+            if (!writeall(fd_, out.data(), out.size(),
+                          static_cast<off_t>(datastart_ + begin * static_cast<LONGLONG>(after))))
                 return failedwrite("Cannot write to");
             end = begin;
         }

@@ -101,6 +101,10 @@ void appendfixedna(std::string& out, long double value, int w, int d);
 // The same for a single-precision value (the stored result fields), by a shorter route;
 // w at most 24 and d at most 6 (maxfloatfixedna characters at most).
 void appendfixedna(std::string& out, float value, int w, int d);
+// A double as the extended-precision value it widens to.
+inline void appendfixedna(std::string& out, double value, int w, int d) {
+    appendfixedna(out, static_cast<long double>(value), w, d);
+}
 
 // The longest text appendfixedna gives for a float with w <= 24 and d <= 6 (the largest
 // float has 39 digits before the point).
@@ -146,7 +150,7 @@ class linefields {
     }
     // The field appendfixedna(value, width, decimals) writes for a double.
     void number(double value, int width, int decimals) {
-        appendfixedna(line_, static_cast<long double>(value), width, decimals);
+        appendfixedna(line_, value, width, decimals);
         line_ += ',';
     }
     void empty() { line_ += ','; }

@@ -250,24 +250,6 @@ std::string reasonof(int err) {
     return std::strerror(err);
 }
 
-// Writes all bytes; false with errno set when the output fails.
-bool writeall(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Data lines (all lines but the first) of the bytes from offset to size of a regular file
 // read with pread, so that the input is opened once; LF, CR LF and lone CR end a line.
 long long countdatalines(int fd, off_t offset, off_t size) {
@@ -381,8 +363,6 @@ class runner {
     bool quit_ = false;
     std::vector<std::thread> workers_;
     std::atomic<std::size_t> rowroom_{0};  // bytes of table rows a block may need
-    std::mutex rowmutex_;
-    std::vector<std::uint32_t> widest_;  // widths of the widest rows made so far
 };
 
 bool runner::openinput() {
@@ -700,14 +680,8 @@ void runner::work(block& b) {
     }
     thread_local binaryrow row;
     if (files_.writer && files_.writer->encodes() && files_.writer->rowlayout(b.rowlayout)) {
-        // Rows as wide as any block has made them so far (the file widens when they are
-        // written), in room for as many rows as a block has needed, taken at once rather
-        // than grown step by step (each step copies the rows and touches fresh memory).
-        {
-            const std::lock_guard lock(rowmutex_);
-            for (std::size_t c = 0; c < widest_.size() && c < b.rowlayout.widths.size(); ++c)
-                b.rowlayout.widths[c] = std::max(b.rowlayout.widths[c], widest_[c]);
-        }
+        // Room for as many rows as a block has needed so far, taken at once rather than
+        // grown step by step (each step copies the rows and touches fresh memory).
         if (const std::size_t room = rowroom_.load(std::memory_order_relaxed); b.rows.size() < room)
             b.rows.resize(room);
         row.start(b.rowlayout, b.rows);
@@ -733,13 +707,6 @@ void runner::work(block& b) {
         b.rowcount = row.count();
         b.rowlayout = row.layout();
         b.encoded = true;
-        {
-            const std::lock_guard lock(rowmutex_);
-            if (widest_.size() < b.rowlayout.widths.size())
-                widest_.resize(b.rowlayout.widths.size());
-            for (std::size_t c = 0; c < b.rowlayout.widths.size(); ++c)
-                widest_[c] = std::max(widest_[c], b.rowlayout.widths[c]);
-        }
         const std::size_t used = b.rowcount * b.rowlayout.rowbytes();
         std::size_t room = rowroom_.load(std::memory_order_relaxed);
         while (used + used / 8 > room &&

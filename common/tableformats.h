@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -235,11 +236,11 @@ struct binarylayout {
 // putfixedna(value, w, decimals) writes read back as resultnumber reads it (the nearest
 // double to its decimal text; NaN for "NA").
 double fixednavalue(float value, int decimals);
-// fixednavalue by way of the field's text (any value).
-double fixednavaluetext(float value, int decimals);
 // The same for the field appendfixedna(value, w, decimals) writes for a double.
 double fixednavalue(double value, int decimals);
-double fixednavaluetext(double value, int decimals);
+// fixednavalue by way of the field's text (any value; float or double).
+template <class T>
+double fixednavaluetext(T value, int decimals);
 
 // Makes the rows of a binary result table, one field after the other in the order of the
 // result line's fields, with the values the fields' texts would give: a number as
@@ -264,8 +265,10 @@ class binaryrow {
         bits_ = 0;
         needsline_ = false;
     }
-    // The field putfixedna(value, width, decimals) writes.
-    void number(float value, int width, int decimals) {
+    // The field appendfixedna(value, width, decimals) writes, for a float or a double.
+    template <class T>
+    void number(T value, int width, int decimals) {
+        static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
         if (column_ < layout_.kinds.size() &&
             layout_.kinds[column_] == binarylayout::kind::number) {
             putnumber(fixednavalue(value, decimals));
@@ -275,15 +278,6 @@ class binaryrow {
     }
     void numbers(std::initializer_list<fixedfield> fields) {
         for (const fixedfield& f : fields) number(f.value, f.width, f.decimals);
-    }
-    // The field appendfixedna(value, width, decimals) writes for a double.
-    void number(double value, int width, int decimals) {
-        if (column_ < layout_.kinds.size() &&
-            layout_.kinds[column_] == binarylayout::kind::number) {
-            putnumber(fixednavalue(value, decimals));
-        } else {
-            numbertext(value, width, decimals);
-        }
     }
     // A field as the line holds it (a number column reads it as resultnumber does).
     void text(std::string_view field);
@@ -314,8 +308,8 @@ class binaryrow {
         at_ += 8;
         ++column_;
     }
-    void numbertext(float value, int width, int decimals);
-    void numbertext(double value, int width, int decimals);
+    template <class T>
+    void numbertext(T value, int width, int decimals);
     void puttext(std::string_view text);
     void widen(std::size_t column, std::size_t length);
 
