@@ -605,6 +605,20 @@ tablesettings settings() {
     return s;
 }
 
+// A FITS result of the Strömgren test header written line after line with write();
+// its path.
+std::string fitsbylines(const testutil::scratchdir& dir, const std::vector<std::string>& lines) {
+    const auto path = (dir.path() / "byline.fits").string();
+    std::string error;
+    auto w = opentablewriter(path, tableformat::fits, tablesystem::stromgren, settings(), error);
+    EXPECT_TRUE(w) << error;
+    if (!w) return path;
+    EXPECT_TRUE(w->begin(stromgrenheader));
+    for (const auto& l : lines) EXPECT_TRUE(w->write(l));
+    EXPECT_TRUE(w->finish()) << w->error();
+    return path;
+}
+
 // The two files hold the same bytes (else where they first differ).
 ::testing::AssertionResult samefile(const std::string& a, const std::string& b) {
     const std::string x = testutil::readfile(a), y = testutil::readfile(b);
@@ -798,18 +812,13 @@ TEST(TableWriters, FitsRowsMadeOnWorkersAreThoseOfWrite) {
         stromgrenline("HD 9", 4),
     };
     testutil::scratchdir dir;
+    const auto byline = fitsbylines(dir, lines);
     std::string error;
-    const auto byline = (dir.path() / "byline.fits").string();
-    auto w = opentablewriter(byline, tableformat::fits, tablesystem::stromgren, settings(), error);
-    ASSERT_TRUE(w) << error;
-    ASSERT_TRUE(w->begin(stromgrenheader));
-    for (const auto& l : lines) ASSERT_TRUE(w->write(l));
-    ASSERT_TRUE(w->finish()) << w->error();
 
     // Two blocks made with the first layout: the second widens its own columns, and the
     // file's once the rows of the first are written.
     const auto encoded = (dir.path() / "encoded.fits").string();
-    w = opentablewriter(encoded, tableformat::fits, tablesystem::stromgren, settings(), error);
+    auto w = opentablewriter(encoded, tableformat::fits, tablesystem::stromgren, settings(), error);
     ASSERT_TRUE(w) << error;
     ASSERT_TRUE(w->encodes());
     binarylayout layout;
@@ -838,16 +847,11 @@ TEST(TableWriters, FitsRowsOfDifferentLayoutsAreWrittenInTheFileLayout) {
     const std::vector<std::string> lines = {stromgrenline("HD 1", 0), stromgrenline(longname, 1),
                                             stromgrenline("HD 3", 2), stromgrenline("HD 4", 3)};
     testutil::scratchdir dir;
+    const auto byline = fitsbylines(dir, lines);
     std::string error;
-    const auto byline = (dir.path() / "byline.fits").string();
-    auto w = opentablewriter(byline, tableformat::fits, tablesystem::stromgren, settings(), error);
-    ASSERT_TRUE(w) << error;
-    ASSERT_TRUE(w->begin(stromgrenheader));
-    for (const auto& l : lines) ASSERT_TRUE(w->write(l));
-    ASSERT_TRUE(w->finish()) << w->error();
 
     const auto blocks = (dir.path() / "blocks.fits").string();
-    w = opentablewriter(blocks, tableformat::fits, tablesystem::stromgren, settings(), error);
+    auto w = opentablewriter(blocks, tableformat::fits, tablesystem::stromgren, settings(), error);
     ASSERT_TRUE(w) << error;
     w->prepare(stromgrenheader);
     binarylayout first;
