@@ -177,9 +177,15 @@ class fitsreader : public tablereader {
             if (src.column < 0 && src.constant.find_first_of(",\"\r\n") != std::string::npos)
                 plainconstants_ = false;
         }
+        // Rows are read in chunks of CFITSIO's optimal count, but of at most about 64 kB of
+        // table rows, as much as a block of star-file lines holds: a larger chunk makes a
+        // larger block of results, whose first growth touches more fresh memory.
         long optimal = 0;
+        LONGLONG rowbytes = 0;
         ffgrsz(file_, &optimal, &status);
-        block_ = std::clamp<LONGLONG>(optimal, 1, 4096);
+        if (int s = 0; ffgkyjj(file_, "NAXIS1", &rowbytes, nullptr, &s) || rowbytes < 1)
+            rowbytes = 1;
+        block_ = std::clamp<LONGLONG>(std::min<LONGLONG>(optimal, (64 << 10) / rowbytes), 1, 4096);
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             column& col = columns_[c];
             if (!map_.used[c]) continue;

@@ -54,10 +54,11 @@ class runsystem {
     //            the outcome
     virtual recordoutcome reduce(dateiinfo& fields, std::string& line,
                                  recordflags& flags) const = 0;
-    // The fields (bit f - 1 for field f) whose texts this system reads with
+    // The fields (bit f - 1 for field f) whose texts, when not blank, this system reads with
     // readnumericfield alone and nothing else. A table reader may then hand their values
-    // over already read (common/tableformats.h, tablereader::readrow), and the run calls
-    // reducenumbers() for such rows instead of reduce().
+    // over already read (common/tableformats.h, tablereader::readrow; a value has digits,
+    // so a blank field keeps its text), and the run calls reducenumbers() for such rows
+    // instead of reduce().
     virtual std::uint32_t numberfields() const { return 0; }
     // Of numberfields(), those of which only the kind and the single-precision value are
     // read (fieldvalue::number is not).

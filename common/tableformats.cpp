@@ -221,7 +221,43 @@ void readvaluetext(T value, fieldvalue& out) {
 
 }  // namespace
 
+namespace {
+
+// readexactvalue of a value of magnitude 2^-9 to 2^10 whose shortest text has at most four
+// decimals, or false. The texts that read back as x = M 2^-s span (4M - 2) 2^-(s+2) to
+// (4M + 2) 2^-(s+2) (4M - 1 at the bottom of a binade);
+// in this range they span less than 2^-14 10^4 < 0.62 at the scale 10^4, so at most one
+// integer lies there. x 10^4 is exact in double (24 + 14 bits), and so is its distance from
+// the nearest integer n4: when n4 lies in the span, the shortest text is n4 / 10^4 without its
+// trailing zeros (a text with fewer decimals is an integer of that span too), and its number
+// is the one correctly rounded division of n4 by 10^4, the same rational.
+bool readfourdecimals(float value, fieldvalue& out) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biased = (bits >> 23) & 0xFF;
+    if (biased < 118 || biased >= 137) return false;  // 2^-9 <= |x| < 2^10
+    const double scaled = static_cast<double>(std::fabs(value)) * 1e4;
+    const double nearest = std::nearbyint(scaled);
+    const double off = nearest - scaled;
+    // Half the spacing of the values at x, times 10^4: 2^(biased - 151) 10^4, exact.
+    const double half =
+        std::bit_cast<double>(static_cast<std::uint64_t>(biased - 151 + 1023) << 52) * 1e4;
+    const bool bottom = (bits & 0x7FFFFF) == 0;
+    const double reach = off < 0 && bottom ? half / 2 : half;
+    // An end of the span is never met: such a text is a multiple of 1/16 when it is a
+    // dyadic rational, far from the midpoints of values here.
+    if (!(std::fabs(off) < reach)) return false;
+    const long double magnitude = static_cast<long double>(nearest) / 1e4L;
+    const long double number = (bits >> 31) != 0 ? -magnitude : magnitude;
+    out.kind = fieldkind::number;
+    out.number = number;
+    out.value = static_cast<float>(number);
+    return true;
+}
+
+}  // namespace
+
 void readexactvalue(float value, fieldvalue& out) {
+    if (readfourdecimals(value, out)) return;
     // Catalogues repeat their values (errors above all): the numbers found last are kept
     // by the bits of their values, a few hundred per thread.
     struct remembered {

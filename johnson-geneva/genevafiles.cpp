@@ -21,9 +21,10 @@ bool blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// readgenevafields with the numeric fields read by number(column).
-template <class Reader>
-void fillgenevastar(const dateiinfogeneva& info, stargenevainfo& star, const Reader& number) {
+// readgenevafields with the numeric fields handed over already read: given(column) is the
+// field's value, or null for a field read from its text.
+template <class Given>
+void fillgenevastar(const dateiinfogeneva& info, stargenevainfo& star, const Given& given) {
     if (info.endoffile) star.endoffile = true;
     star.name = info.fields[1];
     struct {
@@ -34,11 +35,12 @@ void fillgenevastar(const dateiinfogeneva& info, stargenevainfo& star, const Rea
                          {6, &stargenevainfo::v1band}, {7, &stargenevainfo::gband},
                          {8, &stargenevainfo::eb2v1},  {9, &stargenevainfo::feh}};
     for (const auto& c : columns) {
-        if (c.column == 8 && blank(info.fields[c.column])) {
+        const fieldvalue* const read = given(c.column);
+        if (!read && c.column == 8 && blank(info.fields[c.column])) {
             star.eb2v1 = 0.0;  // an empty E(B2-V1) is no reddening
             continue;
         }
-        const fieldvalue f = number(c.column);
+        const fieldvalue f = read ? *read : readnumericfield(info.fields[c.column]);
         if (f.kind == fieldkind::number) {
             star.*(c.field) = static_cast<double>(f.number);
         } else {
@@ -51,15 +53,14 @@ void fillgenevastar(const dateiinfogeneva& info, stargenevainfo& star, const Rea
 }  // namespace
 
 void readgenevafields(dateiinfogeneva& info, stargenevainfo& star) {
-    fillgenevastar(info, star,
-                   [&info](int column) { return readnumericfield(info.fields[column]); });
+    fillgenevastar(info, star, [](int) -> const fieldvalue* { return nullptr; });
 }
 
 void readgenevafields(dateiinfogeneva& info, const fieldnumbers& numbers, stargenevainfo& star) {
-    fillgenevastar(info, star, [&info, &numbers](int column) {
+    fillgenevastar(info, star, [&numbers](int column) -> const fieldvalue* {
         return ((genevanumberfields >> (column - 1)) & 1u) != 0 && numbers.has(column)
-                   ? numbers.value[static_cast<std::size_t>(column - 1)]
-                   : readnumericfield(info.fields[column]);
+                   ? &numbers.value[static_cast<std::size_t>(column - 1)]
+                   : nullptr;
     });
 }
 

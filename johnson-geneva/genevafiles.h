@@ -38,11 +38,11 @@ void readstarlinegeneva(dateiinfogeneva& info, stargenevainfo& star, linereader&
 // readstarlinegeneva does after reading.
 void readgenevafields(dateiinfogeneva& info, stargenevainfo& star);
 
-// The fields of a Geneva star-file line that are read with readnumericfield alone (bit
-// f - 1 for field f): the six indices (2 to 7) and [M/H] (9), each in extended precision.
-// E(B2-V1) (8) is not among them: a blank text there is no reddening, which its number
-// cannot tell from a text without digits.
-inline constexpr std::uint32_t genevanumberfields = 0x17Eu;
+// The fields of a Geneva star-file line that are read with readnumericfield alone when they
+// are not blank (bit f - 1 for field f): the six indices (2 to 7), E(B2-V1) (8) and [M/H]
+// (9), each in extended precision. A blank E(B2-V1) is no reddening; a table hands over no
+// number for it, so that it is read from its text.
+inline constexpr std::uint32_t genevanumberfields = 0x1FEu;
 
 // readgenevafields with some fields already read (a typed table column).
 //

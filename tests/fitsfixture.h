@@ -11,12 +11,30 @@ namespace testutil {
 
 struct fitscolumn {
     std::string name;
-    char form;  // 'E' float, 'D' double, 'J' int32, 'A' text
+    char form;  // 'E' float, 'D' double, 'B' uint8, 'I' int16, 'J' int32, 'K' int64, 'A' text
     int width = 1;
     std::vector<double> numbers;
     std::vector<std::string> texts;
-    std::string tnull;  // TNULL of a 'J' column, written for a number that is not finite
+    std::string tnull;       // TNULL of an integer column, written for a number that is not finite
+    std::string tzero = {};  // TZEROn, when given (the numbers are then the stored integers)
 };
+
+// Bytes of a column in a row.
+inline int fitsbytes(const fitscolumn& c) {
+    switch (c.form) {
+        case 'A':
+            return c.width;
+        case 'B':
+            return 1;
+        case 'I':
+            return 2;
+        case 'D':
+        case 'K':
+            return 8;
+        default:
+            return 4;
+    }
+}
 
 inline std::string fitscard(const std::string& key, const std::string& value) {
     std::string c = key;
@@ -48,6 +66,12 @@ void putbig(std::string& out, T value) {
     for (std::size_t k = sizeof(T); k-- > 0;) out += static_cast<char>(b[k]);
 }
 
+// Row r of an integer column: its number, or TNULL for a number that is not finite.
+inline std::int64_t integer(const fitscolumn& c, std::size_t r) {
+    return std::isfinite(c.numbers[r]) ? static_cast<std::int64_t>(c.numbers[r])
+                                       : std::stoll(c.tnull);
+}
+
 // A primary header and one binary table of the given columns and rows.
 inline std::string makefits(const std::vector<fitscolumn>& cols, std::size_t rows) {
     std::string f;
@@ -56,7 +80,7 @@ inline std::string makefits(const std::vector<fitscolumn>& cols, std::size_t row
     f += std::string("END").append(77, ' ');
     fitspad(f, ' ');
     int rowbytes = 0;
-    for (const auto& c : cols) rowbytes += c.form == 'A' ? c.width : c.form == 'D' ? 8 : 4;
+    for (const auto& c : cols) rowbytes += fitsbytes(c);
     std::string h = fitscard("XTENSION", fitsquoted("BINTABLE")) + fitscard("BITPIX", "8") +
                     fitscard("NAXIS", "2") + fitscard("NAXIS1", std::to_string(rowbytes)) +
                     fitscard("NAXIS2", std::to_string(rows)) + fitscard("PCOUNT", "0") +
@@ -68,6 +92,7 @@ inline std::string makefits(const std::vector<fitscolumn>& cols, std::size_t row
         h += fitscard("TFORM" + n, fitsquoted(c.form == 'A' ? std::to_string(c.width) + "A"
                                                             : std::string(1, c.form)));
         if (!c.tnull.empty()) h += fitscard("TNULL" + n, c.tnull);
+        if (!c.tzero.empty()) h += fitscard("TZERO" + n, c.tzero);
     }
     h += std::string("END").append(77, ' ');
     fitspad(h, ' ');
@@ -82,10 +107,17 @@ inline std::string makefits(const std::vector<fitscolumn>& cols, std::size_t row
                 case 'D':
                     putbig(d, c.numbers[r]);
                     break;
+                case 'B':
+                    putbig(d, static_cast<std::uint8_t>(integer(c, r)));
+                    break;
+                case 'I':
+                    putbig(d, static_cast<std::int16_t>(integer(c, r)));
+                    break;
                 case 'J':
-                    putbig(d, std::isfinite(c.numbers[r])
-                                  ? static_cast<std::int32_t>(c.numbers[r])
-                                  : static_cast<std::int32_t>(std::stol(c.tnull)));
+                    putbig(d, static_cast<std::int32_t>(integer(c, r)));
+                    break;
+                case 'K':
+                    putbig(d, integer(c, r));
                     break;
                 default: {
                     std::string t = c.texts[r];

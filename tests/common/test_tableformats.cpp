@@ -136,6 +136,14 @@ TEST(TableNumbers, ValuesReadWithoutTextsAreThoseOfTheirTexts) {
         const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
         if (std::isfinite(v)) values.push_back(v);
     }
+    // Catalogue values of at most four decimals and their neighbours, up to and past 2^10.
+    for (int k = 0; k < 100000; ++k) {
+        const int d = k % 6;
+        const auto n = static_cast<float>(random() % 20000000u);
+        const float v = n / std::pow(10.0f, static_cast<float>(d));
+        for (const float w : {v, std::nextafter(v, 0.0f), std::nextafter(v, 1e9f)})
+            values.push_back(k % 2 != 0 ? w : -w);
+    }
     for (const float v : values) {
         const fieldvalue text = readnumericfield(exactdecimal(v));
         fieldvalue exact, single;
@@ -307,6 +315,82 @@ TEST(FitsTableReader, RowsReadWithNumbersAreTheFieldsOfTheirLines) {
                             << what << " field " << f;
                         EXPECT_EQ(fields[f], fromline[f]) << what << " field " << f;
                     }
+                }
+            }
+        }
+    }
+}
+
+TEST(FitsTableReader, ValuesOfEveryColumnTypeAsCfitsioReadsThem) {
+    // What each stored value of each column type reads as, by row (next), by chunk lines and
+    // by numbers (readrow): negative zero and subnormal values read as zero, infinities and
+    // NaN as nulls, TNULL only where given, texts cut at a NUL and trimmed. A column with
+    // TZERO (unsigned 16-bit integers) is read through it, and the other columns beside it
+    // as before.
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<fitscolumn> cols = {
+        {"Star", 'A', 12, {}, {"HD 1   ", "\1odd", "  lead x"}, ""},
+        {"Vmag", 'E', 1, {-0.0, 1e-40, 3.4e38}, {}, ""},
+        {"b-y", 'D', 1, {-0.0, 1e-310, inf}, {}, ""},
+        {"m1", 'E', 1, {inf, -inf, qnan}, {}, ""},
+        {"c1", 'I', 1, {qnan, -5, 32767}, {}, "-32768"},
+        {"beta", 'K', 1, {1e15, qnan, -7}, {}, "-9"},
+        {"e_Vmag", 'B', 1, {255, qnan, 17}, {}, "0"},
+        {"e_b-y", 'J', 1, {-2147483648.0, 0, 5}, {}, ""},
+        {"SpType", 'A', 8, {}, {std::string("A0V\0x", 5), "        ", "B9 5V   "}, ""},
+        {"e_m1", 'D', 1, {2.5, -0.0, qnan}, {}, ""},
+    };
+    // Name, V, e(V), (b-y), e(b-y), m1, e(m1), c1, e(c1), Hb, e(Hb), type, plx, e(plx), vsini
+    std::array<std::string, 3> expected = {
+        "HD 1,0,255,0,-2147483648,,2.5,,,1000000000000000,,A0V,,,",
+        "odd,0,,0,0,,0,-5,,,,,,,",
+        "lead x,339999995214436424907732413799364296704,17,,5,,,32767,,-7,,B9 5V,,,",
+    };
+    testutil::scratchdir dir;
+    for (const bool tzero : {false, true}) {
+        if (tzero) {
+            cols.push_back({"e_c1", 'I', 1, {-32768, -1, 0}, {}, ""});
+            cols.back().tzero = "32768";
+            const char* const unsigned16[] = {"0", "32767", "32768"};
+            for (std::size_t k = 0; k < 3; ++k) {
+                std::string& line = expected[k];
+                std::size_t at = 0;
+                for (int comma = 0; comma < 8; ++comma) at = line.find(',', at) + 1;
+                line.insert(at, unsigned16[k]);
+            }
+        }
+        const auto path = dir.write("types.fits", makefits(cols, 3));
+        std::string error;
+        auto byrow = opentablereader(path, tablesystem::stromgren, "", error);
+        auto bychunk = opentablereader(path, tablesystem::stromgren, "", error);
+        ASSERT_TRUE(byrow && bychunk) << error;
+        row r;
+        std::string all;
+        for (const auto& line : expected) {
+            ASSERT_TRUE(byrow->next(r));
+            std::vector<char> joinedline;
+            appendtableline(r, joinedline);
+            EXPECT_EQ(std::string(joinedline.begin(), joinedline.end()), line + "\n") << tzero;
+            all += line + "\n";
+        }
+        EXPECT_FALSE(byrow->next(r));
+        const auto chunk = bychunk->nextchunk();
+        ASSERT_TRUE(chunk);
+        std::vector<char> lines;
+        bychunk->appendlines(*chunk, lines);
+        EXPECT_EQ(std::string(lines.begin(), lines.end()), all) << tzero;
+        for (std::size_t k = 0; k < 3; ++k) {
+            row fields, fromline;
+            fieldnumbers numbers;
+            ASSERT_TRUE(bychunk->readrow(*chunk, k, 0x7FFEu, 0, fields, numbers));
+            splitfields(expected[k].data(), expected[k].data() + expected[k].size(), fromline);
+            for (int f = 1; f <= 15; ++f) {
+                if (numbers.has(f)) {
+                    EXPECT_TRUE(samefieldvalue(numbers.value[static_cast<std::size_t>(f - 1)],
+                                               readnumericfield(fromline[f])))
+                        << tzero << " row " << k << " field " << f;
+                } else {
+                    EXPECT_EQ(fields[f], fromline[f]) << tzero << " row " << k << " field " << f;
                 }
             }
         }
