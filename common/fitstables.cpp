@@ -55,6 +55,11 @@ std::string checkheaders(const std::string& path) {
     in.seekg(0, std::ios::end);
     const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(0, in.tellg()));
     in.seekg(0);
+    // A FITS file opens with "SIMPLE"; anything else (a gzip, compress or zip file) is left
+    // to CFITSIO, which uncompresses it or says what it is not.
+    char start[6] = {};
+    if (!in.read(start, sizeof start) || std::string_view(start, sizeof start) != "SIMPLE")
+        return {};
     std::uint64_t at = 0;
     std::string block(2880, ' ');
     for (int hdu = 1; hdu <= 1000; ++hdu) {
@@ -181,11 +186,11 @@ class fitsreader : public tablereader {
         // table rows, as much as a block of star-file lines holds: a larger chunk makes a
         // larger block of results, whose first growth touches more fresh memory.
         long optimal = 0;
-        LONGLONG rowbytes = 0;
         ffgrsz(file_, &optimal, &status);
-        if (int s = 0; ffgkyjj(file_, "NAXIS1", &rowbytes, nullptr, &s) || rowbytes < 1)
-            rowbytes = 1;
-        block_ = std::clamp<LONGLONG>(std::min<LONGLONG>(optimal, (64 << 10) / rowbytes), 1, 4096);
+        if (int s = 0; ffgkyjj(file_, "NAXIS1", &rowbytes_, nullptr, &s) || rowbytes_ < 1)
+            rowbytes_ = 0;
+        block_ = std::clamp<LONGLONG>(
+            std::min<LONGLONG>(optimal, (64 << 10) / std::max<LONGLONG>(rowbytes_, 1)), 1, 4096);
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             column& col = columns_[c];
             if (!map_.used[c]) continue;
@@ -202,6 +207,7 @@ class fitsreader : public tablereader {
                 return false;
             }
         }
+        bytesrows_ = rowbytes_ > 0 && bytesreadable();
         return true;
     }
 
@@ -232,7 +238,7 @@ class fitsreader : public tablereader {
     }
 
     void decode(const tablechunk& base, std::size_t k, row& fields) const override {
-        const auto& chunk = static_cast<const fitschunk&>(base);
+        const fitschunk& chunk = values(base);
         thread_local std::vector<std::string> cells;
         cells.resize(columns_.size());
         for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -279,7 +285,7 @@ class fitsreader : public tablereader {
             tablereader::appendline(base, k, data);
             return;
         }
-        const auto& chunk = static_cast<const fitschunk&>(base);
+        const fitschunk& chunk = values(base);
         constexpr std::size_t nfields = std::tuple_size_v<decltype(row::field)>;
         char buffer[512];
         for (std::size_t f = 0; f < nfields; ++f) {
@@ -304,7 +310,7 @@ class fitsreader : public tablereader {
 
     bool readrow(const tablechunk& base, std::size_t k, std::uint32_t wanted, std::uint32_t single,
                  row& fields, fieldnumbers& numbers) const override {
-        const auto& chunk = static_cast<const fitschunk&>(base);
+        const fitschunk& chunk = values(base);
         constexpr std::size_t nfields = std::tuple_size_v<decltype(row::field)>;
         char buffer[512];
         numbers.mask = 0;
@@ -395,6 +401,12 @@ class fitsreader : public tablereader {
     struct column {
         int type = 0;
         LONGLONG repeat = 0, width = 0;
+        // For the rows read as bytes: the column's TFORM letter, its first byte in a row,
+        // and its TNULL (integer columns).
+        char code = 0;
+        LONGLONG offset = 0;
+        bool hasnull = false;
+        LONGLONG tnull = 0;
     };
     // The values of one column for the rows of a chunk, as CFITSIO gives them.
     struct columnchunk {
@@ -406,9 +418,178 @@ class fitsreader : public tablereader {
         std::vector<char> logicals;
         std::vector<LONGLONG> integers;
     };
+    // The rows of a chunk: the values of the used columns, or the rows' bytes as the file
+    // holds them, turned into those values (unpack) by the thread that first reads them. A
+    // chunk is read by one thread at a time.
     struct fitschunk : tablechunk {
-        std::vector<columnchunk> columns;  // by table column; only the used ones are read
+        mutable std::vector<columnchunk> columns;  // by table column; only the used ones
+        std::vector<unsigned char> bytes;          // the rows, rowbytes_ each
+        mutable bool unpacked = true;
     };
+
+    // The chunk with the values of its columns.
+    const fitschunk& values(const tablechunk& base) const {
+        const auto& chunk = static_cast<const fitschunk&>(base);
+        if (!chunk.unpacked) unpack(chunk);
+        return chunk;
+    }
+
+    // The values of the used columns from the bytes of the rows, as CFITSIO converts them
+    // (getcol*.c): an E or D value whose exponent bits are all ones (infinity, NaN) is a
+    // null and one whose exponent bits are all zero (zero, subnormal) is zero; an integer
+    // equal to its column's TNULL is a null; a text ends at its first NUL.
+    void unpack(const fitschunk& chunk) const {
+        const std::size_t n = chunk.rows;
+        const auto stride = static_cast<std::size_t>(rowbytes_);
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            if (!map_.used[c]) continue;
+            const column& col = columns_[c];
+            columnchunk& out = chunk.columns[c];
+            out.nulls.assign(n, 0);
+            const unsigned char* p = chunk.bytes.data() + col.offset;
+            switch (col.code) {
+                case 'A': {
+                    const auto w = static_cast<std::size_t>(col.repeat);
+                    out.width = w + 1;
+                    out.chars.resize(n * out.width);
+                    char* to = out.chars.data();
+                    for (std::size_t k = 0; k < n; ++k, p += stride, to += out.width) {
+                        std::memcpy(to, p, w);
+                        to[w] = '\0';
+                    }
+                    break;
+                }
+                case 'E':
+                    out.floats.resize(n);
+                    for (std::size_t k = 0; k < n; ++k, p += stride) {
+                        const std::uint32_t bits = bigendian<std::uint32_t>(p);
+                        const std::uint32_t exponent = bits & 0x7F800000u;
+                        if (exponent == 0x7F800000u) {
+                            out.nulls[k] = 1;
+                            out.floats[k] = 0.0f;
+                        } else {
+                            out.floats[k] = exponent == 0 ? 0.0f : std::bit_cast<float>(bits);
+                        }
+                    }
+                    break;
+                case 'D':
+                    out.doubles.resize(n);
+                    for (std::size_t k = 0; k < n; ++k, p += stride) {
+                        const std::uint64_t bits = bigendian<std::uint64_t>(p);
+                        const std::uint64_t exponent = bits & 0x7FF0000000000000u;
+                        if (exponent == 0x7FF0000000000000u) {
+                            out.nulls[k] = 1;
+                            out.doubles[k] = 0.0;
+                        } else {
+                            out.doubles[k] = exponent == 0 ? 0.0 : std::bit_cast<double>(bits);
+                        }
+                    }
+                    break;
+                default:  // B, I, J, K
+                    out.integers.resize(n);
+                    for (std::size_t k = 0; k < n; ++k, p += stride) {
+                        LONGLONG v = 0;
+                        switch (col.code) {
+                            case 'B':
+                                v = *p;
+                                break;
+                            case 'I':
+                                v = static_cast<std::int16_t>(bigendian<std::uint16_t>(p));
+                                break;
+                            case 'J':
+                                v = static_cast<std::int32_t>(bigendian<std::uint32_t>(p));
+                                break;
+                            default:
+                                v = static_cast<std::int64_t>(bigendian<std::uint64_t>(p));
+                                break;
+                        }
+                        out.integers[k] = v;
+                        if (col.hasnull && v == col.tnull) out.nulls[k] = 1;
+                    }
+                    break;
+            }
+        }
+        chunk.unpacked = true;
+    }
+
+    // The unsigned integer of sizeof(T) bytes at p, most significant first.
+    template <class T>
+    static T bigendian(const unsigned char* p) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) {
+            if constexpr (sizeof(T) == 2) v = __builtin_bswap16(v);
+            if constexpr (sizeof(T) == 4) v = __builtin_bswap32(v);
+            if constexpr (sizeof(T) == 8) v = __builtin_bswap64(v);
+        }
+        return v;
+    }
+
+    // Whether the used columns can be read as the rows' bytes (unpack): each an A, B, I, J,
+    // K, E or D column without TSCAL or TZERO, and the columns' bytes add up to the rows'.
+    // Sets each column's offset and TNULL.
+    bool bytesreadable() {
+        LONGLONG at = 0;
+        bool readable = true;
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            column& col = columns_[c];
+            char dtype[FLEN_VALUE] = {};
+            LONGLONG repeat = 0, tnull = 0;
+            double scale = 1.0, zero = 0.0;
+            int status = 0;
+            if (ffgbclll(file_, static_cast<int>(c + 1), nullptr, nullptr, dtype, &repeat, &scale,
+                         &zero, &tnull, nullptr, &status))
+                return false;
+            col.offset = at;
+            col.code = dtype[0];
+            LONGLONG size = 0;
+            switch (dtype[0]) {
+                case 'A':
+                case 'L':
+                case 'B':
+                    size = repeat;
+                    break;
+                case 'X':
+                    size = (repeat + 7) / 8;
+                    break;
+                case 'I':
+                    size = 2 * repeat;
+                    break;
+                case 'J':
+                case 'E':
+                    size = 4 * repeat;
+                    break;
+                case 'K':
+                case 'D':
+                case 'C':
+                    size = 8 * repeat;
+                    break;
+                case 'M':
+                    size = 16 * repeat;
+                    break;
+                case 'P':
+                    size = 8;
+                    break;
+                case 'Q':
+                    size = 16;
+                    break;
+                default:
+                    return false;
+            }
+            at += size;
+            if (!map_.used[c]) continue;
+            // CFITSIO marks a column without TNULL with this value (NULL_UNDEFINED).
+            constexpr LONGLONG undefined = 1234554321;
+            col.hasnull = tnull != undefined;
+            col.tnull = tnull;
+            const bool plain =
+                std::string_view("ABIJKED").find(dtype[0]) != std::string_view::npos &&
+                dtype[1] == '\0';
+            if (!plain || scale != 1.0 || zero != 0.0 || (dtype[0] != 'A' && repeat != 1))
+                readable = false;
+        }
+        return readable && at == rowbytes_;
+    }
 
     // The text of row k of column c (not null) as the direct lines hold it before cleaning.
     std::string_view celltext(const fitschunk& chunk, std::size_t c, std::size_t k,
@@ -449,6 +630,19 @@ class fitsreader : public tablereader {
         chunk->rows = static_cast<std::size_t>(n);
         chunk->columns.resize(columns_.size());
         int status = 0;
+        if (bytesrows_) {
+            // The rows' bytes in one read; the thread that reduces them converts them.
+            chunk->bytes.resize(static_cast<std::size_t>(n * rowbytes_));
+            if (ffgtbb(file_, nextrow_, 1, n * rowbytes_, chunk->bytes.data(), &status)) {
+                error_ = fail("cannot be read at rows " + std::to_string(nextrow_) + " to " +
+                                  std::to_string(nextrow_ + n - 1),
+                              status);
+                return nullptr;
+            }
+            chunk->unpacked = false;
+            nextrow_ += n;
+            return chunk;
+        }
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             if (!map_.used[c]) continue;
             const column& col = columns_[c];
@@ -506,6 +700,8 @@ class fitsreader : public tablereader {
     LONGLONG rows_total_ = 0, nextrow_ = 1, block_ = 1;
     std::vector<column> columns_;
     columnmapping map_;
+    LONGLONG rowbytes_ = 0;             // bytes of a row (NAXIS1)
+    bool bytesrows_ = false;            // chunks hold the rows' bytes (bytesreadable)
     std::unique_ptr<fitschunk> chunk_;  // the rows next() serves
     std::size_t inblock_ = 0;
     std::vector<char*> pointers_;

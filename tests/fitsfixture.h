@@ -1,6 +1,7 @@
 // A FITS binary table written byte by byte, for the table tests (which can also damage it).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -129,6 +130,33 @@ inline std::string makefits(const std::vector<fitscolumn>& cols, std::size_t row
     }
     fitspad(d, '\0');
     return f + d;
+}
+
+// The bytes as a gzip file of stored (uncompressed) deflate blocks, as a compressed
+// catalogue ("cat.fits.gz") comes.
+inline std::string gzipstored(const std::string& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char ch : data) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    const auto little = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(data.size() - at, 65535);
+        out += static_cast<char>(at + n == data.size() ? 1 : 0);  // last block?, stored
+        little(out, static_cast<std::uint32_t>(n), 2);
+        little(out, static_cast<std::uint32_t>(~n & 0xFFFF), 2);
+        out.append(data, at, n);
+        at += n;
+    } while (at < data.size());
+    little(out, crc, 4);
+    little(out, static_cast<std::uint32_t>(data.size()), 4);
+    return out;
 }
 
 }  // namespace testutil

@@ -324,7 +324,8 @@ TEST(FitsTableReader, RowsReadWithNumbersAreTheFieldsOfTheirLines) {
 TEST(FitsTableReader, ValuesOfEveryColumnTypeAsCfitsioReadsThem) {
     // What each stored value of each column type reads as, by row (next), by chunk lines and
     // by numbers (readrow): negative zero and subnormal values read as zero, infinities and
-    // NaN as nulls, TNULL only where given, texts cut at a NUL and trimmed. A column with
+    // NaN as nulls, TNULL only where given (CFITSIO's mark of no TNULL, 1234554321, is a
+    // value), texts cut at a NUL and trimmed. A column with
     // TZERO (unsigned 16-bit integers) is read through it, and the other columns beside it
     // as before.
     const double inf = std::numeric_limits<double>::infinity();
@@ -336,14 +337,14 @@ TEST(FitsTableReader, ValuesOfEveryColumnTypeAsCfitsioReadsThem) {
         {"c1", 'I', 1, {qnan, -5, 32767}, {}, "-32768"},
         {"beta", 'K', 1, {1e15, qnan, -7}, {}, "-9"},
         {"e_Vmag", 'B', 1, {255, qnan, 17}, {}, "0"},
-        {"e_b-y", 'J', 1, {-2147483648.0, 0, 5}, {}, ""},
+        {"e_b-y", 'J', 1, {-2147483648.0, 1234554321, 5}, {}, ""},
         {"SpType", 'A', 8, {}, {std::string("A0V\0x", 5), "        ", "B9 5V   "}, ""},
         {"e_m1", 'D', 1, {2.5, -0.0, qnan}, {}, ""},
     };
     // Name, V, e(V), (b-y), e(b-y), m1, e(m1), c1, e(c1), Hb, e(Hb), type, plx, e(plx), vsini
     std::array<std::string, 3> expected = {
         "HD 1,0,255,0,-2147483648,,2.5,,,1000000000000000,,A0V,,,",
-        "odd,0,,0,0,,0,-5,,,,,,,",
+        "odd,0,,0,1234554321,,0,-5,,,,,,,",
         "lead x,339999995214436424907732413799364296704,17,,5,,,32767,,-7,,B9 5V,,,",
     };
     testutil::scratchdir dir;
@@ -395,6 +396,31 @@ TEST(FitsTableReader, ValuesOfEveryColumnTypeAsCfitsioReadsThem) {
             }
         }
     }
+}
+
+TEST(FitsTableReader, CompressedTablesReadAsTheirFiles) {
+    // A gzip-compressed table (as VizieR serves them) reads as the table itself; one cut
+    // short is an error naming the file.
+    testutil::scratchdir dir;
+    const std::string table = makefits(stromgrencolumns(), 3);
+    std::string error;
+    auto plain = opentablereader(dir.write("cat.fits", table), tablesystem::stromgren, "", error);
+    auto packed = opentablereader(dir.write("cat.fits.gz", testutil::gzipstored(table)),
+                                  tablesystem::stromgren, "", error);
+    ASSERT_TRUE(plain && packed) << error;
+    const auto rows = readall(*plain);
+    const auto unpacked = readall(*packed);
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(unpacked.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(unpacked[k].field, rows[k].field);
+    EXPECT_EQ(packed->error(), "");
+    const std::string cut = testutil::gzipstored(table).substr(0, 4000);
+    auto broken = opentablereader(dir.write("cut.fits.gz", cut), tablesystem::stromgren, "", error);
+    if (broken) {
+        readall(*broken);
+        error = broken->error();
+    }
+    EXPECT_NE(error.find("cut.fits.gz"), std::string::npos) << error;
 }
 
 TEST(FitsTableReader, MissingQuantityAndColumnsOption) {
