@@ -434,10 +434,10 @@ class fitsreader : public tablereader {
         return chunk;
     }
 
-    // The values of the used columns from the bytes of the rows, as CFITSIO converts them
-    // (getcol*.c): an E or D value whose exponent bits are all ones (infinity, NaN) is a
-    // null and one whose exponent bits are all zero (zero, subnormal) is zero; an integer
-    // equal to its column's TNULL is a null; a text ends at its first NUL.
+    // The values of the used columns from the bytes of the rows, as CFITSIO's column reading
+    // gives them: an E or D value whose exponent bits are all ones (infinity, NaN) is a null
+    // and one whose exponent bits are all zero (zero, subnormal) is zero; an integer equal to
+    // its column's TNULL is a null; a text ends at its first NUL.
     void unpack(const fitschunk& chunk) const {
         const std::size_t n = chunk.rows;
         const auto stride = static_cast<std::size_t>(rowbytes_);
@@ -460,30 +460,10 @@ class fitsreader : public tablereader {
                     break;
                 }
                 case 'E':
-                    out.floats.resize(n);
-                    for (std::size_t k = 0; k < n; ++k, p += stride) {
-                        const std::uint32_t bits = bigendian<std::uint32_t>(p);
-                        const std::uint32_t exponent = bits & 0x7F800000u;
-                        if (exponent == 0x7F800000u) {
-                            out.nulls[k] = 1;
-                            out.floats[k] = 0.0f;
-                        } else {
-                            out.floats[k] = exponent == 0 ? 0.0f : std::bit_cast<float>(bits);
-                        }
-                    }
+                    unpackreal<float, std::uint32_t>(p, stride, n, out.floats, out.nulls);
                     break;
                 case 'D':
-                    out.doubles.resize(n);
-                    for (std::size_t k = 0; k < n; ++k, p += stride) {
-                        const std::uint64_t bits = bigendian<std::uint64_t>(p);
-                        const std::uint64_t exponent = bits & 0x7FF0000000000000u;
-                        if (exponent == 0x7FF0000000000000u) {
-                            out.nulls[k] = 1;
-                            out.doubles[k] = 0.0;
-                        } else {
-                            out.doubles[k] = exponent == 0 ? 0.0 : std::bit_cast<double>(bits);
-                        }
-                    }
+                    unpackreal<double, std::uint64_t>(p, stride, n, out.doubles, out.nulls);
                     break;
                 default:  // B, I, J, K
                     out.integers.resize(n);
@@ -510,6 +490,21 @@ class fitsreader : public tablereader {
             }
         }
         chunk.unpacked = true;
+    }
+
+    // The n real values of type T (bits U) at p, each stride bytes after the one before:
+    // infinities and NaN are nulls, zeros and subnormal values zero.
+    template <class T, class U>
+    static void unpackreal(const unsigned char* p, std::size_t stride, std::size_t n,
+                           std::vector<T>& values, std::vector<char>& nulls) {
+        constexpr U exponentbits = std::bit_cast<U>(std::numeric_limits<T>::infinity());
+        values.resize(n);
+        for (std::size_t k = 0; k < n; ++k, p += stride) {
+            const U bits = bigendian<U>(p);
+            const U exponent = bits & exponentbits;
+            if (exponent == exponentbits) nulls[k] = 1;
+            values[k] = exponent == exponentbits || exponent == 0 ? T{0} : std::bit_cast<T>(bits);
+        }
     }
 
     // The unsigned integer of sizeof(T) bytes at p, most significant first.
@@ -540,6 +535,7 @@ class fitsreader : public tablereader {
             if (ffgbclll(file_, static_cast<int>(c + 1), nullptr, nullptr, dtype, &repeat, &scale,
                          &zero, &tnull, nullptr, &status))
                 return false;
+            if (repeat < 0 || repeat > rowbytes_) return false;
             col.offset = at;
             col.code = dtype[0];
             LONGLONG size = 0;
@@ -923,11 +919,13 @@ template void binaryrow::numbertext(float, int, int);
 template void binaryrow::numbertext(double, int, int);
 
 void binaryrow::text(std::string_view field) {
-    // The line cuts such a field otherwise (or, for a CR, ends there).
-    if (!field.empty() &&
-        (field[0] == '"' || std::memchr(field.data(), ',', field.size()) != nullptr ||
-         std::memchr(field.data(), '\r', field.size()) != nullptr))
-        needsline_ = true;
+    // The line cuts such a field otherwise (or, for a CR, ends there). The fields are short:
+    // one pass over their characters.
+    if (!field.empty()) {
+        bool cut = field[0] == '"';
+        for (const char ch : field) cut |= ch == ',' || ch == '\r';
+        if (cut) needsline_ = true;
+    }
     if (column_ >= layout_.kinds.size()) return;
     if (layout_.kinds[column_] == binarylayout::kind::number) {
         putnumber(resultnumber(field));
