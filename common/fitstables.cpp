@@ -521,7 +521,8 @@ class fitsreader : public tablereader {
     }
 
     // Whether the used columns can be read as the rows' bytes (unpack): each an A, B, I, J,
-    // K, E or D column without TSCAL or TZERO, and the columns' bytes add up to the rows'.
+    // K, E or D column without TSCAL or TZERO, the columns' bytes add up to the rows', and a
+    // row is at most maxbytesrow bytes.
     // Sets each column's offset and TNULL.
     bool bytesreadable() {
         LONGLONG at = 0;
@@ -584,8 +585,11 @@ class fitsreader : public tablereader {
             if (!plain || scale != 1.0 || zero != 0.0 || (dtype[0] != 'A' && repeat != 1))
                 readable = false;
         }
-        return readable && at == rowbytes_;
+        return readable && at == rowbytes_ && rowbytes_ <= maxbytesrow;
     }
+    // Rows wider than this (no catalogue has them) are read column by column, which reads
+    // only the columns used and never holds a whole row.
+    static constexpr LONGLONG maxbytesrow = 1 << 20;
 
     // The text of row k of column c (not null) as the direct lines hold it before cleaning.
     std::string_view celltext(const fitschunk& chunk, std::size_t c, std::size_t k,

@@ -80,4 +80,75 @@ hd = (read(*visat, "BRITE_HD.csv") + b"\0a\nb\n\0" + read(*visat, "hipparcos.csv
 seeds("britehd", [("lists", bytes([1]) + hd), ("lists-cr", bytes([1]) + cr(hd))])
 simbadtemp = read(*tools, "simbad_temp.csv")
 seeds("britesimbad", [("temp.csv", simbadtemp), ("temp-cr.csv", cr(simbadtemp))])
+
+
+def fitscard(key, value):
+    return (key.ljust(8) + "= " + value.rjust(20)).ljust(80).encode()
+
+
+def fitstable(columns, rows):
+    """A primary header and a binary table; columns: (name, form, values, tnull or None)
+    with form one of E, D, B, I, J, K or nA."""
+    def block(data, fill):
+        return data + fill * (-len(data) % 2880)
+    packs = {"E": ">f", "D": ">d", "B": ">B", "I": ">h", "J": ">i", "K": ">q"}
+    width = sum(int(f[:-1]) if f.endswith("A") else struct.calcsize(packs[f])
+                for _, f, _, _ in columns)
+    head = b"".join([fitscard("SIMPLE", "T"), fitscard("BITPIX", "8"), fitscard("NAXIS", "0"),
+                     fitscard("EXTEND", "T"), b"END".ljust(80)])
+    table = [fitscard("XTENSION", "'BINTABLE'"), fitscard("BITPIX", "8"),
+             fitscard("NAXIS", "2"), fitscard("NAXIS1", str(width)),
+             fitscard("NAXIS2", str(rows)), fitscard("PCOUNT", "0"), fitscard("GCOUNT", "1"),
+             fitscard("TFIELDS", str(len(columns)))]
+    for k, (name, form, _, tnull) in enumerate(columns, 1):
+        table += [fitscard("TTYPE%d" % k, "'%s'" % name.ljust(8)),
+                  fitscard("TFORM%d" % k, "'%s'" % form.ljust(8))]
+        if tnull is not None:
+            table.append(fitscard("TNULL%d" % k, str(tnull)))
+    table.append(b"END".ljust(80))
+    data = b""
+    for r in range(rows):
+        for _, form, values, _ in columns:
+            if form.endswith("A"):
+                data += values[r].encode()[:int(form[:-1])].ljust(int(form[:-1]), b"\0")
+            else:
+                data += struct.pack(packs[form], values[r])
+    return block(head, b" ") + block(b"".join(table), b" ") + block(data, b"\0")
+
+
+nan = float("nan")
+stromgrentable = fitstable(
+    [("Star", "12A", ["HD 1", "alpha CMa, Sirius", "#3"], None),
+     ("Vmag", "E", [5.65, 7.1, nan], None), ("b-y", "E", [0.123, 0.3, -0.05], None),
+     ("m1", "D", [0.2, 0.15, 0.1], None), ("c1", "D", [0.9, 0.4, 1e-7], None),
+     ("beta", "E", [2.72, nan, 2.9], None), ("SpType", "8A", ["A0V", "", "B9,5V"], None),
+     ("vsini", "J", [120, -99, 15], -99), ("e_Vmag", "I", [1, -1, 3], -1),
+     ("Plx", "K", [12, 0, -3], 0), ("e_b-y", "B", [4, 255, 0], 255)], 3)
+genevatable = fitstable(
+    [("Name", "8A", ["Vega", "K0III"], None), ("U", "E", [1.505, 1.9409], None),
+     ("V", "E", [0.959, -0.4055], None), ("B1", "E", [0.9, 1.3883], None),
+     ("B2", "D", [1.51, 1.0792], None), ("V1", "D", [1.662, 0.3631], None),
+     ("G", "E", [2.168, 0.5786], None), ("E(B2-V1)", "E", [0.0, nan], None),
+     ("[M/H]", "E", [0.0, -0.5], None)], 2)
+johnsontable = fitstable(
+    [("Name", "8A", ["HD 1", "HD 2"], None), ("Vmag", "E", [5.0, 6.5], None),
+     ("B-V", "E", [0.65, 1.1], None), ("V-R", "E", [0.36, 0.6], None),
+     ("V-I", "E", [0.7, nan], None), ("V-K", "D", [1.5, 2.6], None)], 2)
+votable = (b'<?xml version="1.0"?>\n<VOTABLE version="1.4"><RESOURCE><TABLE>'
+           b'<FIELD name="Name" datatype="char" arraysize="*"/>'
+           b'<FIELD name="Vmag" datatype="float"/><FIELD name="b-y" datatype="double"/>'
+           b'<FIELD name="m1" datatype="float"/><FIELD name="c1" datatype="float"/>'
+           b'<FIELD name="beta" datatype="float"><VALUES null="-9"/></FIELD>'
+           b'<DATA><TABLEDATA><TR><TD>HD 1</TD><TD>5.65</TD><TD>0.123</TD><TD>0.2</TD>'
+           b'<TD>0.9</TD><TD>2.72</TD></TR><TR><TD>HD 2</TD><TD>7.1</TD><TD></TD>'
+           b'<TD>0.15</TD><TD>0.4</TD><TD>-9</TD></TR></TABLEDATA></DATA>'
+           b'</TABLE></RESOURCE></VOTABLE>\n')
+tsv = b"Name\tVmag\tb-y\tm1\tc1\tHbeta\n\t\tmag\tmag\tmag\tmag\nHD 1\t5.65\t0.123\t0.2\t0.9\t2.72\n"
+# Byte 0: system (bits 0-1: Strömgren, Johnson, Geneva), extension (bits 2-3: .fits, .vot,
+# .tsv, .xml).
+seeds("tables", [("stromgren.fits", bytes([0]) + stromgrentable),
+                 ("johnson.fits", bytes([1]) + johnsontable),
+                 ("geneva.fits", bytes([2]) + genevatable),
+                 ("stromgren.vot", bytes([4]) + votable),
+                 ("stromgren.tsv", bytes([8]) + tsv)])
 print("seeds written to", OUT, file=sys.stderr)

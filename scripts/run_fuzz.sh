@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 jobs="${QK_FUZZ_JOBS:-2}"
-targets=(linereader caltable stromgren johnson geneva killdouble zusammen britehd britesimbad)
+targets=(linereader caltable stromgren johnson geneva killdouble zusammen britehd britesimbad tables)
 if [ -n "${QK_FUZZ_TARGETS:-}" ]; then
     read -r -a targets <<<"$QK_FUZZ_TARGETS"
 fi

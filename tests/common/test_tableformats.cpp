@@ -400,7 +400,7 @@ TEST(FitsTableReader, ValuesOfEveryColumnTypeAsCfitsioReadsThem) {
 
 TEST(FitsTableReader, CompressedTablesReadAsTheirFiles) {
     // A gzip-compressed table (as VizieR serves them) reads as the table itself; one cut
-    // short is an error naming the file.
+    // short in its rows is an error naming the file.
     testutil::scratchdir dir;
     const std::string table = makefits(stromgrencolumns(), 3);
     std::string error;
@@ -414,7 +414,7 @@ TEST(FitsTableReader, CompressedTablesReadAsTheirFiles) {
     ASSERT_EQ(unpacked.size(), 3u);
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(unpacked[k].field, rows[k].field);
     EXPECT_EQ(packed->error(), "");
-    const std::string cut = testutil::gzipstored(table).substr(0, 4000);
+    const std::string cut = testutil::gzipstored(table).substr(0, 7000);
     auto broken = opentablereader(dir.write("cut.fits.gz", cut), tablesystem::stromgren, "", error);
     if (broken) {
         readall(*broken);
