@@ -208,6 +208,7 @@ class fitsreader : public tablereader {
             }
         }
         bytesrows_ = rowbytes_ > 0 && bytesreadable();
+        ffcmsg();  // what CFITSIO noted while opening is not the detail of a later error
         return true;
     }
 

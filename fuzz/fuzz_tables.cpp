@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "common/runengine.h"
 #include "common/starfields.h"
 #include "common/tableformats.h"
 #include "fuzzcommon.h"
@@ -93,13 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 quorvel::fieldnumbers numbers;
                 if (!bychunk->readrow(*chunk, k, 0x7FFEu, 0, fields, numbers)) continue;
                 for (int f = 1; f <= 15; ++f) {
-                    const auto i = static_cast<std::size_t>(f);
                     if (numbers.has(f)) {
-                        if (!samevalue(numbers.value[i - 1],
-                                       quorvel::readnumericfield(fromline[i])))
+                        if (!samevalue(numbers.value[static_cast<std::size_t>(f - 1)],
+                                       quorvel::readnumericfield(fromline[f])))
                             qkfuzz::violated(target, "number-not-its-text",
                                              text(line) + " field " + std::to_string(f));
-                    } else if (fields[i] != fromline[i]) {
+                    } else if (fields[f] != fromline[f]) {
                         qkfuzz::violated(target, "field-not-its-line",
                                          text(line) + " field " + std::to_string(f));
                     }

@@ -38,6 +38,11 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz -j"${QK_BUILD_JOBS:-2}" --target qk_fuzz
 
 bin="$PWD/build-fuzz/bin"
+# Leaks of the libraries, not the program's (fuzz/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# An allocation too large fails as it does without the sanitizer (CFITSIO asks for what a
+# damaged header says, and reports the failure).
+export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 work="$PWD/build-fuzz/fuzz-run"
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts" "$work/logs" "$work/cwd"
