@@ -513,17 +513,12 @@ class fitsreader : public tablereader {
     static T bigendian(const unsigned char* p) {
         T v;
         std::memcpy(&v, p, sizeof v);
-        if constexpr (std::endian::native == std::endian::little) {
-            if constexpr (sizeof(T) == 2) v = __builtin_bswap16(v);
-            if constexpr (sizeof(T) == 4) v = __builtin_bswap32(v);
-            if constexpr (sizeof(T) == 8) v = __builtin_bswap64(v);
-        }
-        return v;
+        return bigendianbits(v);
     }
 
     // Whether the used columns can be read as the rows' bytes (unpack): each an A, B, I, J,
-    // K, E or D column without TSCAL or TZERO, the columns' bytes add up to the rows', and a
-    // row is at most maxbytesrow bytes.
+    // K, E or D column without TSCAL or TZERO (open() has refused arrays), the columns'
+    // bytes add up to the rows', and a row is at most maxbytesrow bytes.
     // Sets each column's offset and TNULL.
     bool bytesreadable() {
         LONGLONG at = 0;
@@ -583,8 +578,7 @@ class fitsreader : public tablereader {
             const bool plain =
                 std::string_view("ABIJKED").find(dtype[0]) != std::string_view::npos &&
                 dtype[1] == '\0';
-            if (!plain || scale != 1.0 || zero != 0.0 || (dtype[0] != 'A' && repeat != 1))
-                readable = false;
+            if (!plain || scale != 1.0 || zero != 0.0) readable = false;
         }
         return readable && at == rowbytes_ && rowbytes_ <= maxbytesrow;
     }
@@ -623,7 +617,8 @@ class fitsreader : public tablereader {
         return "FITS file \"" + path_ + "\" " + what + ": " + fitsmessage(status);
     }
 
-    // Reads the next rows, column by column; nullptr at the end or on an error.
+    // Reads the next rows, as their bytes (bytesrows_) or column by column; nullptr at the
+    // end or on an error.
     std::unique_ptr<fitschunk> readchunk() {
         const LONGLONG n = std::min(block_, rows_total_ - nextrow_ + 1);
         if (n <= 0) return nullptr;
@@ -634,17 +629,10 @@ class fitsreader : public tablereader {
         if (bytesrows_) {
             // The rows' bytes in one read; the thread that reduces them converts them.
             chunk->bytes.resize(static_cast<std::size_t>(n * rowbytes_));
-            if (ffgtbb(file_, nextrow_, 1, n * rowbytes_, chunk->bytes.data(), &status)) {
-                error_ = fail("cannot be read at rows " + std::to_string(nextrow_) + " to " +
-                                  std::to_string(nextrow_ + n - 1),
-                              status);
-                return nullptr;
-            }
+            ffgtbb(file_, nextrow_, 1, n * rowbytes_, chunk->bytes.data(), &status);
             chunk->unpacked = false;
-            nextrow_ += n;
-            return chunk;
         }
-        for (std::size_t c = 0; c < columns_.size(); ++c) {
+        for (std::size_t c = 0; c < columns_.size() && !bytesrows_ && !status; ++c) {
             if (!map_.used[c]) continue;
             const column& col = columns_[c];
             columnchunk& out = chunk->columns[c];
@@ -685,12 +673,12 @@ class fitsreader : public tablereader {
                             &anynull, &status);
                     break;
             }
-            if (status) {
-                error_ = fail("cannot be read at rows " + std::to_string(nextrow_) + " to " +
-                                  std::to_string(nextrow_ + n - 1),
-                              status);
-                return nullptr;
-            }
+        }
+        if (status) {
+            error_ = fail("cannot be read at rows " + std::to_string(nextrow_) + " to " +
+                              std::to_string(nextrow_ + n - 1),
+                          status);
+            return nullptr;
         }
         nextrow_ += n;
         return chunk;
@@ -716,14 +704,7 @@ class fitsreader : public tablereader {
 // Writes a value as big-endian bytes at `out`; the position after them.
 template <typename T>
 char* putbigendian(char* out, T value) {
-    static_assert(sizeof(T) == 4 || sizeof(T) == 8);
-    if constexpr (std::endian::native == std::endian::little) {
-        if constexpr (sizeof(T) == 8) {
-            value = __builtin_bswap64(value);
-        } else {
-            value = __builtin_bswap32(value);
-        }
-    }
+    value = bigendianbits(value);
     std::memcpy(out, &value, sizeof value);
     return out + sizeof value;
 }
@@ -981,8 +962,7 @@ void binaryrow::line(std::string_view csvline) {
             puttext(fields.next());
         }
     }
-    putbigendian(rows_->data() + row_ + at_, bits_);
-    ++count_;
+    end();  // every column has its field: the row is complete
 }
 
 namespace {

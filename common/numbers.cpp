@@ -185,16 +185,10 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
     const auto n = static_cast<std::uint64_t>(rounded);
     static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     if (d <= 4 && n < 10000u * std::uint64_t{tens[d]}) {
-        // The usual field, at most four digits on either side of the point. n < 10^8, so
-        // n / 10^d is (n * ceil(2^40 / 10^d)) >> 40 exactly (the excess of the multiplier
-        // adds less than n / 2^40 < 1 / 10^d to the quotient).
-        static constexpr std::uint64_t reciprocal[] = {1ull << 40, 109951162778ull, 10995116278ull,
-                                                       1099511628ull, 109951163ull};
-        const auto whole = static_cast<std::uint32_t>((n * reciprocal[d]) >> 40);
-        const auto fraction = static_cast<std::uint32_t>(n) - whole * tens[d];
-        // The "NA" rule: four 9s in a row, which in numbers of at most four digits either
-        // side of the point (a run cannot cross it) means 9999 on one side.
-        if (whole == 9999 || fraction == 9999) {
+        // The usual field, at most four digits on either side of the point.
+        const fixedparts parts = splitfixed(static_cast<std::uint32_t>(n), d);
+        const std::uint32_t whole = parts.whole, fraction = parts.fraction;
+        if (parts.na()) {
             dst[0] = 'N';
             dst[1] = 'A';
             return dst + 2;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -116,6 +117,24 @@ inline constexpr int maxfloatfixedna = 48;
 char* putfixedna(char* dst, float value, int w, int d);
 
 // A fixed-point field of a result line: putfixedna(value, width, decimals).
+// The whole part and the decimals of the integer n of a fixed-point field with d decimals,
+// for the usual field (d <= 4, n < 10^(4 + d), at most four digits on either side of the
+// point). n < 10^8, so n / 10^d is (n * ceil(2^40 / 10^d)) >> 40 exactly (the excess of
+// the multiplier adds less than n / 2^40 < 1 / 10^d to the quotient).
+struct fixedparts {
+    std::uint32_t whole = 0, fraction = 0;
+    // The "NA" rule of a result field: four 9s in a row, which in numbers of at most four
+    // digits either side of the point (a run cannot cross it) means 9999 on one side.
+    bool na() const { return whole == 9999 || fraction == 9999; }
+};
+inline fixedparts splitfixed(std::uint32_t n, int d) {
+    static constexpr std::uint64_t reciprocal[] = {1ull << 40, 109951162778ull, 10995116278ull,
+                                                   1099511628ull, 109951163ull};
+    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000};
+    const auto whole = static_cast<std::uint32_t>((n * reciprocal[d]) >> 40);
+    return {whole, n - whole * tens[d]};
+}
+
 struct fixedfield {
     float value;
     int width;

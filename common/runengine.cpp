@@ -328,7 +328,9 @@ class runner {
     void stopworkers();
     void worker();
     void work(block& b);  // a block's lines made (table rows), reduced and encoded
-    void reducelines(block& b, bool fromrows);  // a block reduced into result lines
+    // A block reduced by make (linemaker, rowmaker) from its table rows or its lines.
+    template <class Maker>
+    void reducewith(block& b, bool fromrows, const Maker& make);
 
     const runfiles& files_;
     const runsystem& system_;
@@ -687,16 +689,10 @@ void runner::work(block& b) {
         row.start(b.rowlayout, b.rows);
         if (system_.writesrows()) {
             // The rows straight from the reduced stars.
-            b.output.clear();
-            const rowmaker make(row, system_);
-            if (fromrows) {
-                reducerows(b, system_, *files_.reader, make);
-            } else {
-                reduceblock(b, make);
-            }
+            reducewith(b, fromrows, rowmaker(row, system_));
             b.typed = true;
         } else {
-            reducelines(b, fromrows);
+            reducewith(b, fromrows, linemaker(b, system_));
             for (std::string_view lines = b.output; !lines.empty();) {
                 const std::size_t eol = lines.find("\r\n");
                 row.line(lines.substr(0, eol));
@@ -714,12 +710,12 @@ void runner::work(block& b) {
         }
         return;
     }
-    reducelines(b, fromrows);
+    reducewith(b, fromrows, linemaker(b, system_));
     b.chunk.reset();
 }
 
-void runner::reducelines(block& b, bool fromrows) {
-    const linemaker make(b, system_);
+template <class Maker>
+void runner::reducewith(block& b, bool fromrows, const Maker& make) {
     if (fromrows) {
         reducerows(b, system_, *files_.reader, make);
     } else {

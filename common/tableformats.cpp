@@ -225,12 +225,13 @@ namespace {
 
 // readexactvalue of a value of magnitude 2^-9 to 2^10 whose shortest text has at most four
 // decimals, or false. The texts that read back as x = M 2^-s span (4M - 2) 2^-(s+2) to
-// (4M + 2) 2^-(s+2) (4M - 1 at the bottom of a binade);
-// in this range they span less than 2^-14 10^4 < 0.62 at the scale 10^4, so at most one
-// integer lies there. x 10^4 is exact in double (24 + 14 bits), and so is its distance from
-// the nearest integer n4: when n4 lies in the span, the shortest text is n4 / 10^4 without its
-// trailing zeros (a text with fewer decimals is an integer of that span too), and its number
-// is the one correctly rounded division of n4 by 10^4, the same rational.
+// (4M + 2) 2^-(s+2); in this range they span less than 2^-14 10^4 < 0.62 at the scale
+// 10^4, so at most one integer lies there. (At the bottom of a binade the span below x is
+// half as wide, but a power of two here is either a multiple of 10^-4, from 2^-4 on, or at
+// least 1/16 10^-4 from one, far outside either span.) x 10^4 is exact in double (24 + 14 bits),
+// and so is its distance from the nearest integer n4: when n4 lies in the span, the shortest text
+// is n4 / 10^4 without its trailing zeros (a text with fewer decimals is an integer of that span
+// too), and its number is the one correctly rounded division of n4 by 10^4, the same rational.
 bool readfourdecimals(float value, fieldvalue& out) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t biased = (bits >> 23) & 0xFF;
@@ -241,11 +242,9 @@ bool readfourdecimals(float value, fieldvalue& out) {
     // Half the spacing of the values at x, times 10^4: 2^(biased - 151) 10^4, exact.
     const double half =
         std::bit_cast<double>(static_cast<std::uint64_t>(biased - 151 + 1023) << 52) * 1e4;
-    const bool bottom = (bits & 0x7FFFFF) == 0;
-    const double reach = off < 0 && bottom ? half / 2 : half;
     // An end of the span is never met: such a text is a multiple of 1/16 when it is a
     // dyadic rational, far from the midpoints of values here.
-    if (!(std::fabs(off) < reach)) return false;
+    if (!(std::fabs(off) < half)) return false;
     const long double magnitude = static_cast<long double>(nearest) / 1e4L;
     const long double number = (bits >> 31) != 0 ? -magnitude : magnitude;
     out.kind = fieldkind::number;

@@ -92,6 +92,12 @@ struct fieldnumbers {
     std::array<fieldvalue, 15> value{};  // value[f - 1]: field f as readnumericfield reads it
     std::uint32_t mask = 0;              // bit f - 1 set: value[f - 1] holds field f
     bool has(int field) const { return ((mask >> (field - 1)) & 1u) != 0; }
+    // Field f of a star-file line as readnumericfield reads its text: the number handed
+    // over when f is in the mask, otherwise its text in `fields` read.
+    fieldvalue of(const row& fields, int field) const {
+        return has(field) ? value[static_cast<std::size_t>(field - 1)]
+                          : readnumericfield(fields[field]);
+    }
 };
 
 // Reads the stars of a table one by one as the fields of a star-file line.
@@ -220,6 +226,19 @@ void splitresultline(std::string_view line, std::vector<std::string_view>& field
 // The bit mask of the warnings named in a warnings text (bit n for warning text n).
 std::uint32_t warningbits(std::string_view text, const std::vector<std::string>& warningtexts);
 
+// An unsigned integer of 2, 4 or 8 bytes with its bytes turned between the machine's order
+// and the most-significant-first order of FITS (the same turn either way).
+template <class U>
+U bigendianbits(U v) {
+    static_assert(std::is_unsigned_v<U> && (sizeof(U) == 2 || sizeof(U) == 4 || sizeof(U) == 8));
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof(U) == 2) return __builtin_bswap16(v);
+        if constexpr (sizeof(U) == 4) return __builtin_bswap32(v);
+        if constexpr (sizeof(U) == 8) return __builtin_bswap64(v);
+    }
+    return v;
+}
+
 // The layout of a binary table's result rows: one column per field of the result line,
 // then the warning bits. A row holds numbers as big-endian IEEE doubles (NaN for no
 // value), texts in ASCII padded with blanks to their column's width, and the warning bits
@@ -302,8 +321,7 @@ class binaryrow {
 
   private:
     void putnumber(double value) {
-        std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+        const std::uint64_t bits = bigendianbits(std::bit_cast<std::uint64_t>(value));
         std::memcpy(rows_->data() + row_ + at_, &bits, 8);
         at_ += 8;
         ++column_;
@@ -337,14 +355,8 @@ inline constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000};
 // rounded division; NaN for a text holding "9999". False for n >= 10^(4 + d), texts with
 // more than four digits before the point.
 inline bool decimalvalue(std::uint32_t n, int d, bool negative, double& out) {
-    const std::uint32_t ten = tens[d];
-    if (n >= 10000u * ten) return false;
-    // n / 10^d = (n * ceil(2^40 / 10^d)) >> 40 for n < 10^8, as putfixedna divides.
-    static constexpr std::uint64_t reciprocal[] = {1ull << 40, 109951162778ull, 10995116278ull,
-                                                   1099511628ull, 109951163ull};
-    const auto whole = static_cast<std::uint32_t>((n * reciprocal[d]) >> 40);
-    // "NA": four 9s in a row, which can only be 9999 on one side of the point.
-    if (whole == 9999 || (d == 4 && n - whole * ten == 9999)) {
+    if (n >= 10000u * tens[d]) return false;
+    if (splitfixed(n, d).na()) {
         out = std::numeric_limits<double>::quiet_NaN();
         return true;
     }

@@ -58,9 +58,7 @@ void readgenevafields(dateiinfogeneva& info, stargenevainfo& star) {
 
 void readgenevafields(dateiinfogeneva& info, const fieldnumbers& numbers, stargenevainfo& star) {
     fillgenevastar(info, star, [&numbers](int column) -> const fieldvalue* {
-        return ((genevanumberfields >> (column - 1)) & 1u) != 0 && numbers.has(column)
-                   ? &numbers.value[static_cast<std::size_t>(column - 1)]
-                   : nullptr;
+        return numbers.has(column) ? &numbers.value[static_cast<std::size_t>(column - 1)] : nullptr;
     });
 }
 

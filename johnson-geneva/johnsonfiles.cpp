@@ -138,7 +138,7 @@ void reducefilestarubv(dateiinfoUBV& info, const fieldnumbers& numbers, starUBVi
                        float ebv) {
     reducestar(
         star, ebv, [&info, &numbers, &star] { readubvfields(info, numbers, star); },
-        [&info, &numbers](int column) { return ubvfieldvalue(info, numbers, column); });
+        [&info, &numbers](int column) { return numbers.of(info.fields, column); });
 }
 
 }  // namespace quorvel

@@ -84,7 +84,7 @@ void readubvfields(dateiinfoUBV& info, starUBVinfo& star) {
 
 void readubvfields(dateiinfoUBV& info, const fieldnumbers& numbers, starUBVinfo& star) {
     fillubvstar(info, star,
-                [&info, &numbers](int column) { return ubvfieldvalue(info, numbers, column); });
+                [&info, &numbers](int column) { return numbers.of(info.fields, column); });
 }
 
 void readstarlineubv(dateiinfoUBV& info, starUBVinfo& star) {

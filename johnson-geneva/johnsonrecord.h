@@ -119,14 +119,6 @@ void readubvfields(dateiinfoUBV& info, starUBVinfo& star);
 inline constexpr std::uint32_t ubvnumberfields = 0x7FEu;
 inline constexpr std::uint32_t ubvsinglefields = ubvnumberfields;
 
-// Field `column` of a Johnson star-file line as readnumericfield reads its text: the number
-// handed over in numbers.value[column - 1] when the field is in numbers.mask, otherwise its
-// text in info.fields read.
-inline fieldvalue ubvfieldvalue(const dateiinfoUBV& info, const fieldnumbers& numbers, int column) {
-    return numbers.has(column) ? numbers.value[static_cast<std::size_t>(column - 1)]
-                               : readnumericfield(info.fields[column]);
-}
-
 // readubvfields with some fields already read (a typed table column).
 //
 // Given:     info     fields (a field in numbers.mask has an empty text), endoffile

@@ -140,10 +140,7 @@ void readstarfields(const dateiinfo& info, starinfo& star) {
 }
 
 void readstarfields(const dateiinfo& info, const fieldnumbers& numbers, starinfo& star) {
-    fillstar(info, star, [&info, &numbers](int column) {
-        return numbers.has(column) ? numbers.value[static_cast<std::size_t>(column - 1)]
-                                   : readnumericfield(info.fields[column]);
-    });
+    fillstar(info, star, [&info, &numbers](int column) { return numbers.of(info.fields, column); });
 }
 
 void readstarline(dateiinfo& info, starinfo& star) {
