@@ -1,7 +1,5 @@
 #include "cli/tableoptions.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <iostream>
 
@@ -63,32 +61,20 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
     if (!reader && !columns.empty()) {
         throw usageerror{"--columns applies to FITS, VOTable and tab-separated input tables"};
     }
+    // The run opens the output (whole or nothing, locked, never the input) and attaches
+    // the writer to it.
     std::unique_ptr<tablewriter> writer;
     if (format != tableformat::csv && !output.empty() && output.back() != '/') {
-        // The table is created before the run: it must not be the input.
-        struct stat in {
-        }, out{};
-        if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
-            in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-            std::cerr << "The output file \"" << output << "\" is the input file \"" << input
-                      << "\": nothing was written\n";
+        if (format == tableformat::fits && output == "-") {
+            std::cerr << "A FITS result needs a file name (standard output cannot hold it)\n";
             return exiterror;
         }
-        writer = opentablewriter(output, format, system, settings, error);
-        if (!writer) {
-            std::cerr << error << '\n';
-            return exiterror;
-        }
+        writer = maketablewriter(format, system, settings);
     }
     if (reader) {
         for (const auto& m : reader->mappingmessages()) std::cerr << m << '\n';
     }
     const int code = run(tableio{reader.get(), writer.get()});
-    if (writer && !writer->started()) {
-        // The run stopped before its first line: no half-made table is left behind.
-        writer.reset();
-        std::remove(output.c_str());
-    }
     return code;
 }
 

@@ -41,7 +41,7 @@ using quorvel::stromgrentablesettings;
 //            columns seen) or when the output is the input; 2 for a wrong --format or
 //            --columns. The column mapping is printed on standard error before the run.
 // A comma-separated input and output go to the run as they are, byte for byte as without
-// the options. A result table that the run never began is removed.
+// the options. The run writes a result table whole or not at all, as it writes a CSV file.
 int runwithtables(const args& a, quorvel::tablesystem system, quorvel::tablesettings settings,
                   const std::function<int(const quorvel::tableio& tables)>& run);
 

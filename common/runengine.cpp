@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/batchio.h"
+#include "common/outputfile.h"
 
 namespace quorvel {
 
@@ -293,7 +294,6 @@ class runner {
     ~runner() {
         stopworkers();
         if (closein_) ::close(in_);
-        if (closeout_) ::close(out_);
     }
 
     runsummary run();
@@ -317,6 +317,7 @@ class runner {
     }
     bool openinput();
     bool openoutput();
+    bool commitoutput();  // the output takes its name; false when that fails
     bool writebytes(const char* p, std::size_t n);
     bool writeheader();
     // Reads the next block; false when the run must stop (status set).
@@ -338,7 +339,7 @@ class runner {
     runsummary summary_;
 
     int in_ = -1, out_ = -1;
-    bool closein_ = false, closeout_ = false;
+    bool closein_ = false;
     bool regular_ = false;
     off_t expected_ = 0;  // bytes a regular input holds from the start of the read
     long long bytesread_ = 0;
@@ -347,8 +348,9 @@ class runner {
     bool firstblock_ = true;
     char lastbyte_ = '\n';
     std::vector<char> carry_;
-    bool outputcreated_ = false;  // the output did not exist before the run
-    bool truncated_ = false;      // the output was emptied for this run
+    fileid inputid_;       // the input as it was opened
+    outputfile output_;    // the result, renamed into place when the run ends well
+    bool stopoutcome_ = false;  // a star stopped the run (the system's stop message)
     bool headerwritten_ = false;
     std::string header_;
     row tablerow_;
@@ -376,7 +378,6 @@ bool runner::openinput() {
             progress_.maximum(
                 static_cast<int>(std::min<std::uint64_t>(files_.reader->rowstotal(), INT_MAX)));
         }
-        if (::stat(files_.inputfile.c_str(), &st) != 0) return true;
     } else if (fromstdin) {
         in_ = 0;
     } else {
@@ -411,46 +412,44 @@ bool runner::openinput() {
         }
     }
 
-    // The output must not be the input: same device and inode, links resolved.
-    struct stat outst {};
-    const bool tostdout = files_.outputfile == "-";
-    const int statok = tostdout ? ::fstat(1, &outst) : ::stat(files_.outputfile.c_str(), &outst);
-    if (statok == 0 && outst.st_dev == st.st_dev && outst.st_ino == st.st_ino &&
-        (S_ISREG(st.st_mode) || !tostdout)) {
-        fail(filerunstatus::sameasinput,
-             "The output file \"" + files_.outputfile + "\" is the input file \"" +
-                 files_.inputfile + "\": nothing was written",
-             "");
-        return false;
-    }
+    inputid_ = files_.reader ? files_.reader->identity() : fileidof(in_);
+    if (files_.reader && !inputid_.known) inputid_ = fileidofpath(files_.inputfile);
     return true;
 }
 
 bool runner::openoutput() {
-    if (files_.writer) return true;  // the writer has created its file
-    if (files_.outputfile == "-") {
-        out_ = 1;
-        return true;
+    if (files_.writer && files_.writer->attached()) return true;  // the writer's own output
+    std::string error;
+    switch (output_.open(files_.outputfile, inputid_, error)) {
+        case outputopened::ok:
+            break;
+        case outputopened::sameasinput:
+            fail(filerunstatus::sameasinput,
+                 "The output file \"" + files_.outputfile + "\" is the input file \"" +
+                     files_.inputfile + "\": nothing was written",
+                 "");
+            return false;
+        case outputopened::busy:
+            fail(filerunstatus::outputbusy, error, "");
+            return false;
+        case outputopened::failed:
+            fail(filerunstatus::outputfailed, error, "");
+            return false;
     }
-    struct stat st {};
-    outputcreated_ = ::stat(files_.outputfile.c_str(), &st) != 0;
-    do {
-        out_ = ::open(files_.outputfile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (out_ < 0 && errno == EINTR);
-    if (out_ < 0) {
-        outputcreated_ = false;
-        failwrite(errno);
+    if (files_.writer && !files_.writer->attach(output_)) {
+        output_.abandon();
+        fail(filerunstatus::outputfailed, files_.writer->error(), "");
         return false;
     }
-    closeout_ = true;
-    // One writer per output: a second run on the same file stops at once.
-    if (::flock(out_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        outputcreated_ = false;
-        fail(filerunstatus::outputbusy,
-             "Another run is writing \"" + files_.outputfile + "\": nothing was written", "");
-        return false;
-    }
+    out_ = output_.fd();
     return true;
+}
+
+bool runner::commitoutput() {
+    std::string error;
+    if (output_.commit(error)) return true;
+    fail(filerunstatus::outputfailed, error, "");
+    return false;
 }
 
 bool runner::writebytes(const char* p, std::size_t n) {
@@ -467,15 +466,6 @@ bool runner::writebytes(const char* p, std::size_t n) {
             p = eol + 2;
         }
         return true;
-    }
-    if (!truncated_) {
-        truncated_ = true;
-        struct stat st {};
-        if (::fstat(out_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            ::ftruncate(out_, 0) != 0) {
-            failwrite(errno);
-            return false;
-        }
     }
     if (!writeall(out_, p, n)) {
         failwrite(errno);
@@ -635,6 +625,7 @@ bool runner::emit(block& b) {
         anyrecord_ = true;
         if (e.kind == entrykind::star && e.outcome == recordoutcome::stop) {
             if (!flushto(e.outend)) return false;
+            stopoutcome_ = true;
             summary_.result.status = system_.stopstatus();
             say(system_.stopmessage());
             return false;
@@ -845,10 +836,14 @@ runsummary runner::run() {
     }
     stopworkers();
     if (stopped) {
-        if (files_.writer) files_.writer->finish();  // the lines written stay readable
-        if (outputcreated_ && !truncated_) ::unlink(files_.outputfile.c_str());
         summary_.result.starswritten =
             static_cast<int>(std::min<long long>(summary_.stars, INT_MAX));
+        // A star that stops the run keeps the lines written before it; a failure leaves the
+        // earlier output as it was (output_ is abandoned).
+        if (stopoutcome_ && headerwritten_ && (!files_.writer || files_.writer->finish())) {
+            std::string error;
+            output_.commit(error);
+        }
         return summary_;
     }
     summary_.result.starswritten = static_cast<int>(std::min<long long>(summary_.stars, INT_MAX));
@@ -860,11 +855,19 @@ runsummary runner::run() {
         return summary_;
     }
     if (interrupted) {
-        if (!finishtable()) return summary_;
+        if (!headerwritten_) {
+            fail(filerunstatus::interrupted,
+                 "Stopped after 0 stars (line " + std::to_string(baseline_) + " of \"" +
+                     files_.inputfile + "\"); nothing was written",
+                 "");
+            return summary_;
+        }
+        if (!finishtable() || !commitoutput()) return summary_;
         fail(filerunstatus::interrupted,
              "Stopped after " + std::to_string(summary_.stars) + " stars (line " +
                  std::to_string(baseline_) + " of \"" + files_.inputfile +
-                 "\"); the lines reduced before are written",
+                 "\"); the lines reduced before are written: \"" + files_.outputfile +
+                 "\" holds the stars up to line " + std::to_string(baseline_),
              "");
         return summary_;
     }
@@ -885,6 +888,7 @@ runsummary runner::run() {
              "");
         return summary_;
     }
+    if (!commitoutput()) return summary_;
     if (bytesread_ > 0 && lastbyte_ != '\n' && lastbyte_ != '\r') {
         say("The last line of \"" + files_.inputfile + "\" has no line end");
     }

@@ -15,6 +15,7 @@
 #include <limits>
 #include <sstream>
 
+#include "common/batchio.h"
 #include "common/numbers.h"
 #include "common/tablemapping.h"
 
@@ -1189,25 +1190,10 @@ class textwriter : public tablewriter {
     textwriter(tableformat format, tablesystem system, tablesettings settings)
         : format_(format), system_(system), settings_(std::move(settings)) {}
 
-    bool open(const std::string& path, std::string& error) {
-        path_ = path;
-        if (path == "-") {
-            out_ = &std::cout;
-            return true;
-        }
-        file_.open(path, std::ios::binary | std::ios::trunc);
-        if (!file_) {
-            error = "Cannot create \"" + path + "\": " + std::strerror(errno);
-            return false;
-        }
-        out_ = &file_;
-        return true;
-    }
-
     bool begin(std::string_view csvheader) override {
         started_ = true;
         columns_ = resultcolumns(csvheader, system_);
-        std::ostream& o = *out_;
+        std::ostringstream o;
         switch (format_) {
             case tableformat::votable:
                 beginvotable(o);
@@ -1219,12 +1205,12 @@ class textwriter : public tablewriter {
                 begintsv(o);
                 break;
         }
-        return check();
+        text_ += o.str();
+        return flushfull();
     }
 
     bool write(std::string_view csvline) override {
         const auto fields = splitresultline(csvline);
-        std::ostream& o = *out_;
         line_.clear();
         const std::size_t n = columns_.size() - 1;  // the flag column follows
         std::string_view warnings;
@@ -1243,31 +1229,26 @@ class textwriter : public tablewriter {
         cell(std::to_string(warningbits(warnings, settings_.warningtexts)), false, false);
         if (format_ == tableformat::votable) line_ += "</TR>";
         line_ += '\n';
-        o << line_;
-        return check();
-    }
-
-    bool finish() override {
-        if (format_ == tableformat::votable) {
-            *out_ << "</TABLEDATA></DATA>\n</TABLE>\n</RESOURCE>\n</VOTABLE>\n";
-        }
-        out_->flush();
-        if (!check()) return false;
-        if (file_.is_open()) {
-            file_.close();
-            if (file_.fail()) {
-                error_ = "Cannot write to \"" + path_ + "\"";
-                return false;
-            }
-        }
-        return true;
+        text_ += line_;
+        return flushfull();
     }
 
   private:
-    bool check() {
-        if (*out_) return true;
-        error_ = "Cannot write to \"" + path_ + "\": " + std::strerror(errno);
-        return false;
+    bool complete() override {
+        if (format_ == tableformat::votable && started_) {
+            text_ += "</TABLEDATA></DATA>\n</TABLE>\n</RESOURCE>\n</VOTABLE>\n";
+        }
+        const bool ok = put(text_);
+        text_.clear();
+        return ok;
+    }
+
+    // Writes the text gathered once it fills a block.
+    bool flushfull() {
+        if (text_.size() < (64u << 10)) return true;
+        const bool ok = put(text_);
+        text_.clear();
+        return ok;
     }
 
     void cell(const std::string& value, bool text, bool first) {
@@ -1366,34 +1347,73 @@ class textwriter : public tablewriter {
     tableformat format_;
     tablesystem system_;
     tablesettings settings_;
-    std::string path_;
-    std::ofstream file_;
-    std::ostream* out_ = nullptr;
     std::vector<resultcolumn> columns_;
     std::string line_;
+    std::string text_;  // written, not yet given to the output
 };
 
 }  // namespace
+
+tablewriter::~tablewriter() = default;
+
+bool tablewriter::attach(outputfile& output) {
+    if (!accepts(output)) return false;
+    out_ = &output;
+    return true;
+}
+
+bool tablewriter::finish() {
+    if (!out_ || finished_) return error_.empty();
+    finished_ = true;
+    if (!complete()) return false;
+    if (own_ && !own_->commit(error_)) return false;
+    return true;
+}
+
+const std::string& tablewriter::outputname() const {
+    static const std::string none;
+    return out_ ? out_->name() : none;
+}
+
+bool tablewriter::put(std::string_view bytes) {
+    if (!out_ || !out_->isopen()) {
+        error_ = "Cannot write to \"" + outputname() + "\": the output is not open";
+        return false;
+    }
+    if (writeall(out_->fd(), bytes.data(), bytes.size())) return true;
+    error_ = "Cannot write to \"" + outputname() + "\": " + std::strerror(errno);
+    return false;
+}
+
+std::unique_ptr<tablewriter> maketablewriter(tableformat format, tablesystem system,
+                                             const tablesettings& settings) {
+    switch (format) {
+        case tableformat::csv:
+            return nullptr;
+        case tableformat::fits:
+            return makefitswriter(system, settings);
+        default:
+            return std::make_unique<textwriter>(format, system, settings);
+    }
+}
 
 std::unique_ptr<tablewriter> opentablewriter(const std::string& path, tableformat format,
                                              tablesystem system, const tablesettings& settings,
                                              std::string& error) {
     error.clear();
-    switch (format) {
-        case tableformat::csv:
-            return nullptr;
-        case tableformat::fits:
-            if (path == "-") {
-                error = "A FITS result needs a file name (standard output cannot hold it)";
-                return nullptr;
-            }
-            return openfitswriter(path, system, settings, error);
-        default: {
-            auto w = std::make_unique<textwriter>(format, system, settings);
-            if (!w->open(path, error)) return nullptr;
-            return w;
-        }
+    auto w = maketablewriter(format, system, settings);
+    if (!w) return nullptr;
+    if (format == tableformat::fits && path == "-") {
+        error = "A FITS result needs a file name (standard output cannot hold it)";
+        return nullptr;
     }
+    w->own_ = std::make_unique<outputfile>();
+    if (w->own_->open(path, fileid{}, error) != outputopened::ok) return nullptr;
+    if (!w->attach(*w->own_)) {
+        error = w->error();
+        return nullptr;
+    }
+    return w;
 }
 
 }  // namespace quorvel

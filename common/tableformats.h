@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "common/outputfile.h"
 #include "common/starfields.h"
 #include "common/tables.h"
 
@@ -159,7 +160,12 @@ class tablereader {
     // Rows of the table when they are known before reading (0 otherwise).
     virtual std::uint64_t rowstotal() const { return 0; }
 
+    // The file the reader has opened (device and inode; known false when it cannot be
+    // told): the output of a run must not be this file.
+    const fileid& identity() const { return id_; }
+
   protected:
+    fileid id_;
     std::string error_;
     std::vector<std::string> messages_;
     std::uint64_t done_ = 0;
@@ -411,17 +417,26 @@ inline double fixednavalue(double value, int decimals) {
     return fixednavaluetext(value, decimals);
 }
 
-// Writes a run's result lines as a typed table, streaming: memory stays flat.
+// Writes a run's result lines as a typed table, streaming: memory stays flat. A writer
+// writes into an output (common/outputfile.h) that it is attached to: one its caller
+// opened (a file run opens, commits or abandons its output itself), or its own
+// (opentablewriter), which finish() commits and which is abandoned when the writer is
+// destroyed unfinished.
 class tablewriter {
   public:
-    virtual ~tablewriter() = default;
+    virtual ~tablewriter();
+    // Attaches the writer to an output opened by the caller, who commits it after
+    // finish(). False with error() set when the output cannot hold the format (a FITS
+    // table needs a file it can read back).
+    bool attach(outputfile& output);
+    bool attached() const { return out_ != nullptr; }
     // The CSV header line of the run (without its line end). False with error() set when
     // the file cannot be written.
     virtual bool begin(std::string_view csvheader) = 0;
     // One result line exactly as the CSV file would hold it, without CR LF.
     virtual bool write(std::string_view csvline) = 0;
-    // Completes the table (a FITS file is closed); false when that fails.
-    virtual bool finish() = 0;
+    // Completes the table (and commits the writer's own output); false when that fails.
+    bool finish();
 
     // A writer whose rows can be made on the reducing threads says so (a binary table);
     // the run then has each finished block made into rows on a worker, either straight
@@ -451,18 +466,48 @@ class tablewriter {
     bool started() const { return started_; }
 
   protected:
+    // What attach() checks of the output: true when the writer can write into it.
+    virtual bool accepts(const outputfile& output) {
+        (void)output;
+        return true;
+    }
+    // Completes the table in the output; false with error_ set when that fails.
+    virtual bool complete() = 0;
+    // The output's name, for messages.
+    const std::string& outputname() const;
+    // Writes all bytes to the output at its position; false with error_ set.
+    bool put(std::string_view bytes);
+
     std::string error_;
     bool started_ = false;
+    outputfile* out_ = nullptr;
+
+  private:
+    friend std::unique_ptr<tablewriter> opentablewriter(const std::string&, tableformat,
+                                                        tablesystem, const tablesettings&,
+                                                        std::string&);
+    std::unique_ptr<outputfile> own_;
+    bool finished_ = false;
 };
 
-// Opens a result table for writing.
+// A writer of a result table, not yet attached to an output.
+//
+// Given:     format    fits, votable, tsv or ecsv
+//            system    photometric system of the run
+//            settings  what the header records
+// Returned:  the writer; nullptr for csv (written by the run itself).
+std::unique_ptr<tablewriter> maketablewriter(tableformat format, tablesystem system,
+                                             const tablesettings& settings);
+
+// Opens a result table for writing into its own output, whole or not at all.
 //
 // Given:     path      output file ("-": standard output, for the text formats)
 //            format    fits, votable, tsv or ecsv
 //            system    photometric system of the run
 //            settings  what the header records
 // Returned:  the writer; nullptr for csv (written by the run itself, error empty) and
-//            when the file cannot be created (error set, naming the file).
+//            when the file cannot be written or another run is writing it (error set,
+//            naming the file). finish() gives the file its name.
 std::unique_ptr<tablewriter> opentablewriter(const std::string& path, tableformat format,
                                              tablesystem system, const tablesettings& settings,
                                              std::string& error);

@@ -49,8 +49,11 @@ std::unique_ptr<tablereader> openvotablereader(const std::string& path, tablesys
                                                std::string& error);
 std::unique_ptr<tablereader> opentsvreader(const std::string& path, tablesystem system,
                                            const std::string& columnsoption, std::string& error);
-std::unique_ptr<tablewriter> openfitswriter(const std::string& path, tablesystem system,
-                                            const tablesettings& settings, std::string& error);
+std::unique_ptr<tablewriter> makefitswriter(tablesystem system, const tablesettings& settings);
+
+// The CFITSIO message of a status, with the first detail of its message stack (which is
+// cleared).
+std::string fitsmessage(int status);
 
 // A result field as a number: NaN for "NA", for an empty field and for any text that is
 // not a number.

@@ -385,14 +385,11 @@ void TForm1::processClick() {
     std::unique_ptr<quorvel::tablereader> table;
     if (!opentableinput(run.inputfile, quorvel::tablesystem::stromgren, display, table)) return;
     run.tables.reader = table.get();
-    std::unique_ptr<quorvel::tablewriter> output;
-    if (!opentableoutput(run.inputfile, run.outputfile, quorvel::tablesystem::stromgren,
-                         quorvel::stromgrentablesettings(run), display, output))
-        return;
+    const auto output = tableoutput(run.outputfile, quorvel::tablesystem::stromgren,
+                                    quorvel::stromgrentablesettings(run));
     run.tables.writer = output.get();
     const currentfoldertables notices;
     const quorvel::filerunresult result = quorvel::processstromgrenfile(run, display.callbacks());
-    closetableoutput(run.outputfile, output);
     notices.show(Memo3);
     display.refresh();
     if (needsmessagebox(result.status)) {
@@ -486,39 +483,12 @@ bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem syste
     return true;
 }
 
-bool TForm1::opentableoutput(const std::string& input, const std::string& output,
-                             quorvel::tablesystem system, const quorvel::tablesettings& settings,
-                             runprogress& display, std::unique_ptr<quorvel::tablewriter>& writer) {
-    writer.reset();
+std::unique_ptr<quorvel::tablewriter> TForm1::tableoutput(const std::string& output,
+                                                          quorvel::tablesystem system,
+                                                          const quorvel::tablesettings& settings) {
     const quorvel::tableformat format = quorvel::tableformatofname(output);
-    if (format == quorvel::tableformat::csv || output.empty() || output.back() == '/') return true;
-    std::string error;
-    // The table is created before the run: it must not be the input.
-    struct stat in {
-    }, out{};
-    if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        error = "The output file \"" + output + "\" is the input file \"" + input +
-                "\": nothing was written";
-    } else {
-        writer = quorvel::opentablewriter(output, format, system, settings, error);
-    }
-    if (!writer) {
-        display.callbacks().message(error);
-        display.refresh();
-        message(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(error));
-        return false;
-    }
-    return true;
-}
-
-void TForm1::closetableoutput(const std::string& output,
-                              std::unique_ptr<quorvel::tablewriter>& writer) {
-    if (writer && !writer->started()) {
-        writer.reset();
-        std::remove(output.c_str());
-    }
-    writer.reset();
+    if (format == quorvel::tableformat::csv || output.empty() || output.back() == '/') return nullptr;
+    return quorvel::maketablewriter(format, system, settings);
 }
 
 // The kinds of file the Input File dialogs offer: star files and the tables read by name.

@@ -309,15 +309,12 @@ class TForm1 : public QMainWindow {
     // page's Messages box; false (the reason said and shown) when it cannot be read.
     bool opentableinput(const std::string& input, quorvel::tablesystem system, runprogress& display,
                         std::unique_ptr<quorvel::tablereader>& reader);
-    // Creates a file run's result table when the output's extension names one (.fits,
-    // .vot, .xml, .tsv, .ecsv); writer stays empty for a comma-separated result. False
-    // (the reason said and shown) when it cannot be created or is the input file.
-    bool opentableoutput(const std::string& input, const std::string& output,
-                         quorvel::tablesystem system, const quorvel::tablesettings& settings,
-                         runprogress& display, std::unique_ptr<quorvel::tablewriter>& writer);
-    // After a run: a result table whose run stopped before its first line is removed.
-    static void closetableoutput(const std::string& output,
-                                 std::unique_ptr<quorvel::tablewriter>& writer);
+    // The writer of a file run's result table when the output's extension names one
+    // (.fits, .vot, .xml, .tsv, .ecsv); nullptr for a comma-separated result. The run opens
+    // the output, whole or not at all, and refuses the input or a busy output.
+    static std::unique_ptr<quorvel::tablewriter> tableoutput(const std::string& output,
+                                                             quorvel::tablesystem system,
+                                                             const quorvel::tablesettings& settings);
     void openinbrowser(const QUrl& url);
     void message(QMessageBox::Icon icon, const QString& title, const QString& text);
     // The reduction settings as the Strömgren pages hold them.

@@ -116,13 +116,10 @@ void TForm1::Button15Click() {
     std::unique_ptr<quorvel::tablereader> table;
     if (!opentableinput(run.inputfile, quorvel::tablesystem::johnson, display, table)) return;
     run.tables.reader = table.get();
-    std::unique_ptr<quorvel::tablewriter> output;
-    if (!opentableoutput(run.inputfile, run.outputfile, quorvel::tablesystem::johnson,
-                         quorvel::johnsontablesettings(run), display, output))
-        return;
+    const auto output = tableoutput(run.outputfile, quorvel::tablesystem::johnson,
+                                    quorvel::johnsontablesettings(run));
     run.tables.writer = output.get();
     const quorvel::ubvfileresult result = quorvel::processjohnsonfile(run, display.callbacks());
-    closetableoutput(run.outputfile, output);
     display.refresh();
     if (needsmessagebox(result.status)) {
         message(QMessageBox::Critical, QStringLiteral("Error"),
@@ -175,14 +172,11 @@ void TForm1::Button9Click() {
     runprogress display(Edit57, ProgressBar2, Memo5);
     std::unique_ptr<quorvel::tablereader> table;
     if (!opentableinput(boxtext(Edit55), quorvel::tablesystem::geneva, display, table)) return;
-    std::unique_ptr<quorvel::tablewriter> output;
-    if (!opentableoutput(boxtext(Edit55), boxtext(Edit56), quorvel::tablesystem::geneva,
-                         quorvel::genevatablesettings(), display, output))
-        return;
+    const auto output =
+        tableoutput(boxtext(Edit56), quorvel::tablesystem::geneva, quorvel::genevatablesettings());
     const quorvel::filerunresult result =
         quorvel::processgenevafile(boxtext(Edit55), boxtext(Edit56), display.callbacks(),
                                    runthreads(), nullptr, {table.get(), output.get()});
-    closetableoutput(boxtext(Edit56), output);
     display.refresh();
     if (needsmessagebox(result.status)) {
         message(QMessageBox::Critical, QStringLiteral("Error"),

@@ -145,7 +145,7 @@ for sig in INT TERM; do
     "$BIN" stromgren big.csv sig.csv --calibrations uvbybeta,ribas,balona,moon,castelli --errors \
         --threads 1 2>err.txt &
     pid=$!
-    waitlines sig.csv 2
+    waitlines sig.csv.unfinished 2
     kill -$sig $pid
     wait $pid
     rc=$?
@@ -183,7 +183,7 @@ check "64 threads under a small memory limit: a result or a message, never an ab
 "$BIN" stromgren shrink.csv shrink_out.csv --calibrations uvbybeta,ribas,balona,moon,castelli \
     --errors --threads 1 2>err.txt &
 pid=$!
-waitlines shrink_out.csv 2
+waitlines shrink_out.csv.unfinished 2
 truncate -s 4000000 shrink.csv
 wait $pid
 rc=$?
