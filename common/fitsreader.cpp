@@ -23,7 +23,6 @@
 
 namespace quorvel {
 
-
 // The CFITSIO message of a status, with the first detail of its message stack.
 std::string fitsmessage(int status) {
     char text[FLEN_STATUS] = {};

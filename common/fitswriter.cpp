@@ -534,8 +534,8 @@ class fitswriter : public tablewriter {
         if (!findcard(key, at) ||
             ::pread(fd_, card, sizeof card, at) != static_cast<ssize_t>(sizeof card) ||
             (!text.empty() && (text.size() > 8 || card[10] != '\'' || card[19] != '\''))) {
-            error_ = "Cannot complete \"" + outputname() + "\": its table header is not as written (" +
-                     std::string(key) + ")";
+            error_ = "Cannot complete \"" + outputname() +
+                     "\": its table header is not as written (" + std::string(key) + ")";
             return false;
         }
         if (text.empty()) {

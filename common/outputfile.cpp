@@ -37,7 +37,8 @@ int openretry(const char* path, int flags, mode_t mode = 0) {
 
 // True when fd is the file that `path` names now (not one unlinked or replaced since).
 bool stillnamed(int fd, const std::string& path) {
-    struct stat a {}, b{};
+    struct stat a {
+    }, b{};
     return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
@@ -147,8 +148,8 @@ outputopened outputfile::open(const std::string& name, const fileid& input, std:
         if (old < 0) {
             if (errno == ENOENT) continue;  // removed meanwhile
             const int err = errno;
-            error = "Cannot write to \"" + name_ + "\": \"" + temp_ + "\" is in the way: " +
-                    reason(err == ELOOP ? EEXIST : err);
+            error = "Cannot write to \"" + name_ + "\": \"" + temp_ +
+                    "\" is in the way: " + reason(err == ELOOP ? EEXIST : err);
             return outputopened::failed;
         }
         struct stat ost {};

@@ -348,8 +348,8 @@ class runner {
     bool firstblock_ = true;
     char lastbyte_ = '\n';
     std::vector<char> carry_;
-    fileid inputid_;       // the input as it was opened
-    outputfile output_;    // the result, renamed into place when the run ends well
+    fileid inputid_;            // the input as it was opened
+    outputfile output_;         // the result, renamed into place when the run ends well
     bool stopoutcome_ = false;  // a star stopped the run (the system's stop message)
     bool headerwritten_ = false;
     std::string header_;

@@ -487,7 +487,8 @@ std::unique_ptr<quorvel::tablewriter> TForm1::tableoutput(const std::string& out
                                                           quorvel::tablesystem system,
                                                           const quorvel::tablesettings& settings) {
     const quorvel::tableformat format = quorvel::tableformatofname(output);
-    if (format == quorvel::tableformat::csv || output.empty() || output.back() == '/') return nullptr;
+    if (format == quorvel::tableformat::csv || output.empty() || output.back() == '/')
+        return nullptr;
     return quorvel::maketablewriter(format, system, settings);
 }
 

@@ -312,9 +312,9 @@ class TForm1 : public QMainWindow {
     // The writer of a file run's result table when the output's extension names one
     // (.fits, .vot, .xml, .tsv, .ecsv); nullptr for a comma-separated result. The run opens
     // the output, whole or not at all, and refuses the input or a busy output.
-    static std::unique_ptr<quorvel::tablewriter> tableoutput(const std::string& output,
-                                                             quorvel::tablesystem system,
-                                                             const quorvel::tablesettings& settings);
+    static std::unique_ptr<quorvel::tablewriter> tableoutput(
+        const std::string& output, quorvel::tablesystem system,
+        const quorvel::tablesettings& settings);
     void openinbrowser(const QUrl& url);
     void message(QMessageBox::Icon icon, const QString& title, const QString& text);
     // The reduction settings as the Strömgren pages hold them.
