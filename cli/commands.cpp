@@ -141,11 +141,15 @@ stoponsignal::stoponsignal() {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A result larger than the process may write (ulimit -f) is a write error the run
+    // reports, its earlier output kept, instead of the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 stoponsignal::~stoponsignal() {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
 }
 
 const std::atomic<bool>* stoponsignal::request() const {

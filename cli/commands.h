@@ -74,7 +74,8 @@ unsigned threadsoption(const args& a);
 
 // Stops file runs on SIGINT and SIGTERM: while an object lives, either signal sets
 // request() (the run then writes its finished lines and ends as interrupted) instead of
-// ending the program at once.
+// ending the program at once. SIGXFSZ is ignored meanwhile, so that a file-size limit is
+// a write error of the run.
 class stoponsignal {
   public:
     stoponsignal();

@@ -37,35 +37,19 @@ char* putbigendian(char* out, T value) {
     return out + sizeof value;
 }
 
-// Cuts a result line into its fields one after the other, as splitresultline does: a
-// field that opens with a double quote keeps its commas up to a quote directly followed
-// by a comma (the quotes are removed); after the last field, empty fields.
+// Cuts a result line into its fields one after the other, as splitresultline does, and
+// gives their texts (fieldtext); after the last field, empty fields.
 class fieldcutter {
   public:
     explicit fieldcutter(std::string_view line) : line_(line) {}
+    // The text of the next field (fieldtext of it; valid until the next call).
     std::string_view next() {
         if (done_) return {};
-        if (at_ < line_.size() && line_[at_] == '"') {
-            const auto close = line_.find("\",", at_ + 1);
-            if (close == std::string_view::npos) {
-                std::string_view f = line_.substr(at_ + 1);
-                if (!f.empty() && f.back() == '"') f.remove_suffix(1);
-                done_ = true;
-                return f;
-            }
-            const std::string_view f = line_.substr(at_ + 1, close - at_ - 1);
-            at_ = close + 2;
-            done_ = at_ > line_.size();
-            return f;
-        }
-        const auto comma = line_.find(',', at_);
-        if (comma == std::string_view::npos) {
-            done_ = true;
-            return line_.substr(at_);
-        }
-        const std::string_view f = line_.substr(at_, comma - at_);
-        at_ = comma + 1;
-        return f;
+        const std::size_t end = fieldend(line_, at_);
+        const std::string_view f = line_.substr(at_, end - at_);
+        at_ = end + 1;
+        done_ = end >= line_.size();
+        return fieldtext(f, scratch_);
     }
 
     // resultnumber of the next field. The usual field, blanks and a plain decimal of at
@@ -126,6 +110,7 @@ class fieldcutter {
     std::string_view line_;
     std::size_t at_ = 0;
     bool done_ = false;
+    std::string scratch_;
 };
 
 // Copies rows of one layout into another whose text columns are at least as wide,
@@ -156,7 +141,7 @@ std::string_view asciitext(std::string_view field, binarylayout::kind kind, std:
     if (!std::all_of(t.begin(), t.end(),
                      [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
         static const resultcolumn plain;
-        resulttext(t, plain, true, scratch);
+        resulttext(t, plain, true, scratch, false);
         t = scratch;
     }
     return t;

@@ -994,9 +994,10 @@ std::string resulttext(std::string_view field, const resultcolumn& column, bool 
 }
 
 void resulttext(std::string_view field, const resultcolumn& column, bool asciionly,
-                std::string& out) {
+                std::string& out, bool quoted) {
+    thread_local std::string unquoted;
+    const std::string_view t = trimmed(quoted ? fieldtext(field, unquoted) : field);
     out.clear();
-    const std::string_view t = trimmed(field);
     if (column.csvname == "Region" && t == "NA") return;
     if (std::all_of(t.begin(), t.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -1025,6 +1026,35 @@ void resulttext(std::string_view field, const resultcolumn& column, bool asciion
     }
 }
 
+std::size_t fieldend(std::string_view line, std::size_t at) {
+    const std::size_t n = line.size();
+    if (at >= n || line[at] != '"') {
+        const std::size_t comma = line.find(',', at);
+        return comma == std::string_view::npos ? n : comma;
+    }
+    // A quoted field: the character after a later quote is taken at once, and a comma
+    // taken so ends the field.
+    for (std::size_t p = at + 1; p < n;) {
+        if (line[p++] != '"') continue;
+        if (p == n) break;
+        if (line[p++] == ',') return p - 1;
+    }
+    return n;
+}
+
+std::string_view fieldtext(std::string_view field, std::string& scratch) {
+    if (field.empty() || field.front() != '"') return field;
+    field.remove_prefix(1);
+    if (!field.empty() && field.back() == '"') field.remove_suffix(1);
+    if (field.find("\"\"") == std::string_view::npos) return field;
+    scratch.clear();
+    for (std::size_t k = 0; k < field.size(); ++k) {
+        scratch += field[k];
+        if (field[k] == '"' && k + 1 < field.size() && field[k + 1] == '"') ++k;
+    }
+    return scratch;
+}
+
 std::vector<std::string_view> splitresultline(std::string_view line) {
     std::vector<std::string_view> out;
     splitresultline(line, out);
@@ -1033,27 +1063,10 @@ std::vector<std::string_view> splitresultline(std::string_view line) {
 
 void splitresultline(std::string_view line, std::vector<std::string_view>& out) {
     out.clear();
-    std::size_t at = 0;
-    while (at <= line.size()) {
-        std::size_t end;
-        if (at < line.size() && line[at] == '"') {
-            const auto close = line.find("\",", at + 1);
-            if (close == std::string_view::npos) {
-                std::string_view f = line.substr(at + 1);
-                if (!f.empty() && f.back() == '"') f.remove_suffix(1);
-                out.push_back(f);
-                break;
-            }
-            out.push_back(line.substr(at + 1, close - at - 1));
-            at = close + 2;
-            continue;
-        }
-        end = line.find(',', at);
-        if (end == std::string_view::npos) {
-            out.push_back(line.substr(at));
-            break;
-        }
+    for (std::size_t at = 0;;) {
+        const std::size_t end = fieldend(line, at);
         out.push_back(line.substr(at, end - at));
+        if (end >= line.size()) break;
         at = end + 1;
     }
 }

@@ -223,8 +223,18 @@ struct resultcolumn {
 // comma), followed by the integer warning-flag column "WarningFlags".
 std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem system);
 
-// Splits a CSV result line into its fields: a field that opens with a double quote keeps
-// its commas up to a quote directly followed by a comma (the quotes are removed).
+// Where the field of a result line that starts at `at` ends (the comma after it, or the
+// end of the line), cut as the star-file reader cuts a line (splitfields,
+// common/runengine.h): a field that opens with a double quote goes on to a quote directly
+// followed by a comma, the character after any other quote in it taken at once.
+std::size_t fieldend(std::string_view line, std::size_t at);
+// The text a field stands for: a field that opens with a double quote without that quote
+// and the one that closes it, each doubled quote inside it one quote (in `scratch` when
+// there is one); any other field as it is.
+std::string_view fieldtext(std::string_view field, std::string& scratch);
+
+// Splits a CSV result line into its fields as fieldend cuts them; a quoted field keeps its
+// quotes (fieldtext gives its text).
 std::vector<std::string_view> splitresultline(std::string_view line);
 // The same into `fields` (replaced), for writers that reuse one vector.
 void splitresultline(std::string_view line, std::vector<std::string_view>& fields);

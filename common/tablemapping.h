@@ -59,12 +59,14 @@ std::string fitsmessage(int status);
 // not a number.
 double resultnumber(std::string_view field);
 
-// The value of a text column of a result line: blanks at the ends removed, a region "NA"
-// empty (no value), and bytes that are not UTF-8 (asciionly: not ASCII) replaced by "?".
+// The value of a text column of a result line: the field's text (fieldtext), blanks at the
+// ends removed, a region "NA" empty (no value), and bytes that are not UTF-8 (asciionly:
+// not ASCII) replaced by "?".
 std::string resulttext(std::string_view field, const resultcolumn& column, bool asciionly);
-// resulttext into `out` (replaced), for writers that reuse one buffer.
+// resulttext into `out` (replaced), for writers that reuse one buffer; quoted false for a
+// text already taken out of its field (no fieldtext).
 void resulttext(std::string_view field, const resultcolumn& column, bool asciionly,
-                std::string& out);
+                std::string& out, bool quoted = true);
 
 // The field with blanks removed at both ends.
 std::string_view trimmed(std::string_view text);

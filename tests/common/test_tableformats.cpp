@@ -783,11 +783,25 @@ TEST(ResultColumns, CleanNamesUnitsAndUcds) {
 }
 
 TEST(ResultColumns, SplitsQuotedNamesAndDecodesWarnings) {
-    const auto f = splitresultline("\"alpha CMa, Sirius\", 1.0,NA,text;,");
-    ASSERT_EQ(f.size(), 5u);
-    EXPECT_EQ(f[0], "alpha CMa, Sirius");
-    EXPECT_EQ(f[2], "NA");
-    EXPECT_EQ(f[4], "");
+    // Fields cut as the star-file reader cuts them, and the texts they stand for: a quote
+    // doubled inside a quoted name is one quote, and the fields after it keep their places.
+    const struct {
+        const char* line;
+        std::vector<const char*> texts;
+    } cases[] = {
+        {"\"alpha CMa, Sirius\", 1.0,NA,text;,", {"alpha CMa, Sirius", " 1.0", "NA", "text;", ""}},
+        {"\"a\"\"b\",9.1,0.01", {"a\"b", "9.1", "0.01"}},
+        {"\"x \"\"y\"\", z\",9.1,0.01", {"x \"y\", z", "9.1", "0.01"}},
+        {"p\"q,9.1,\"\"", {"p\"q", "9.1", ""}},
+        {"\"open to the end", {"open to the end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto f = splitresultline(c.line);
+        ASSERT_EQ(f.size(), c.texts.size());
+        std::string scratch;
+        for (std::size_t k = 0; k < f.size(); ++k) EXPECT_EQ(fieldtext(f[k], scratch), c.texts[k]);
+    }
     const auto s = settings();
     EXPECT_EQ(warningbits("", s.warningtexts), 0u);
     EXPECT_EQ(warningbits("Hbeta estimated from spectral type; out of Ribas1997 calibration; ",

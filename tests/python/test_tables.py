@@ -282,3 +282,20 @@ def test_default_csv_is_unchanged_and_format_overrides_extension(qk, fixtures, t
     assert (tmp_path / "a.fits").read_bytes() == expected
     p = qk("stromgren", fixtures / "stars.csv", tmp_path / "b.out", "--format", "xls", check=False)
     assert p.returncode == 2
+
+
+@pytest.mark.parametrize("name", ["r.fits", "r.vot", "r.ecsv", "r.tsv"])
+def test_quoted_star_names_keep_their_text_and_their_row(qk, tmp_path, name):
+    # Names as a CSV writer quotes them: a doubled quote inside a quoted name is one quote.
+    # Each row keeps its numbers in their columns (a doubled quote once shifted them).
+    names = ['"a""b"', '"x ""y"", z"', 'p"q', '"Sirius, alpha CMa"']
+    want = ['a"b', 'x "y", z', 'p"q', "Sirius, alpha CMa"]
+    star = "{},9.100,0.010,0.520,0.005,0.420,0.005,0.300,0.007,2.540,0.005,K2V,0,0,2\n"
+    path = tmp_path / "quoted.csv"
+    path.write_text("Name,V,e(V),b-y,e(b-y),m1,e(m1),c1,e(c1),Hb,e(Hb),Spec. Type,"
+                    "parallax,e(parallax),vsini\n" + "".join(star.format(n) for n in names))
+    qk("stromgren", path, tmp_path / name, "--calibrations", "uvbybeta")
+    t = Table.read(tmp_path / name, format="ascii.tab" if name.endswith(".tsv") else None)
+    assert [str(v).strip() for v in t["Name"]] == want
+    assert list(t["V"]) == [9.1] * 4
+    assert list(t["e_V"]) == [0.01] * 4
