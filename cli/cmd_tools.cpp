@@ -19,9 +19,14 @@ const char* const britehdusage = "  quorvel-kest britehd [INPUT [OUTPUT]] [--bri
 const char* const britesimbadusage = "  quorvel-kest britesimbad [INPUT] [--brite-folder DIR]\n";
 
 const char* const killdoublemanual = R"(KILLDOUBLE
-  Removes repeated entries from the list INPUT into OUTPUT (created anew): of each run
+  Removes repeated entries from the list INPUT into OUTPUT (written anew): of each run
   of consecutive lines with the same key, the text up to and including the first comma,
   only the last line is kept. Lines are copied byte for byte.
+
+  Every catalogue tool writes its files whole or not at all: an existing file is
+  replaced (or, for NRofPollutionNNNN.csv, added to) only when the run completes, and a
+  run that fails leaves it as it was. An output that is one of the inputs, under any
+  name or link, is refused, and so is one that another run is writing.
 )";
 
 const char* const zusammenmanual = R"(ZUSAMMEN
@@ -47,7 +52,8 @@ const char* const britesimbadmanual = R"(BRITESIMBAD
   DIR/simbad: polutedNRandNAMES.csv (target name and N per block), NRofPollutionNNNN.csv
   (appended: every block with N neighbours) and BRITE_IDjjjj.csv (the j-th block).
   Neighbours get their distance from the target appended; lines of galaxies, nebulae
-  and other non-stellar objects are left out.
+  and other non-stellar objects are left out. The whole listing is checked before a
+  file is written: a broken block changes no file.
 
   --brite-folder DIR   the BRITE folder (default: BRITE in the home folder)
 )";

@@ -72,7 +72,9 @@ britehdresult britehd(const britehdsettings& settings, const toolmessages& messa
     toolreader in;
     if (!in.open(input, result.error)) return result;
 
-    // The catalogue names, each checked before anything is written.
+    // The catalogue names, each checked before anything is written; every file read is
+    // refused as the output.
+    std::vector<toolinput> inputs = {in.input()};
     std::vector<std::string> names;
     {
         toolreader cat;
@@ -90,27 +92,23 @@ britehdresult britehd(const britehdsettings& settings, const toolmessages& messa
             names.push_back(line);
         }
         if (cat.readerror(result.error)) return result;
+        inputs.push_back(cat.input());
     }
     result.catalogues = static_cast<std::int64_t>(names.size());
     for (const auto& name : names) {
         toolreader probe;
         if (!probe.open(visat / name, result.error)) return result;
-        if (samefile(visat / name, output)) {
-            result.error = "The output file \"" + output.string() +
-                           "\" is one of the catalogues in \"" + catlist.string() +
-                           "\"; choose another output file";
-            return result;
-        }
-    }
-    if (samefile(input, output) || samefile(catlist, output)) {
-        result.error = "The output file \"" + output.string() + "\" is the input file or \"" +
-                       catlist.string() + "\"; choose another output file";
-        return result;
+        inputs.push_back(probe.input());
     }
 
-    const std::string eol = lineendof(input);
     toolwriter out;
-    if (!out.create(output, result.error)) return result;
+    if (!out.create(output, inputs, result.error)) return result;
+    toolchanges changes;
+    if (out.replaces()) changes.replaced.push_back(output);
+    if (!confirmchanges(settings.confirm, changes, result.error)) {
+        result.declined = true;
+        return result;
+    }
 
     const std::size_t grouplines = std::max<std::size_t>(1, settings.grouplines);
     std::int64_t stamp = 0;
@@ -151,7 +149,7 @@ britehdresult britehd(const britehdsettings& settings, const toolmessages& messa
         for (const auto& entry : group) {
             std::string outline = entry.text + ",";
             for (const std::uint32_t c : entry.hits) outline.append(",").append(names[c]);
-            if (!out.writeline(outline, eol, result.error)) return result;
+            if (!out.writeline(outline, in.lineend(), result.error)) return result;
             ++result.lineswritten;
             if (!entry.hits.empty()) ++result.linesfound;
             if (entry.text.empty()) ++result.blanklines;

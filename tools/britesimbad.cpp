@@ -1,7 +1,10 @@
 // britesimbad: splits a SIMBAD neighbour listing into the files of the BRITE planning.
 #include <cfloat>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/numbers.h"
 #include "tools/catalogtools.h"
@@ -76,6 +79,12 @@ britesimbadresult britesimbad(const britesimbadsettings& settings, const toolmes
     const std::filesystem::path input =
         settings.inputfile.empty() ? simbad / "temp.csv" : settings.inputfile;
     const std::filesystem::path polluted = simbad / "polutedNRandNAMES.csv";
+    const auto nrfile = [&](std::int64_t neighbours) {
+        return simbad / ("NRofPollution" + fourdigits(neighbours) + ".csv");
+    };
+    const auto idfile = [&](std::int64_t block) {
+        return simbad / ("BRITE_ID" + fourdigits(block) + ".csv");
+    };
 
     std::error_code ec;
     if (!std::filesystem::is_directory(simbad, ec)) {
@@ -85,22 +94,13 @@ britesimbadresult britesimbad(const britesimbadsettings& settings, const toolmes
     }
     toolreader in;
     if (!in.open(input, result.error)) return result;
-    const auto isinput = [&](const std::filesystem::path& out) {
-        if (!samefile(input, out)) return false;
-        result.error = "The input file \"" + input.string() + "\" is the output file \"" +
-                       out.string() + "\"; move or rename the input";
-        return true;
-    };
-    if (isinput(polluted)) return result;
-    const std::string eol = lineendof(input);
-    toolwriter names;
-    if (!names.create(polluted, result.error)) return result;
 
+    // First pass over the whole listing: the length of every block, and every
+    // coordinate it needs, so that a broken block stops the run before a file changes.
+    std::vector<std::int64_t> lengths;
+    std::set<std::int64_t> counts;  // the numbers of neighbours that occur
     std::string line;
     for (;;) {
-        // First pass over the block: its length, and every coordinate it needs.
-        const std::streampos start = in.position();
-        const std::int64_t startline = in.linenumber();
         std::int64_t length = 0;
         bool separator = false;
         skyposition target;
@@ -141,34 +141,77 @@ britesimbadresult britesimbad(const britesimbadsettings& settings, const toolmes
             return result;
         }
         if (length > longblocklines) ++result.longblocks;
-        const std::int64_t neighbours = length - 3;
+        lengths.push_back(length);
+        counts.insert(length - 3);
+    }
 
-        // Second pass: write the block.
-        const std::filesystem::path nrfile =
-            simbad / ("NRofPollution" + fourdigits(neighbours) + ".csv");
-        const std::filesystem::path idfile =
-            simbad / ("BRITE_ID" + fourdigits(result.blocks + 1) + ".csv");
-        if (isinput(nrfile) || isinput(idfile)) return result;
-        if (!in.rewind(start, startline)) {
-            result.error = "Cannot go back to line " + std::to_string(startline + 1) + " of \"" +
-                           input.string() + "\"; the input must be a regular file";
-            return result;
+    // Every file the run writes, checked against the input; those that exist are
+    // named in the question.
+    const std::vector<toolinput> inputs = {in.input()};
+    toolchanges changes;
+    const auto exists = [](const std::filesystem::path& file) {
+        const fileid id = fileidofpath(file.string());
+        return id.known && id.regular;
+    };
+    for (std::size_t j = 1; j <= lengths.size(); ++j) {
+        const auto file = idfile(static_cast<std::int64_t>(j));
+        if (!checkoutput(file, inputs, result.error)) return result;
+        if (exists(file)) changes.replaced.push_back(file);
+    }
+    for (const std::int64_t n : counts) {
+        if (!checkoutput(nrfile(n), inputs, result.error)) return result;
+        if (exists(nrfile(n))) changes.appended.push_back(nrfile(n));
+    }
+    toolwriter names;
+    if (!names.create(polluted, inputs, result.error)) return result;
+    if (names.replaces()) changes.replaced.insert(changes.replaced.begin(), polluted);
+    if (!confirmchanges(settings.confirm, changes, result.error)) {
+        result.declined = true;
+        return result;
+    }
+    if (!in.rewind(0, 0)) {
+        result.error = "Cannot go back to the start of \"" + input.string() +
+                       "\"; the input must be a regular file";
+        return result;
+    }
+
+    // Second pass: write the blocks. Each BRITE_ID file is complete with its block; the
+    // NRofPollution files stay open (unfinished) to the end of the run, so that a run
+    // that fails adds nothing to them.
+    const std::string eol = in.lineend();
+    std::map<std::int64_t, toolwriter> nrwriters;
+    const auto closeall = [&]() {
+        for (auto& [n, writer] : nrwriters) {
+            if (!writer.close(result.error)) return false;
         }
-        toolwriter nr, id;
+        nrwriters.clear();
+        return true;
+    };
+    const auto changed = [&]() {
+        if (!in.readerror(result.error)) {
+            result.error = "\"" + input.string() + "\" changed while it was being read";
+        }
+        return result;
+    };
+    for (const std::int64_t length : lengths) {
+        const std::int64_t neighbours = length - 3;
+        auto nr = nrwriters.find(neighbours);
+        if (nr == nrwriters.end()) {
+            if (nrwriters.size() >= openappendfiles && !closeall()) return result;
+            nr = nrwriters.try_emplace(neighbours).first;
+            if (!nr->second.append(nrfile(neighbours), inputs, result.error)) return result;
+        }
+        toolwriter id;
+        if (!id.create(idfile(result.blocks + 1), inputs, result.error)) return result;
+        skyposition target;
         for (std::int64_t i = 1; i <= length; ++i) {
-            if (!in.next(line)) {
-                if (!in.readerror(result.error)) {
-                    result.error = "\"" + input.string() + "\" changed while it was being read";
-                }
-                return result;
-            }
+            if (!in.next(line)) return changed();
+            if (i == length && line.find(simbadseparator) == std::string::npos) return changed();
             if (i == 1) {
+                if (!readposition(line, in, target, result.error)) return result;
                 const std::string entry =
                     std::string(linefield(line, 2)) + "," + std::to_string(neighbours);
                 if (!names.writeline(entry, eol, result.error)) return result;
-                if (!nr.append(nrfile, result.error) || !id.create(idfile, result.error)) {
-                    return result;
-                }
             }
             if (hasexcludedtype(line)) continue;
             if (i == 1) {
@@ -182,13 +225,13 @@ britesimbadresult britesimbad(const britesimbadsettings& settings, const toolmes
                 // but far apart) is no value.
                 line += "," + (std::isfinite(distance) ? formatgeneral(distance, 15) : "NA");
             }
-            if (!nr.writeline(line, eol, result.error)) return result;
+            if (!nr->second.writeline(line, eol, result.error)) return result;
             if (i != length && !id.writeline(line, eol, result.error)) return result;
         }
-        if (!nr.close(result.error) || !id.close(result.error)) return result;
+        if (!id.close(result.error)) return result;
         ++result.blocks;
     }
-    if (!names.close(result.error)) return result;
+    if (!closeall() || !names.close(result.error)) return result;
 
     result.ok = true;
     if (messages) {

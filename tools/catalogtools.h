@@ -2,12 +2,16 @@
 // lists and prepare target lists for the BRITE satellites from catalogue and SIMBAD
 // query files.
 //
-// Every tool streams its inputs line by line (a file of any size), writes its output
-// as it goes, and returns a result whose `ok` is false with an `error` text naming the
-// file and the reason when a file cannot be opened, read or written, or an input breaks
-// the tool's rules. Files already written stay as they are. Summary lines (counts,
-// lines skipped) go to the message sink. Output lines end as the first line of the
-// tool's main input ends (CR LF or LF).
+// Every tool streams its inputs line by line (a file of any size) and returns a result
+// whose `ok` is false with an `error` text naming the file and the reason when a file
+// cannot be opened, read or written, or an input breaks the tool's rules. Outputs are
+// written whole or not at all (toolwriter): a file takes its new content only when it is
+// complete, and a run that fails or throws leaves it as it was, with no half file beside
+// it. An output that is one of the run's inputs (by device and inode) is refused, and so
+// is an output that another run is writing. Before a run changes files that exist it asks
+// its `confirm` question (none: it goes on); "no" ends it with nothing written and
+// `declined` set. Summary lines (counts, lines skipped) go to the message sink. Output
+// lines end as the first line of the tool's main input ends (CR LF or LF).
 #pragma once
 
 #include <array>
@@ -26,11 +30,13 @@ namespace quorvel {
 
 struct killdoublesettings {
     std::filesystem::path inputfile;   // the list to clean
-    std::filesystem::path outputfile;  // created anew; must not be the input file
+    std::filesystem::path outputfile;  // written anew; must not be the input file
+    toolconfirm confirm;               // asked before an existing output is replaced
 };
 
 struct killdoubleresult {
     bool ok = false;
+    bool declined = false;  // the question was answered no: nothing written
     std::string error;
     std::int64_t linesread = 0;
     std::int64_t lineswritten = 0;
@@ -55,11 +61,13 @@ killdoubleresult killdouble(const killdoublesettings& settings, const toolmessag
 struct zusammensettings {
     std::filesystem::path koordinatenfile = "koordinaten.csv";  // coordinates, by key
     std::filesystem::path farbenfile = "farben.csv";            // colours, by key
-    std::filesystem::path zusammenfile = "zusammen.csv";        // created anew
+    std::filesystem::path zusammenfile = "zusammen.csv";        // written anew
+    toolconfirm confirm;  // asked before an existing output is replaced
 };
 
 struct zusammenresult {
     bool ok = false;
+    bool declined = false;  // the question was answered no: nothing written
     std::string error;
     std::int64_t lineswritten = 0;
     std::int64_t skippedkoordinaten = 0;  // lines whose first field is not an integer
@@ -78,8 +86,8 @@ struct zusammenresult {
 //            of several colour lines with one key the first is used. The run ends when
 //            either list ends. A line whose first field (blanks trimmed) is not an
 //            integer is skipped, counted and never matched. A key below an earlier key
-//            of the same file ends the run with an error, as the merge would otherwise
-//            miss lines without notice.
+//            of the same file ends the run with an error (and no output), as the merge
+//            would otherwise miss lines without notice.
 zusammenresult zusammen(const zusammensettings& settings, const toolmessages& messages = {});
 
 // ---------------------------------------------------------------------------------
@@ -106,10 +114,12 @@ struct britehdsettings {
     // Input lines searched together in one pass over the catalogues; bounds the memory
     // a run holds (each catalogue is read once per group).
     std::size_t grouplines = 50000;
+    toolconfirm confirm;  // asked before an existing output is replaced
 };
 
 struct britehdresult {
     bool ok = false;
+    bool declined = false;  // the question was answered no: nothing written
     std::string error;
     std::int64_t lineswritten = 0;
     std::int64_t linesfound = 0;  // lines found in at least one catalogue
@@ -189,10 +199,16 @@ inline constexpr std::int64_t longblocklines = 1260;
 struct britesimbadsettings {
     std::filesystem::path britefolder = defaultbritefolder();
     std::filesystem::path inputfile;  // empty: "temp.csv" in the simbad folder
+    toolconfirm confirm;              // asked before existing files are replaced or appended to
 };
+
+// NRofPollution files held open (unfinished) at once in a run; past this number those
+// open are completed before another is opened.
+inline constexpr std::size_t openappendfiles = 256;
 
 struct britesimbadresult {
     bool ok = false;
+    bool declined = false;  // the question was answered no: nothing written
     std::string error;
     std::int64_t blocks = 0;          // blocks written (the last BRITE_ID number)
     std::int64_t longblocks = 0;      // blocks of more than longblocklines lines
@@ -219,12 +235,12 @@ float simbaddistance(float alphat, float deltat, float alpha, float delta);
 // Given:     settings  BRITE folder and input listing
 //            messages  receives the counts of blocks, long blocks and unprocessed lines
 // Returned:  the result. Files written in the simbad folder:
-//            "polutedNRandNAMES.csv" (created anew): per block, field 2 of the target,
+//            "polutedNRandNAMES.csv" (written anew): per block, field 2 of the target,
 //                a comma and N;
 //            "NRofPollution" + N (four digits) + ".csv" (appended to, created when
 //                missing; also across runs): the lines of every block with N
 //                neighbours, separator included;
-//            "BRITE_ID" + j (four digits) + ".csv" (created anew) for the j-th block:
+//            "BRITE_ID" + j (four digits) + ".csv" (written anew) for the j-th block:
 //                the block's lines without the separator.
 // A block is a run of lines ended by a line containing simbadseparator; of its L lines
 // line 1 is the target, lines 2 to L-2 are its N = L-3 neighbours, line L-1 is
@@ -234,9 +250,13 @@ float simbaddistance(float alphat, float deltat, float alpha, float delta);
 // with 15 digits; "NA", no value, when the distance is not finite in single precision).
 // Lines holding one of the objecttypes are left out of both files.
 // Lines after the last separator are not processed (and counted).
-// Errors end the run before the block concerned is written: a block of fewer than
-// three lines, a coordinate of the target or a neighbour that is not a number or
-// overflows, a missing simbad folder, a file that cannot be opened or written.
+// The whole listing is checked before anything is written, so that these errors end
+// the run with no file changed: a block of fewer than three lines, a coordinate of the
+// target or a neighbour that is not a number or overflows, a missing simbad folder, an
+// output that is the input. A file that cannot be written ends the run where it stands:
+// the BRITE_ID files of the blocks before are complete, polutedNRandNAMES.csv and the
+// NRofPollution files are as they were (so that running again adds no block twice),
+// unless more than openappendfiles of them were needed, when those completed stay.
 britesimbadresult britesimbad(const britesimbadsettings& settings,
                               const toolmessages& messages = {});
 

@@ -27,13 +27,14 @@ killdoubleresult killdouble(const killdoublesettings& settings, const toolmessag
     }
     toolreader in;
     if (!in.open(settings.inputfile, result.error)) return result;
-    if (samefile(settings.inputfile, settings.outputfile)) {
-        result.error = "The output file \"" + settings.outputfile.string() +
-                       "\" is the input file; choose another output file";
+    toolwriter out;
+    if (!out.create(settings.outputfile, {in.input()}, result.error)) return result;
+    toolchanges changes;
+    if (out.replaces()) changes.replaced.push_back(settings.outputfile);
+    if (!confirmchanges(settings.confirm, changes, result.error)) {
+        result.declined = true;
         return result;
     }
-    toolwriter out;
-    if (!out.create(settings.outputfile, result.error)) return result;
 
     // The line waiting to be written: the last one of the current run so far.
     std::string kept, keptending, line;

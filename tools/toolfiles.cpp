@@ -1,10 +1,19 @@
 #include "tools/toolfiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "common/batchio.h"
 
 namespace quorvel {
 
@@ -14,6 +23,56 @@ std::string reason(int err, const char* fallback) {
     return err != 0 ? std::string(std::strerror(err)) : std::string(fallback);
 }
 
+// Bytes read from an input at a time, and written to an output at a time.
+constexpr std::size_t readblock = 64 * 1024;
+constexpr std::size_t writeblock = 64 * 1024;
+
+std::string quoted(const std::filesystem::path& file) {
+    return "\"" + file.string() + "\"";
+}
+
+// The temporary file a result for `file` is written to: beside the file a symbolic link
+// points to, as outputfile places it.
+std::string temporaryof(const std::string& file) {
+    std::string target = file;
+    struct stat lst {
+    }, st{};
+    if (::lstat(file.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
+        ::stat(file.c_str(), &st) == 0) {
+        char resolved[PATH_MAX];
+        if (::realpath(file.c_str(), resolved)) target = resolved;
+    }
+    return target + unfinishedsuffix;
+}
+
+// Copies the bytes of the file `from` names (links followed) to the end of `to`; a
+// missing file gives none. False with errno set when it cannot be read or written.
+bool copyinto(const std::string& from, int to) {
+    int in;
+    do {
+        in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (in < 0 && errno == EINTR);
+    if (in < 0) return errno == ENOENT;
+    std::vector<char> block(readblock);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeall(to, block.data(), static_cast<std::size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    const int err = errno;
+    ::close(in);
+    errno = err;
+    return ok;
+}
+
 }  // namespace
 
 bool fileexists(const std::filesystem::path& name) {
@@ -21,12 +80,6 @@ bool fileexists(const std::filesystem::path& name) {
     if (std::filesystem::is_directory(name, ec)) return false;
     std::ifstream in(name, std::ios::binary);
     return in.is_open();
-}
-
-bool samefile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code ec;
-    const bool same = std::filesystem::equivalent(a, b, ec);
-    return !ec && same;
 }
 
 bool isplainfilename(std::string_view name) {
@@ -127,113 +180,229 @@ std::string lineendof(const std::filesystem::path& file) {
     return in.ending() == "\r\n" ? "\r\n" : "\n";
 }
 
-bool toolreader::open(const std::filesystem::path& file, std::string& error) {
-    file_ = file;
-    linenumber_ = 0;
-    failed_ = false;
-    errno_ = 0;
-    ending_.clear();
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        error = "Cannot open \"" + file.string() + "\": it is a folder, not a file";
-        return false;
-    }
-    errno = 0;
-    in_.open(file, std::ios::binary);
-    if (!in_.is_open()) {
-        error = "Cannot open \"" + file.string() + "\": " + reason(errno, "cannot be opened");
-        return false;
+bool confirmchanges(const toolconfirm& confirm, const toolchanges& changes, std::string& error) {
+    if (!confirm || changes.empty() || confirm(changes)) return true;
+    const std::size_t files = changes.replaced.size() + changes.appended.size();
+    const auto& one = changes.replaced.empty() ? changes.appended : changes.replaced;
+    error = files == 1
+                ? "Nothing was written: " + quoted(one.front()) + " is as it was"
+                : "Nothing was written: the " + std::to_string(files) + " files are as they were";
+    return false;
+}
+
+bool checkoutput(const std::filesystem::path& file, const std::vector<toolinput>& inputs,
+                 std::string& error) {
+    const fileid out = fileidofpath(file.string());
+    const std::string temporary = temporaryof(file.string());
+    const fileid temp = fileidofpath(temporary);
+    for (const toolinput& input : inputs) {
+        if (out.same(input.id)) {
+            error = "The output file " + quoted(file) + " is the input file " + quoted(input.name) +
+                    "; choose another output file";
+            return false;
+        }
+        if (temp.same(input.id)) {
+            error = "The input file " + quoted(input.name) + " is in the way of the output file " +
+                    quoted(file) + ": its name is that of the output's temporary file \"" +
+                    temporary + "\"; rename the input";
+            return false;
+        }
     }
     return true;
 }
 
-bool toolreader::next(std::string& line) {
-    if (failed_ || !in_.is_open()) return false;
-    constexpr int eof = std::char_traits<char>::eof();
-    std::streambuf* const buffer = in_.rdbuf();
-    line.clear();
+toolreader::~toolreader() {
+    closefd();
+}
+
+void toolreader::closefd() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool toolreader::open(const std::filesystem::path& file, std::string& error) {
+    closefd();
+    file_ = file;
+    id_ = {};
+    linenumber_ = 0;
+    failed_ = false;
+    atend_ = false;
+    firstcrlf_ = false;
+    errno_ = 0;
+    begin_ = end_ = 0;
+    bufferoffset_ = 0;
     ending_.clear();
-    bool any = false;
-    errno = 0;
-    try {
-        for (;;) {
-            const int c = buffer->sbumpc();
-            if (c == eof) break;
-            any = true;
-            if (c == '\n') {
-                ending_ = "\n";
-                break;
-            }
-            if (c == '\r') {
-                // CR LF is one line end; a CR followed by anything else ends the line alone.
-                if (buffer->sgetc() == '\n') {
-                    buffer->sbumpc();
-                    ending_ = "\r\n";
-                } else {
-                    ending_ = "\r";
-                }
-                break;
-            }
-            line.push_back(static_cast<char>(c));
-        }
-    } catch (...) {
+    do {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+        const int err = errno;
+        error = "Cannot open " + quoted(file) + ": " +
+                (err == EISDIR ? std::string("it is a folder, not a file")
+                               : reason(err, "cannot be opened"));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        closefd();
+        error = "Cannot open " + quoted(file) + ": it is a folder, not a file";
+        return false;
+    }
+    id_ = fileidof(fd_);
+    buffer_.resize(readblock);
+    return true;
+}
+
+bool toolreader::fill() {
+    if (failed_ || atend_ || fd_ < 0) return false;
+    bufferoffset_ += static_cast<std::int64_t>(end_);
+    begin_ = end_ = 0;
+    ssize_t n;
+    do {
+        n = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
         failed_ = true;
         errno_ = errno;
         return false;
     }
-    if (!any) return false;
-    ++linenumber_;
+    if (n == 0) {
+        atend_ = true;
+        return false;
+    }
+    end_ = static_cast<std::size_t>(n);
+    return true;
+}
+
+bool toolreader::next(std::string& line) {
+    line.clear();
+    ending_.clear();
+    bool any = false;
+    for (;;) {
+        if (begin_ == end_ && !fill()) break;
+        any = true;
+        const char* const start = buffer_.data() + begin_;
+        const char* const stop = buffer_.data() + end_;
+        const char* const eol =
+            std::find_if(start, stop, [](char c) { return c == '\n' || c == '\r'; });
+        line.append(start, eol);
+        if (eol == stop) {
+            begin_ = end_;
+            continue;
+        }
+        begin_ = static_cast<std::size_t>(eol - buffer_.data()) + 1;
+        if (*eol == '\n') {
+            ending_ = "\n";
+            break;
+        }
+        // CR LF is one line end; a CR followed by anything else ends the line alone.
+        if (begin_ == end_) fill();
+        if (begin_ < end_ && buffer_[begin_] == '\n') {
+            ++begin_;
+            ending_ = "\r\n";
+        } else {
+            ending_ = "\r";
+        }
+        break;
+    }
+    if (failed_ || !any) return false;
+    if (++linenumber_ == 1) firstcrlf_ = ending_ == "\r\n";
     return true;
 }
 
 bool toolreader::readerror(std::string& error) const {
     if (!failed_) return false;
-    error = "Cannot read \"" + file_.string() + "\" after line " + std::to_string(linenumber_) +
-            ": " + reason(errno_, "read error");
+    error = "Cannot read " + quoted(file_) + " after line " + std::to_string(linenumber_) + ": " +
+            reason(errno_, "read error");
     return true;
 }
 
-std::streampos toolreader::position() {
-    return in_.tellg();
-}
-
-bool toolreader::rewind(std::streampos pos, std::int64_t linenumber) {
-    in_.clear();
-    in_.seekg(pos);
+bool toolreader::rewind(std::int64_t pos, std::int64_t linenumber) {
+    if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return false;
+    bufferoffset_ = pos;
+    begin_ = end_ = 0;
+    atend_ = false;
+    failed_ = false;
     linenumber_ = linenumber;
-    return !in_.fail();
+    return true;
 }
 
-bool toolwriter::create(const std::filesystem::path& file, std::string& error) {
-    file_ = file;
-    errno = 0;
-    out_.open(file, std::ios::binary | std::ios::trunc);
-    return out_.is_open() || failure(error, "Cannot create");
+bool toolwriter::create(const std::filesystem::path& file, const std::vector<toolinput>& inputs,
+                        std::string& error) {
+    return open(file, inputs, false, error);
 }
 
-bool toolwriter::append(const std::filesystem::path& file, std::string& error) {
+bool toolwriter::append(const std::filesystem::path& file, const std::vector<toolinput>& inputs,
+                        std::string& error) {
+    return open(file, inputs, true, error);
+}
+
+bool toolwriter::open(const std::filesystem::path& file, const std::vector<toolinput>& inputs,
+                      bool keep, std::string& error) {
+    abandon();
     file_ = file;
-    errno = 0;
-    out_.open(file, std::ios::binary | std::ios::app);
-    return out_.is_open() || failure(error, "Cannot open for appending");
+    if (!checkoutput(file, inputs, error)) return false;
+    const fileid first = inputs.empty() ? fileid{} : inputs.front().id;
+    switch (out_.open(file.string(), first, error)) {
+        case outputopened::ok:
+            break;
+        case outputopened::sameasinput:
+            error = "The output file " + quoted(file) + " is the input file " +
+                    quoted(inputs.front().name) + "; choose another output file";
+            return false;
+        case outputopened::busy:
+        case outputopened::failed:
+            return false;
+    }
+    const fileid existing = fileidofpath(file.string());
+    replaces_ = !out_.streamed() && existing.known && existing.regular;
+    // The present bytes first, so that the result is the file with the lines added.
+    if (keep && replaces_) {
+        errno = 0;
+        if (!copyinto(file.string(), out_.fd())) {
+            const int err = errno;
+            out_.abandon();
+            error = "Cannot append to " + quoted(file) + ": " + reason(err, "read error");
+            return false;
+        }
+    }
+    return true;
 }
 
 bool toolwriter::writeline(std::string_view line, std::string_view eol, std::string& error) {
-    errno = 0;
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out_.write(eol.data(), static_cast<std::streamsize>(eol.size()));
-    return static_cast<bool>(out_) || failure(error, "Cannot write to");
+    buffer_.append(line).append(eol);
+    return buffer_.size() < writeblock || flush(error);
+}
+
+bool toolwriter::flush(std::string& error) {
+    if (buffer_.empty()) return true;
+    if (!out_.isopen()) return failure(error, EBADF);
+    if (!writeall(out_.fd(), buffer_.data(), buffer_.size())) return failure(error, errno);
+    buffer_.clear();
+    return true;
 }
 
 bool toolwriter::close(std::string& error) {
-    if (!out_.is_open()) return true;
-    errno = 0;
-    out_.close();
-    return !out_.fail() || failure(error, "Cannot write to");
+    if (!out_.isopen()) return true;
+    if (!flush(error)) {
+        abandon();
+        return false;
+    }
+    if (!out_.commit(error)) {
+        abandon();
+        return false;
+    }
+    return true;
 }
 
-bool toolwriter::failure(std::string& error, const char* what) {
-    error = std::string(what) + " \"" + file_.string() + "\": " + reason(errno, "write error");
+void toolwriter::abandon() {
+    buffer_.clear();
+    out_.abandon();
+    replaces_ = false;
+}
+
+bool toolwriter::failure(std::string& error, int err) {
+    error = "Cannot write to " + quoted(file_) + ": " + reason(err, "write error");
     return false;
 }
 

@@ -1,5 +1,6 @@
-// File handling shared by the catalogue tools: line-by-line reading and writing of
-// comma-separated lists, fields, safe file names and the number texts the tools write.
+// File handling shared by the catalogue tools: line-by-line reading of comma-separated
+// lists and their writing whole or not at all, the question before existing files are
+// changed, fields, safe file names and the number texts the tools write.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/outputfile.h"
 
 namespace quorvel {
 
@@ -15,17 +19,32 @@ namespace quorvel {
 // standard error). An empty sink drops them.
 using toolmessages = std::function<void(const std::string&)>;
 
+// The files that exist and that a tool run is about to change.
+struct toolchanges {
+    std::vector<std::filesystem::path> replaced;  // written anew
+    std::vector<std::filesystem::path> appended;  // lines added at their end
+    bool empty() const { return replaced.empty() && appended.empty(); }
+};
+
+// Asked once in a run that changes files that exist, when its outputs are open and
+// before a line is written: true lets the run go on, false ends it with nothing written.
+// An empty one lets every run go on (the command line replaces an existing output).
+using toolconfirm = std::function<bool(const toolchanges& changes)>;
+
+// Asks whether a run may make its changes.
+//
+// Given:     confirm  the question (empty: every run goes on)
+//            changes  the files that exist and would change
+// Returned:  true when there is nothing to ask or the answer is yes; false when the
+//            answer is no, with error saying that nothing was written and which files
+//            are as they were.
+bool confirmchanges(const toolconfirm& confirm, const toolchanges& changes, std::string& error);
+
 // Tells whether a file can be opened for reading.
 //
 // Given:     name  the file
 // Returned:  true when name is not a folder and opens for reading.
 bool fileexists(const std::filesystem::path& name);
-
-// Tells whether two names lead to one and the same existing file.
-//
-// Given:     a, b  file names
-// Returned:  true when both exist and are the same file (links followed).
-bool samefile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Tells whether a text read from a file may be used as the name of a file inside a
 // configured folder.
@@ -73,6 +92,23 @@ std::string_view trimblanks(std::string_view text);
 // version.
 std::string lineendof(const std::filesystem::path& file);
 
+// A file a tool reads, as it was opened: never one of its outputs.
+struct toolinput {
+    fileid id;                   // device and inode of the file opened
+    std::filesystem::path name;  // as given (for messages)
+};
+
+// Refuses an output that would overwrite an input.
+//
+// Given:     file    an output's name
+//            inputs  the files the run reads
+// Returned:  false, with error naming both files, when `file` or its temporary file
+//            "<file>.unfinished" (which a run takes for one left by a killed run and
+//            removes) is one of the inputs by device and inode, links and hard links
+//            included; true otherwise (also for a name that does not exist yet).
+bool checkoutput(const std::filesystem::path& file, const std::vector<toolinput>& inputs,
+                 std::string& error);
+
 // Reads a text file line by line, keeping only one line in memory.
 //
 // A line ends at LF, at CR LF or at a lone CR (as star files are read by the run
@@ -80,6 +116,11 @@ std::string lineendof(const std::filesystem::path& file);
 // line end.
 class toolreader {
   public:
+    toolreader() = default;
+    ~toolreader();
+    toolreader(const toolreader&) = delete;
+    toolreader& operator=(const toolreader&) = delete;
+
     // Opens the file. False with a message naming the file and the reason when it is
     // missing, a folder, or cannot be read.
     bool open(const std::filesystem::path& file, std::string& error);
@@ -92,48 +133,92 @@ class toolreader {
     // or "" (the last line of a file without one).
     const std::string& ending() const { return ending_; }
 
+    // The line end the tools write for this file as their main input: "\r\n" when its
+    // first line ended in CR LF, "\n" otherwise (also before the first line is read).
+    std::string lineend() const { return firstcrlf_ ? "\r\n" : "\n"; }
+
     // Number of the last line read, from 1.
     std::int64_t linenumber() const { return linenumber_; }
 
     // True, with a message naming the file, when reading stopped on an error.
     bool readerror(std::string& error) const;
 
-    // The place before the next line, and going back there (lines read anew from it
-    // are numbered from `linenumber` + 1).
-    std::streampos position();
-    bool rewind(std::streampos pos, std::int64_t linenumber);
+    // The place (byte offset) before the next line, and going back there (lines read
+    // anew from it are numbered from `linenumber` + 1). False when the file cannot go
+    // back (a pipe).
+    std::int64_t position() const { return bufferoffset_ + static_cast<std::int64_t>(begin_); }
+    bool rewind(std::int64_t pos, std::int64_t linenumber);
 
     const std::filesystem::path& file() const { return file_; }
+    // The file opened, for refusing it as an output.
+    toolinput input() const { return {id_, file_}; }
 
   private:
+    bool fill();
+    void closefd();
+
     std::filesystem::path file_;
-    std::ifstream in_;
+    fileid id_;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;          // next byte in buffer_
+    std::size_t end_ = 0;            // bytes in buffer_
+    std::int64_t bufferoffset_ = 0;  // file offset of buffer_[0]
     std::string ending_;
     std::int64_t linenumber_ = 0;
     int errno_ = 0;
     bool failed_ = false;
+    bool atend_ = false;
+    bool firstcrlf_ = false;
 };
 
-// Writes a text file line by line.
+// Writes a text file line by line, whole or not at all.
+//
+// The lines go to the temporary file "<file>.unfinished" beside the file (through
+// outputfile), which takes the file's name only at close(): a run that fails, throws or
+// is declined leaves the file as it was and no temporary file (abandon(), also done by
+// the destructor). Standard output ("-"), FIFOs and devices are written as the lines
+// come.
 class toolwriter {
   public:
-    // Creates the file anew (an existing file is emptied). False with a message naming
-    // the file and the reason when it cannot be created.
-    bool create(const std::filesystem::path& file, std::string& error);
+    // Opens the file for a result written anew. False with a message naming the file
+    // when it is one of `inputs` (checkoutput), when another run is writing it ("Another
+    // run is writing ..."), or when it cannot be written.
+    bool create(const std::filesystem::path& file, const std::vector<toolinput>& inputs,
+                std::string& error);
 
-    // Opens the file for appending, creating it when it is missing.
-    bool append(const std::filesystem::path& file, std::string& error);
+    // As create, but the result begins with the file's present bytes (none when it is
+    // missing): the lines written are added at its end when close() succeeds, and not
+    // at all otherwise.
+    bool append(const std::filesystem::path& file, const std::vector<toolinput>& inputs,
+                std::string& error);
 
     // Writes the line followed by `eol`.
     bool writeline(std::string_view line, std::string_view eol, std::string& error);
 
-    // Writes what is buffered and closes the file; false when that fails.
+    // Writes what is buffered and gives the result the file's name; false when that
+    // fails (the file is then as it was). Nothing for a writer not open.
     bool close(std::string& error);
 
+    // Drops what was written: the file is as it was before create() or append().
+    void abandon();
+
+    bool isopen() const { return out_.isopen(); }
+    // True when the file existed as a regular file when it was opened: close() replaces
+    // it.
+    bool replaces() const { return replaces_; }
+    const std::filesystem::path& file() const { return file_; }
+
   private:
-    bool failure(std::string& error, const char* what);
+    bool open(const std::filesystem::path& file, const std::vector<toolinput>& inputs, bool keep,
+              std::string& error);
+    bool flush(std::string& error);
+    bool failure(std::string& error, int err);
+
     std::filesystem::path file_;
-    std::ofstream out_;
+    outputfile out_;
+    std::string buffer_;  // bytes not yet written
+    bool replaces_ = false;
 };
 
 }  // namespace quorvel

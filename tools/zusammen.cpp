@@ -72,17 +72,17 @@ zusammenresult zusammen(const zusammensettings& settings, const toolmessages& me
     sortedlist koord, farben;
     if (!koord.reader.open(settings.koordinatenfile, result.error)) return result;
     if (!farben.reader.open(settings.farbenfile, result.error)) return result;
-    for (const auto* input : {&settings.koordinatenfile, &settings.farbenfile}) {
-        if (samefile(*input, settings.zusammenfile)) {
-            result.error = "The output file \"" + settings.zusammenfile.string() +
-                           "\" is the input file \"" + input->string() +
-                           "\"; choose another output file";
-            return result;
-        }
-    }
-    const std::string eol = lineendof(settings.koordinatenfile);
     toolwriter out;
-    if (!out.create(settings.zusammenfile, result.error)) return result;
+    if (!out.create(settings.zusammenfile, {koord.reader.input(), farben.reader.input()},
+                    result.error)) {
+        return result;
+    }
+    toolchanges changes;
+    if (out.replaces()) changes.replaced.push_back(settings.zusammenfile);
+    if (!confirmchanges(settings.confirm, changes, result.error)) {
+        result.declined = true;
+        return result;
+    }
 
     auto finish = [&]() -> zusammenresult& {
         result.skippedkoordinaten = koord.skipped;
@@ -112,7 +112,7 @@ zusammenresult zusammen(const zusammensettings& settings, const toolmessages& me
             std::string joined;
             joined.reserve(koord.line.size() + 1 + farben.line.size());
             joined.append(koord.line).append(",").append(farben.line);
-            if (!out.writeline(joined, eol, result.error)) return finish();
+            if (!out.writeline(joined, koord.reader.lineend(), result.error)) return finish();
             ++result.lineswritten;
         }
         if (!koord.next(result.error)) return finish();

@@ -129,23 +129,28 @@ TEST(Killdouble, CountsWhatItDrops) {
 TEST(Killdouble, FailuresNameTheFileAndSpareTheData) {
     testutil::scratchdir dir;
     const std::string in = dir.write("in.csv", "A,1\nA,2\n");
+    const auto run = [](const fs::path& input, const fs::path& output) {
+        killdoublesettings set;
+        set.inputfile = input;
+        set.outputfile = output;
+        return killdouble(set);
+    };
 
-    killdoublesettings missing{dir.path() / "nothere.csv", dir.path() / "out.csv"};
-    auto r = killdouble(missing);
+    auto r = run(dir.path() / "nothere.csv", dir.path() / "out.csv");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("nothere.csv"), std::string::npos) << r.error;
     EXPECT_FALSE(fs::exists(dir.path() / "out.csv"));
 
     // Writing over the input would empty it before it is read.
-    r = killdouble({in, dir.path() / "." / "in.csv"});
+    r = run(in, dir.path() / "." / "in.csv");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("is the input file"), std::string::npos) << r.error;
     EXPECT_EQ(testutil::readfile(in), "A,1\nA,2\n");
 
-    r = killdouble({in, ""});
+    r = run(in, "");
     EXPECT_EQ(r.error, "No output file name given");
 
-    r = killdouble({in, dir.path() / "nofolder" / "out.csv"});
+    r = run(in, dir.path() / "nofolder" / "out.csv");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("nofolder"), std::string::npos) << r.error;
 }
@@ -225,7 +230,7 @@ TEST(Zusammen, KeysOutOfOrderEndTheRunWithAnError) {
     EXPECT_NE(run.result.error.find("koordinaten.csv\", line 3: the key 2 follows the key 3"),
               std::string::npos)
         << run.result.error;
-    EXPECT_EQ(run.output, "1,a,1,f\n3,b,3,h\n");  // what was written stays
+    EXPECT_EQ(run.output, "") << "a run that stops writes nothing";
 
     run = runzusammen("1,a\n7,b\n", "1,f\n5,g\n4,h\n7,i\n");
     EXPECT_FALSE(run.result.ok);

@@ -267,7 +267,7 @@ TEST(BriteSimbad, LongBlocksAreProcessedWholeAndCounted) {
         << messages[1];
 }
 
-TEST(BriteSimbad, BrokenBlockEndsTheRunBeforeItIsWritten) {
+TEST(BriteSimbad, BrokenBlockEndsTheRunBeforeAnythingIsWritten) {
     const char* const goodblock = "1,HD 1,0,0,Star\nclosing\n--------------------\n";
     const struct {
         const char* block;  // starts at line 4
@@ -285,15 +285,19 @@ TEST(BriteSimbad, BrokenBlockEndsTheRunBeforeItIsWritten) {
     for (const auto& c : cases) {
         britefolder b;
         b.write("simbad/temp.csv", std::string(goodblock) + c.block);
+        // The files of an earlier run, which the good first block would replace.
+        b.write("simbad/polutedNRandNAMES.csv", "earlier names\n");
+        b.write("simbad/BRITE_ID0001.csv", "earlier block\n");
         britesimbadsettings set;
         set.britefolder = b.root;
         const auto r = britesimbad(set);
         EXPECT_FALSE(r.ok) << c.block;
         EXPECT_NE(r.error.find("temp.csv\", " + std::string(c.error)), std::string::npos)
             << r.error;
-        EXPECT_EQ(r.blocks, 1);
-        EXPECT_EQ(b.read("simbad/polutedNRandNAMES.csv"), "HD 1,0\n");
-        EXPECT_EQ(b.read("simbad/BRITE_ID0001.csv"), "1,HD 1,0,0,Star,0\nclosing\n");
+        EXPECT_EQ(r.blocks, 0);
+        EXPECT_EQ(b.read("simbad/polutedNRandNAMES.csv"), "earlier names\n");
+        EXPECT_EQ(b.read("simbad/BRITE_ID0001.csv"), "earlier block\n");
+        EXPECT_FALSE(b.exists("simbad/NRofPollution0000.csv"));
         EXPECT_FALSE(b.exists("simbad/BRITE_ID0002.csv"));
     }
 }
