@@ -48,10 +48,17 @@ class CatalogueDiagramWindow;
 using messagesink =
     std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
 
+// Asks a question with the answers Yes and No: title, text; true for Yes. The window's
+// own shows a modal QMessageBox; a test passes one that answers.
+using questionsink = std::function<bool(const QString& title, const QString& text)>;
+
 // What the window needs from outside when it is created.
 struct formsetup {
     QString bannerfile = QStringLiteral("logo.bmp");  // banner picture, looked up as data file
     messagesink showmessage;                          // empty: modal message boxes
+    // Empty: modal question boxes; where showmessage is given, the question goes there
+    // and is answered No.
+    questionsink askquestion;
 };
 
 class TForm1 : public QMainWindow {
@@ -329,12 +336,17 @@ class TForm1 : public QMainWindow {
     void showubvresult(const quorvel::ubvresult& result);
 
     // Runs one catalogue tool: its summary lines go to Memo3 (emptied first, its page
-    // brought to the front), a failure to a message box.
+    // brought to the front), a failure to a message box; a run declined at the question
+    // says so in Memo3.
     struct tooloutcome {
         bool ok = false;
+        bool declined = false;
         std::string error;
     };
     void runcatalogtool(const std::function<tooloutcome(const quorvel::toolmessages&)>& tool);
+    // The question a catalogue tool asks before it changes files that exist, naming them.
+    quorvel::toolconfirm toolquestion(const QString& tool);
+    bool question(const QString& title, const QString& text);
 
     formsetup setup_;
 };

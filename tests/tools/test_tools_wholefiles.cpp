@@ -442,3 +442,33 @@ TEST(ToolOutputs, TheQuestionNamesTheFilesThatWouldChange) {
     EXPECT_EQ(asked[1].replaced, std::vector<fs::path>{f.root / "visat" / "BRITE_HDout.csv"});
     EXPECT_EQ(f.files(), beforeboth);
 }
+
+// A BriteSimbad run stopped by a file that cannot be written adds nothing to the
+// NRofPollution files, so that running it again collects every block once.
+TEST(ToolOutputs, BriteSimbadRunAgainAfterAWriteFailureAddsNoBlockTwice) {
+    toolfolder f;
+    f.write("BRITE/simbad/temp.csv", listing);
+    const std::string earlier = std::string(300, 'e') + "\n";
+    f.write("BRITE/simbad/NRofPollution0000.csv", earlier);
+    {
+        // The first block's files are small; the second block's NRofPollution file
+        // cannot take its earlier bytes.
+        const filesizelimit limit(200);
+        const auto r = britesimbad(simbadfiles(f));
+        ASSERT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("NRofPollution0000.csv"), std::string::npos) << r.error;
+        EXPECT_EQ(r.blocks, 1);
+    }
+    EXPECT_FALSE(f.exists("BRITE/simbad/NRofPollution0003.csv"));
+    EXPECT_EQ(f.read("BRITE/simbad/NRofPollution0000.csv"), earlier);
+    EXPECT_FALSE(f.exists("BRITE/simbad/polutedNRandNAMES.csv"));
+
+    const auto r = britesimbad(simbadfiles(f));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(f.read("BRITE/simbad/NRofPollution0003.csv"),
+              "1,T1,0,0,Star,0\n2,N1,0,0,Star,0\n3,N2,0,0,Star,0\n4,N3,0,0,Star,0\nclosing\n"
+              "--------------------\n");
+    EXPECT_EQ(f.read("BRITE/simbad/NRofPollution0000.csv"),
+              earlier + "1,T2,0,0,Star,0\nclosing\n--------------------\n");
+    EXPECT_EQ(f.read("BRITE/simbad/polutedNRandNAMES.csv"), "T1,3\nT2,0\n");
+}

@@ -1,10 +1,12 @@
 // The catalogue tool buttons below the Strömgren pages, each on a small list in a
 // temporary folder, and the BRITE folder they work in.
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <map>
 
 #include "windowfixture.h"
 
@@ -12,8 +14,20 @@ namespace {
 
 class WindowCatalogTools : public WindowFixture {
   protected:
+    // The window of the fixture, whose questions are recorded and answered `answer`.
     void SetUp() override {
-        WindowFixture::SetUp();
+        formsetup setup;
+        setup.showmessage = [this](QMessageBox::Icon icon, const QString& title,
+                                   const QString& text) {
+            messages.push_back({icon, title, text});
+        };
+        setup.askquestion = [this](const QString&, const QString& text) {
+            questions.push_back(text);
+            return answer;
+        };
+        form = std::make_unique<TForm1>(setup);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(dir.isValid());
         showpage(form->PageControl1, form->TabSheet1);
     }
@@ -29,6 +43,8 @@ class WindowCatalogTools : public WindowFixture {
     }
 
     QTemporaryDir dir;
+    QStringList questions;
+    bool answer = false;
 };
 
 }  // namespace
@@ -136,4 +152,114 @@ TEST_F(WindowCatalogTools, TheFolderButtonChoosesTheBriteFolder) {
         EXPECT_EQ(form->BriteFolder->text(),
                   accept ? QDir::toNativeSeparators(path("mine")) : before);
     }
+}
+
+// The boxes killdouble takes its files from are those of the File Processing run: after
+// a run on a FITS table its output box holds the run's result, and a click on killdouble
+// would replace that result by the lines of the FITS input. The click asks first, naming
+// the file; No writes nothing.
+TEST_F(WindowCatalogTools, KilldoubleAfterAFitsRunAsksBeforeItReplacesTheRunsResult) {
+    auto process = form->findChild<QPushButton*>(QStringLiteral("process"));
+    ASSERT_TRUE(process);
+    form->CheckBox2->setChecked(true);  // the uvbybeta calibration
+    form->Edit11->setText(QStringLiteral(QK_CLI_FIXTURES "/stars.csv"));
+    form->Edit12->setText(path("five.fits"));
+    process->click();
+    form->Edit11->setText(path("five.fits"));
+    form->Edit12->setText(path("five_result.fits"));
+    process->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    const QByteArray result = filebytes(path("five_result.fits"));
+    ASSERT_TRUE(result.startsWith("SIMPLE  ="));
+
+    answer = false;
+    form->Button5->click();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QDir::toNativeSeparators(path("five_result.fits"))))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].endsWith(QStringLiteral("Replace it?"))) << questions[0].toStdString();
+    EXPECT_EQ(filebytes(path("five_result.fits")), result);
+    EXPECT_FALSE(QFileInfo::exists(path("five_result.fits.unfinished")));
+    EXPECT_TRUE(messages.empty()) << "declining is no failure";
+    EXPECT_EQ(form->Memo3->toPlainText(), QStringLiteral("Nothing was written: \"") +
+                                              path("five_result.fits") +
+                                              QStringLiteral("\" is as it was"));
+
+    answer = true;
+    form->Button5->click();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_NE(filebytes(path("five_result.fits")), result);
+    EXPECT_EQ(filebytes(path("five_result.fits")), filebytes(path("five.fits")))
+        << "no line of the FITS input repeats its neighbour's key";
+    EXPECT_TRUE(
+        form->Memo3->toPlainText().startsWith(path("five_result.fits") + QStringLiteral(": ")));
+
+    // A new output needs no question.
+    form->Edit12->setText(path("cleaned.csv"));
+    form->Button5->click();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(filebytes(path("cleaned.csv")), filebytes(path("five.fits")));
+}
+
+// zusammen, Brite HD and BriteSimbad write files of fixed names, which the click does not
+// choose: each asks before it changes one that exists, and No leaves every file as it was.
+TEST_F(WindowCatalogTools, TheToolsOfFixedNamesAskBeforeTheyChangeAFile) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("visat")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("simbad")));
+    const std::pair<const char*, const char*> files[] = {
+        {"koordinaten.csv", "1,a\n"},
+        {"farben.csv", "1,f\n"},
+        {"zusammen.csv", "earlier merge\n"},
+        {"visat/cat.csv", "a.csv\n"},
+        {"visat/a.csv", "HD 1,x\n"},
+        {"visat/BRITE_HD.csv", "HD 1\n"},
+        {"visat/BRITE_HDout.csv", "earlier search\n"},
+        {"simbad/temp.csv", "1,T1,0,0\nclosing\n--------------------\n"},
+        {"simbad/polutedNRandNAMES.csv", "earlier names\n"},
+        {"simbad/NRofPollution0000.csv", "earlier blocks\n"},
+    };
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(writefile(path(name), bytes));
+    form->BriteFolder->setText(dir.path());
+    const auto everyfile = [this] {
+        std::map<QString, QByteArray> all;
+        for (QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString file = it.next();
+            all[file] = filebytes(file);
+        }
+        return all;
+    };
+    const struct {
+        const char* what;
+        QPushButton* tool;
+        QStringList named;  // the files the question names
+    } cases[] = {
+        {"zusammen", form->Button10, {QStringLiteral("zusammen.csv")}},
+        {"Brite HD", form->Button11, {QStringLiteral("visat/BRITE_HDout.csv")}},
+        {"BriteSimbad",
+         form->Button12,
+         {QStringLiteral("simbad/polutedNRandNAMES.csv"),
+          QStringLiteral("simbad/NRofPollution0000.csv")}},
+    };
+    const auto before = everyfile();
+    answer = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        questions.clear();
+        clickinfolder(c.tool);
+        ASSERT_EQ(questions.size(), 1);
+        for (const QString& name : c.named) {
+            EXPECT_TRUE(questions[0].contains(QDir::toNativeSeparators(dir.filePath(name))))
+                << questions[0].toStdString();
+        }
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(form->Memo3->toPlainText().startsWith(QStringLiteral("Nothing was written")));
+        EXPECT_EQ(everyfile(), before);
+    }
+    answer = true;
+    clickinfolder(form->Button12);
+    EXPECT_EQ(filebytes(path("simbad/NRofPollution0000.csv")),
+              QByteArray("earlier blocks\n1,T1,0,0,0\nclosing\n--------------------\n"));
+    EXPECT_EQ(filebytes(path("simbad/polutedNRandNAMES.csv")), QByteArray("T1,0\n"));
 }
