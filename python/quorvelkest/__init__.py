@@ -18,6 +18,15 @@ GIL released.
 
 The calibration tables are looked up in the folder named by the environment variable
 QUORVEL_KEST_DATA; the package sets it to its own data/ folder unless it is already set.
+
+Ctrl-C (or any signal whose Python handler raises) stops a long call within a fraction of
+a second when the call was made on Python's main thread: the worker threads finish the
+block of stars they are on, and the handler's exception (KeyboardInterrupt) is raised;
+no result is returned. Every file the module writes is written whole or not at all: to
+"NAME.unfinished" beside it, renamed over NAME at the end, and removed when the call
+fails or is interrupted, the earlier NAME left as it was. A second writer of the same
+file meanwhile gets OutputBusyError (a BlockingIOError), an output that is the call's
+input SameFileError (a shutil.SameFileError).
 """
 
 import numbers
@@ -34,6 +43,8 @@ if not os.environ.get("QUORVEL_KEST_DATA") and _DATA.is_dir():
 from . import _core  # noqa: E402
 
 DataFileError = _core.DataFileError  # a FileNotFoundError
+OutputBusyError = _core.OutputBusyError  # a BlockingIOError: another run writes the output
+SameFileError = _core.SameFileError  # a shutil.SameFileError: the output is the input
 
 __all__ = [
     "stromgren",
@@ -45,6 +56,8 @@ __all__ = [
     "GENEVA_WARNINGS",
     "REGION_NAMES",
     "DataFileError",
+    "OutputBusyError",
+    "SameFileError",
     "result_columns",
 ]
 

@@ -1,4 +1,5 @@
 # Type stubs of quorvelkest (for editors; the docstrings are in __init__.py).
+import shutil
 from typing import Any, Mapping, Sequence, Union
 
 import numpy as np
@@ -14,6 +15,8 @@ GENEVA_WARNINGS: tuple[str, ...]
 REGION_NAMES: tuple[str, ...]
 
 class DataFileError(FileNotFoundError): ...
+class OutputBusyError(BlockingIOError): ...
+class SameFileError(shutil.SameFileError): ...
 
 def stromgren(
     V: ArrayLike,

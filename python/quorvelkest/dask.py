@@ -11,7 +11,7 @@ partition:
         [--system stromgren|johnson|geneva] [--calibrations uvbybeta,ribas,...] [--errors]
         [--a3f0 old|domingo] [--f0g2 old|nissen] [--no-deredden] [--use-input-sptype]
         [--teff-recheck] [--calibration bessell|ramirez] [--giant] [--blocksize BYTES]
-        [--threads N]
+        [--threads N] [--worker-timeout SECONDS]
 
 INPUT_GLOB names comma-separated files with a header line (the star files of the command
 line, or any table with recognised column names). Each file is one partition unless
@@ -28,14 +28,45 @@ per partition, in input order): the input columns (numbers as read, other column
 texts) and the result columns, numbers as the shortest text that reads back as the
 stored value, no value as an empty field. Every worker needs quorvelkest installed (or on
 its PYTHONPATH) and must see the files at the same paths.
+
+The part files are written whole or not at all, as a set:
+
+- OUTPUT_DIR is locked while a run writes it (a lock file in it, removed at the end): a
+  second run into the same folder stops at once with OutputBusyError ("Another run is
+  writing ...").
+- A folder that holds anything but the part files the run is to write is refused
+  (FileExistsError, naming what is there) before anything runs: the part files of an
+  earlier run with more partitions, or any other file, would lie beside the new ones. A
+  rerun with as many partitions replaces the earlier part files. An input file that lies
+  in OUTPUT_DIR (or below it) is refused too (ValueError).
+- The workers write the part files into a fresh folder inside OUTPUT_DIR
+  (".run-XXXXXXXXXXXXXXXX.unfinished"), each through "part-NNNNN.csv.unfinished" renamed
+  at its end, so that a worker killed while writing leaves no cut line under a part's
+  name. Once every partition is done the client moves them into OUTPUT_DIR. A run that
+  fails, is interrupted (Ctrl-C), or loses its workers removes that folder and leaves
+  OUTPUT_DIR as it was; what a killed client left is removed by the next run.
+- When the scheduler has had no worker (every worker died or left) or has not answered
+  for --worker-timeout seconds (default 120), or a partition's workers kept dying
+  (distributed's KilledWorker), the run stops with WorkersLostError.
+
+From the shell an error is one line on standard error and exit status 1 (130 for
+Ctrl-C).
 """
 
 import argparse
+import asyncio
+import fcntl
 import glob
 import os
+import re
+import secrets
+import signal
+import stat
 import sys
+import threading
+import time
 
-from . import _tables
+from . import OutputBusyError, _tables
 
 
 def _meta(meta_frame, system, columns, settings):
@@ -268,6 +299,7 @@ def _reduce_arrays(path, start, end, names, found, system, settings, outpath, wh
     from . import _core
 
     with open(path, "rb") as f:
+        st = os.fstat(f.fileno())
         f.seek(start)
         data = f.read(end - start)
     block = _core.CsvBlock(data, len(names), start == 0, where)
@@ -294,7 +326,7 @@ def _reduce_arrays(path, start, end, names, found, system, settings, outpath, wh
             # Johnson values are single precision, Geneva double.
             single.append(dtype.kind == "f" and system != "geneva")
     _core.write_block_csv(outpath, block, names + [c for c, _, _ in cols], numeric, columns,
-                          single)
+                          single, input=(path, st.st_dev, st.st_ino))
     return block.rows
 
 
@@ -336,6 +368,9 @@ def _parser():
     p.add_argument("--blocksize", type=int, default=None,
                    help="split files into partitions of about this many bytes")
     p.add_argument("--threads", type=int, default=1, help="threads per partition")
+    p.add_argument("--worker-timeout", type=float, default=120.0, metavar="SECONDS",
+                   help="stop the run when the scheduler has had no worker (or has not "
+                   "answered) for this long (default 120)")
     return p
 
 
@@ -348,6 +383,8 @@ def main(argv=None):
         p.error(f"no file matches {args.input_glob!r}")
     if args.blocksize is not None and args.blocksize <= 0:
         p.error("--blocksize must be a positive number of bytes")
+    if not args.worker_timeout > 0:
+        p.error("--worker-timeout must be a positive number of seconds")
     from distributed import Client
 
     settings = _settings_from(args)
@@ -372,16 +409,23 @@ def main(argv=None):
         for start, end in _blocks(path, os.path.getsize(path), header_end, args.blocksize):
             jobs.append((path, start, end, names, found))
     outdir = os.path.abspath(args.output_dir)
-    os.makedirs(outdir, exist_ok=True)
-    with Client(args.scheduler) as client:
+    _refuse_inputs_inside(files, outdir)
+    parts = [_PART.format(k) for k in range(len(jobs))]
+    with _PartFolder(outdir, parts) as folder, Client(args.scheduler) as client:
         # The largest partitions first (priority: the byte count), so that the small ones
         # (the ends of files cut by --blocksize, short files) fill in at the end and the
         # workers finish together; the result files keep their input order.
         futures = [client.submit(_reduce_block, path, start, end, names, found, args.system,
-                                 settings, os.path.join(outdir, f"part-{k:05d}.csv"),
+                                 settings, os.path.join(folder.staging, part),
                                  pure=False, priority=end - start)
-                   for k, (path, start, end, names, found) in enumerate(jobs)]
-        stars = sum(client.gather(futures))
+                   for part, (path, start, end, names, found) in zip(parts, jobs)]
+        try:
+            stars = _gather(client, futures, jobs, args.worker_timeout, args.scheduler,
+                            outdir)
+        except BaseException:
+            client.cancel(futures)
+            raise
+        folder.commit()
     print(f"{len(files)} input file(s), {len(jobs)} result file(s) with {stars} stars in "
           f"{outdir}", file=sys.stderr)
     return 0
@@ -391,5 +435,274 @@ def _result_columns(system, settings):
     return _tables.result_columns(system, settings.get("calibrations", ("uvbybeta",)))
 
 
+# ---------------------------------------------------------------------------------------
+# The output folder of the command line
+
+
+class WorkersLostError(RuntimeError):
+    """The workers of a run died or left (or the scheduler stopped answering) and none
+    came back in time: the run stopped, its output folder left as it was."""
+
+
+_PART = "part-{:05d}.csv"
+_LOCK = ".quorvel-kest.lock"
+# The folder of one run's part files inside the output folder, and the files in it.
+_STAGING = re.compile(r"\.run-[0-9a-f]{16}\.unfinished\Z")
+_STAGED = re.compile(r"part-[0-9]{5,}\.csv(\.unfinished)?\Z")
+
+
+def _refuse_inputs_inside(files, outdir):
+    """ValueError naming the first input that lies in the output folder or below it (its
+    folders compared by device and inode, links resolved)."""
+    try:
+        out = os.stat(outdir)
+    except FileNotFoundError:
+        return
+    for path in files:
+        folder = os.path.dirname(os.path.realpath(path))
+        while True:
+            st = os.stat(folder)
+            if (st.st_dev, st.st_ino) == (out.st_dev, out.st_ino):
+                raise ValueError(f'The input file "{path}" lies in the output folder '
+                                 f'"{outdir}": nothing was written')
+            parent = os.path.dirname(folder)
+            if parent == folder:
+                break
+            folder = parent
+
+
+class _PartFolder:
+    """The output folder of a command-line run, whole or not at all.
+
+    Entering it makes the folder (when there is none), takes its lock (a second run into
+    the same folder stops at once with OutputBusyError), removes what killed runs left in
+    it, and refuses (FileExistsError) a folder that holds anything but the part files the
+    run is to write: files of another kind, or the part files of an earlier run with more
+    partitions, would otherwise lie beside its results. The workers write the part files
+    into a fresh folder inside it (staging), each whole or not at all; commit() moves them
+    into the output folder, over the earlier run's part files of the same names, once
+    every one is written. Leaving without commit() (an error, Ctrl-C) removes the staging
+    folder: the output folder is left as it was (and removed when the run made it)."""
+
+    def __init__(self, outdir, parts):
+        self.outdir = outdir
+        self.parts = parts
+        self.staging = None
+        self._lockfd = None
+        self._made = False
+
+    def __enter__(self):
+        try:
+            os.mkdir(self.outdir)
+            self._made = True
+        except FileExistsError:
+            if not os.path.isdir(self.outdir):
+                raise NotADirectoryError(f'The output folder "{self.outdir}" is a file: '
+                                         "nothing was written") from None
+        except FileNotFoundError:
+            os.makedirs(self.outdir)  # with the folders above it
+            self._made = True
+        self._lock()
+        try:
+            self._clear()
+            self.staging = os.path.join(self.outdir, f".run-{secrets.token_hex(8)}.unfinished")
+            os.mkdir(self.staging)
+            os.chmod(self.staging, stat.S_IMODE(os.stat(self.outdir).st_mode))
+        except BaseException:
+            self._unlock()
+            raise
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        try:
+            if self.staging is not None:
+                _remove_staging(self.staging)
+        finally:
+            self._unlock()
+        if kind is not None and self._made:
+            try:
+                os.rmdir(self.outdir)  # made by this run, and empty (unless a run took it)
+            except OSError:
+                pass
+        return False
+
+    def _lock(self):
+        """Takes the folder's lock: a lock file inside it, held locked (flock) while the
+        run lasts and removed at its end. A file that is no longer the one named (removed
+        by a run that ended meanwhile) is let go and the lock taken anew."""
+        path = os.path.join(self.outdir, _LOCK)
+        for _ in range(16):
+            fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW, 0o666)
+            try:
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                os.close(fd)
+                raise OutputBusyError(f'Another run is writing "{self.outdir}": nothing was '
+                                      "written") from None
+            except BaseException:
+                os.close(fd)
+                raise
+            mine, named = os.fstat(fd), _lstat(path)
+            if named is not None and (mine.st_dev, mine.st_ino) == (named.st_dev, named.st_ino):
+                self._lockfd = fd
+                return
+            os.close(fd)
+        raise OSError(f'Cannot lock "{self.outdir}": its lock file "{path}" keeps changing')
+
+    def _unlock(self):
+        if self._lockfd is not None:
+            try:
+                os.unlink(os.path.join(self.outdir, _LOCK))  # while it is still locked
+            except OSError:
+                pass
+            os.close(self._lockfd)
+            self._lockfd = None
+
+    def _clear(self):
+        """Removes the staging folders of runs that were killed (the lock is held, so no
+        run is writing them) and refuses a folder with entries the run does not write."""
+        expected = set(self.parts) | {_LOCK}
+        foreign = []
+        for name in sorted(os.listdir(self.outdir)):
+            path = os.path.join(self.outdir, name)
+            if _STAGING.match(name) and os.path.isdir(path) and not os.path.islink(path):
+                _remove_staging(path)
+                if not os.path.exists(path):
+                    continue
+            if name not in expected:
+                foreign.append(name)
+        if foreign:
+            shown = ", ".join(foreign[:5]) + (f" and {len(foreign) - 5} more"
+                                              if len(foreign) > 5 else "")
+            raise FileExistsError(
+                f'The output folder "{self.outdir}" holds files this run would not write '
+                f"({shown}): they would lie beside its {len(self.parts)} part file(s). "
+                "Remove them or name another folder; nothing was written")
+
+    def commit(self):
+        """Moves the part files into the output folder (each keeps the permissions of the
+        file of its name it replaces). SIGINT and SIGTERM are held back meanwhile (on the
+        main thread) and handled once every part file is in place, so that the folder
+        never holds part files of two runs."""
+        for part in self.parts:
+            if not os.path.isfile(os.path.join(self.staging, part)):
+                raise FileNotFoundError(f'The part file "{part}" was not written to '
+                                        f'"{self.staging}": nothing was written')
+        caught = []
+        previous = {}
+        if threading.current_thread() is threading.main_thread():
+            for s in (signal.SIGINT, signal.SIGTERM):
+                previous[s] = signal.signal(s, lambda signum, frame: caught.append(signum))
+        try:
+            for part in self.parts:
+                new, old = os.path.join(self.staging, part), os.path.join(self.outdir, part)
+                earlier = _lstat(old)
+                if earlier is not None and stat.S_ISREG(earlier.st_mode):
+                    os.chmod(new, stat.S_IMODE(earlier.st_mode))
+                os.replace(new, old)
+        finally:
+            for s, handler in previous.items():
+                signal.signal(s, handler)
+            for s in caught:
+                signal.raise_signal(s)
+
+
+def _lstat(path):
+    try:
+        return os.lstat(path)
+    except FileNotFoundError:
+        return None
+
+
+def _remove_staging(path):
+    """Removes a staging folder and the part files in it (anything else is left, with
+    the folder)."""
+    try:
+        names = os.listdir(path)
+    except FileNotFoundError:
+        return
+    for name in names:
+        if _STAGED.match(name):
+            try:
+                os.unlink(os.path.join(path, name))
+            except FileNotFoundError:
+                pass
+    try:
+        os.rmdir(path)
+    except OSError as e:
+        print(f"quorvelkest.dask: cannot remove {path}: {e.strerror}", file=sys.stderr)
+
+
+def _gather(client, futures, jobs, timeout, address, outdir):
+    """The results of the partitions' futures (the number of stars), waited for as long
+    as the scheduler has workers. Raises the first partition's error as soon as it is
+    known, and WorkersLostError when a partition's workers kept dying (distributed's
+    KilledWorker), when the scheduler has had no worker, or has not answered, for
+    `timeout` seconds, or when the connection to it is lost."""
+    import distributed
+
+    left = "the run stopped; nothing was written to " + outdir
+    pending = dict(zip(futures, jobs))
+    idle_since = None  # since when the scheduler has had no worker or not answered
+    asked = 0.0
+    while pending:
+        for f in [f for f in pending if f.done()]:
+            if f.status == "error":
+                error = f.exception()
+                if isinstance(error, distributed.KilledWorker):
+                    path, start, end = pending[f][:3]
+                    raise WorkersLostError(
+                        f"Workers died while reducing {path} (bytes {start} to {end}) as "
+                        f"often as the scheduler allows ({error}): {left}") from None
+                f.result()  # raises the partition's error
+            if f.status == "cancelled":
+                raise WorkersLostError(f"The Dask scheduler at {address} dropped the run's "
+                                       f"tasks: {left}")
+            del pending[f]
+        if not pending:
+            break
+        if client.status in ("closing", "closed"):
+            raise WorkersLostError(f"The connection to the Dask scheduler at {address} was "
+                                   f"lost: {left}")
+        now = time.monotonic()
+        if now - asked >= 1.0:
+            asked = now
+            try:
+                info = client.sync(client.scheduler.identity,
+                                   callback_timeout=min(timeout, 10.0))
+                workers = len(info.get("workers", {}))
+            except (OSError, asyncio.TimeoutError, distributed.comm.CommClosedError):
+                workers = 0
+            now = time.monotonic()
+            if workers:
+                idle_since = None
+            elif idle_since is None:
+                idle_since = now
+            if idle_since is not None and now - idle_since >= timeout:
+                raise WorkersLostError(
+                    f"The Dask scheduler at {address} has had no worker (or has not "
+                    f"answered) for {timeout:g} s, {len(pending)} of {len(futures)} "
+                    f"partition(s) not done: {left}")
+        time.sleep(0.2)
+    return sum(f.result() for f in futures)
+
+
+def _run(argv=None):
+    """main() for the shell: an error is one line on standard error and exit status 1
+    (130 for Ctrl-C)."""
+    try:
+        return main(argv)
+    except KeyboardInterrupt:
+        print("quorvelkest.dask: interrupted", file=sys.stderr)
+        return 130
+    except (OSError, ValueError, RuntimeError) as e:
+        print(f"quorvelkest.dask: {type(e).__name__}: {e}", file=sys.stderr)
+        return 1
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    # Run from quorvelkest.dask itself rather than from this copy named __main__, so that
+    # the routines sent to the workers are those of the module they import (by name).
+    from quorvelkest.dask import _run as _run_from_module
+
+    sys.exit(_run_from_module())

@@ -3,29 +3,35 @@
 // the command line. Argument checking, names and units live in quorvelkest/__init__.py;
 // this file turns arrays into star records, reduces them on worker threads with the GIL
 // released, and returns the results as arrays ("no value" as NaN).
+#include <fcntl.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "common/batchio.h"
 #include "common/numbers.h"
+#include "common/outputfile.h"
 #include "common/tables.h"
 #include "engines/engineerrors.h"
 #include "engines/genevagrids.h"
@@ -53,6 +59,78 @@ using namespace quorvel;
 class datafileerror : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// A file that cannot be opened, read or written: OSError (of the subclass for its errno)
+// naming the file.
+class fileerror : public std::runtime_error {
+  public:
+    fileerror(int error, const std::string& name)
+        : std::runtime_error(name), err(error), path(name) {}
+    int err;
+    std::string path;
+};
+
+// An output that cannot be made (the message names it and the reason): OSError.
+class writeerror : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// An output that another run is writing: OutputBusyError (a BlockingIOError).
+class outputbusyerror : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// An output that is the input of the same call: SameFileError (shutil.SameFileError, an
+// OSError).
+class sameinputerror : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Python's main thread, the only one that runs signal handlers (set when the module is
+// loaded).
+unsigned long mainthread = 0;
+
+// The signals that arrive during a long call made without the GIL. Python's handlers
+// (Ctrl-C: KeyboardInterrupt) are run between blocks of stars on the thread that made
+// the call when it is Python's main thread; elsewhere signals wait for the main thread,
+// as in Python itself.
+class signalwatch {
+  public:
+    // Made with the GIL held, on the calling thread.
+    signalwatch() : main_(PyThread_get_thread_ident() == mainthread) {}
+
+    // Runs the handlers of the signals that arrived, at most every 50 ms, taking the GIL
+    // for it (called without the GIL, on the calling thread only). Returned: true once a
+    // handler has raised; the call then stops and throwpending() throws the exception.
+    bool interrupted() {
+        if (!main_ || error_) return static_cast<bool>(error_);
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_) return false;
+        next_ = now + std::chrono::milliseconds(50);
+        py::gil_scoped_acquire acquire;
+        if (PyErr_CheckSignals() == 0) return false;
+        error_ = std::make_exception_ptr(py::error_already_set());
+        return true;
+    }
+
+    // Throws the exception of a handler that raised (nothing otherwise).
+    void throwpending() const {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+    // interrupted(), then throwpending().
+    void check() {
+        if (interrupted()) throwpending();
+    }
+
+  private:
+    bool main_;
+    std::chrono::steady_clock::time_point next_{};
+    std::exception_ptr error_;
 };
 
 using inarray = py::array_t<double, py::array::c_style | py::array::forcecast>;
@@ -284,67 +362,72 @@ class textcodes {
 };
 
 // Runs run(k) for k = 1 .. t - 1 on threads of their own and run(0) on the calling
-// thread, waits for them all, then throws again the first exception a run stored in errors.
+// thread and waits for them all (the runs share out the work among themselves: a thread
+// the system cannot start leaves its share to the others). Then throws the exception of
+// a signal handler that raised meanwhile (watch), else again the first exception a run
+// stored in errors.
 template <class Run>
-void runonthreads(std::size_t t, const Run& run, const std::vector<std::exception_ptr>& errors) {
+void runonthreads(std::size_t t, const Run& run, const std::vector<std::exception_ptr>& errors,
+                  const signalwatch& watch) {
     std::vector<std::thread> pool;
     pool.reserve(t - 1);
-    for (std::size_t k = 1; k < t; ++k) pool.emplace_back(run, k);
+    try {
+        for (std::size_t k = 1; k < t; ++k) pool.emplace_back(run, k);
+    } catch (const std::system_error&) {
+        // Fewer threads; those started are waited for below.
+    }
     run(0);
     for (auto& th : pool) th.join();
+    watch.throwpending();
     for (const auto& e : errors) {
         if (e) std::rethrow_exception(e);
     }
 }
 
-// Runs work(begin, end) over [0, n) in contiguous chunks on `threads` threads (the
-// calling thread takes part), at least grain items to a thread. Each star is reduced
-// alone, so the results do not depend on the number of threads. The first exception of
-// a worker is thrown again here.
-template <class Work>
-void parallelfor(std::size_t n, unsigned threads, const Work& work, std::size_t grain = 64) {
-    const std::size_t t = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / grain + 1));
-    std::vector<std::exception_ptr> errors(t);
-    auto run = [&](std::size_t k) {
-        try {
-            work(n * k / t, n * (k + 1) / t);
-        } catch (...) {
-            errors[k] = std::current_exception();
-        }
-    };
-    runonthreads(t, run, errors);
-}
-
 // Runs work(worker, begin, end) over [0, n) in pieces of `piece` items, handed out in
 // turn to `threads` threads (the calling thread takes part as worker 0), so that the
-// threads finish together whatever the pieces cost. Returned: the worker that did each
-// piece (piece k covers items k * piece to (k + 1) * piece). Each star is reduced alone,
-// so the results do not depend on the number of threads or on who took which piece. The
-// first exception of a worker is thrown again here.
+// threads finish together whatever the pieces cost. Between its pieces the calling
+// thread runs Python's signal handlers (watch); once one raises, or a worker fails, no
+// piece is begun any more, the threads are waited for and the exception is thrown here.
+// Returned: the worker that did each piece (piece k covers items k * piece to
+// (k + 1) * piece). Each star is reduced alone, so the results do not depend on the
+// number of threads or on who took which piece.
 template <class Work>
 std::vector<std::uint16_t> parallelpieces(std::size_t n, unsigned threads, std::size_t piece,
-                                          const Work& work) {
+                                          const Work& work, signalwatch& watch) {
     const std::size_t pieces = (n + piece - 1) / piece;
     const std::size_t t = std::max<std::size_t>(
         1, std::min<std::size_t>({threads, pieces, std::numeric_limits<std::uint16_t>::max()}));
     std::vector<std::uint16_t> owner(pieces);
     std::vector<std::exception_ptr> errors(t);
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
+    std::atomic<bool> stop{false};
     auto run = [&](std::size_t k) {
         try {
-            for (std::size_t p; !failed.load(std::memory_order_relaxed) &&
+            for (std::size_t p; !stop.load(std::memory_order_relaxed) &&
                                 (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
                 owner[p] = static_cast<std::uint16_t>(k);
                 work(k, p * piece, std::min(n, (p + 1) * piece));
+                if (k == 0 && watch.interrupted()) stop = true;
             }
         } catch (...) {
             errors[k] = std::current_exception();
-            failed = true;
+            stop = true;
         }
     };
-    runonthreads(t, run, errors);
+    runonthreads(t, run, errors, watch);
     return owner;
+}
+
+// Runs work(begin, end) over [0, n) on `threads` threads, as parallelpieces, in pieces
+// small enough to keep the threads busy to the end and to let a signal be seen soon.
+template <class Work>
+void parallelfor(std::size_t n, unsigned threads, const Work& work, signalwatch& watch) {
+    const std::size_t piece =
+        std::clamp<std::size_t>(n / (16 * std::size_t{std::max(1u, threads)}), 64, 4096);
+    parallelpieces(
+        n, threads, piece, [&work](std::size_t, std::size_t b, std::size_t e) { work(b, e); },
+        watch);
 }
 
 unsigned threadcount(int threads) {
@@ -588,40 +671,45 @@ py::dict pystromgren(std::size_t n, const inarray& v, const inarray& by, const i
     {
         const pinnedtables pinned(
             std::vector<std::string>(calibrationtables.begin(), calibrationtables.end()));
+        signalwatch watch;
         py::gil_scoped_release release;
-        owner = parallelpieces(n, t, piece, [&](std::size_t k, std::size_t begin, std::size_t end) {
-            const tablepin pin(pinned);
-            std::string extravalues, type, key;
-            filestargroups stargroups;
-            starinfo s;
-            threadtexts& texts = met[k];
-            double values[16 + 4 * groupcount];
-            const std::size_t valuecount = data.size();
-            for (PyObject** column : objectcolumns) {
-                std::fill(column + begin, column + end, nullptr);
-            }
-            for (std::size_t i = begin; i < end; ++i) {
-                stromgreninput x{
-                    pv[i],   pby[i],   pm1[i],
-                    pc1[i],  phb[i],   {perr[0][i], perr[1][i], perr[2][i], perr[3][i], perr[4][i]},
-                    pplx[i], peplx[i], pvsini[i],
-                    nullptr};
-                if (types.given()) {
-                    type.assign(types[i]);
-                    x.sptype = &type;
+        owner = parallelpieces(
+            n, t, piece,
+            [&](std::size_t k, std::size_t begin, std::size_t end) {
+                const tablepin pin(pinned);
+                std::string extravalues, type, key;
+                filestargroups stargroups;
+                starinfo s;
+                threadtexts& texts = met[k];
+                double values[16 + 4 * groupcount];
+                const std::size_t valuecount = data.size();
+                for (PyObject** column : objectcolumns) {
+                    std::fill(column + begin, column + end, nullptr);
                 }
-                reducestromgren(x, run, s, stargroups, extravalues);
-                stromgrenvalues(s, stargroups, run.ticked, values);
-                for (std::size_t q = 0; q < valuecount; ++q) data[q][i] = values[q];
-                pregion[i] = stromgrenregion(s);
-                const std::uint32_t mask = stromgrenwarnings(s);
-                pwarn[i] = mask;
-                key.assign(s.sptyp.sptype);
-                key.append(s.sptyp.lumclass);
-                typecodes[i] = texts.types.code(key, [&] { return key; });
-                warningcodes[i] = texts.warnings.code(mask, [&] { return filewarnings(s); });
-            }
-        });
+                for (std::size_t i = begin; i < end; ++i) {
+                    stromgreninput x{
+                        pv[i],     pby[i],
+                        pm1[i],    pc1[i],
+                        phb[i],    {perr[0][i], perr[1][i], perr[2][i], perr[3][i], perr[4][i]},
+                        pplx[i],   peplx[i],
+                        pvsini[i], nullptr};
+                    if (types.given()) {
+                        type.assign(types[i]);
+                        x.sptype = &type;
+                    }
+                    reducestromgren(x, run, s, stargroups, extravalues);
+                    stromgrenvalues(s, stargroups, run.ticked, values);
+                    for (std::size_t q = 0; q < valuecount; ++q) data[q][i] = values[q];
+                    pregion[i] = stromgrenregion(s);
+                    const std::uint32_t mask = stromgrenwarnings(s);
+                    pwarn[i] = mask;
+                    key.assign(s.sptyp.sptype);
+                    key.append(s.sptyp.lumclass);
+                    typecodes[i] = texts.types.code(key, [&] { return key; });
+                    warningcodes[i] = texts.warnings.code(mask, [&] { return filewarnings(s); });
+                }
+            },
+            watch);
     }
 
     {
@@ -704,45 +792,49 @@ py::dict pyjohnson(const inarray& b, const inarray& v, const inarray& r, const i
     std::vector<std::string> types(n), warningtext(n);
 
     {
+        signalwatch watch;
         py::gil_scoped_release release;
-        parallelfor(n, threadcount(threads), [&](std::size_t begin, std::size_t end) {
-            float starUBVinfo::*const magfields[7] = {
-                &starUBVinfo::bmag, &starUBVinfo::vmag, &starUBVinfo::rmag, &starUBVinfo::imag,
-                &starUBVinfo::jmag, &starUBVinfo::hmag, &starUBVinfo::kmag};
-            for (std::size_t i = begin; i < end; ++i) {
-                // What the Johnson file run does for one line.
-                starUBVinfo s;
-                s.calibration = calibration;
-                s.giant = giant ? 1 : 0;
-                initstarubv(s);
-                resetgenevawarnings(s.warnings);
-                for (int m = 0; m < 7; ++m) {
-                    const double x = mags[m][i];
-                    if (!tosingle(x, s.*magfields[m])) {
-                        // A missing magnitude, as 9999 in a file; infinity is no number.
-                        s.*magfields[m] = novalue;
-                        if (!std::isnan(x)) s.warnings[3].raised = true;
+        parallelfor(
+            n, threadcount(threads),
+            [&](std::size_t begin, std::size_t end) {
+                float starUBVinfo::*const magfields[7] = {
+                    &starUBVinfo::bmag, &starUBVinfo::vmag, &starUBVinfo::rmag, &starUBVinfo::imag,
+                    &starUBVinfo::jmag, &starUBVinfo::hmag, &starUBVinfo::kmag};
+                for (std::size_t i = begin; i < end; ++i) {
+                    // What the Johnson file run does for one line.
+                    starUBVinfo s;
+                    s.calibration = calibration;
+                    s.giant = giant ? 1 : 0;
+                    initstarubv(s);
+                    resetgenevawarnings(s.warnings);
+                    for (int m = 0; m < 7; ++m) {
+                        const double x = mags[m][i];
+                        if (!tosingle(x, s.*magfields[m])) {
+                            // A missing magnitude, as 9999 in a file; infinity is no number.
+                            s.*magfields[m] = novalue;
+                            if (!std::isnan(x)) s.warnings[3].raised = true;
+                        }
                     }
+                    float f = 0.0f;
+                    s.feh = tosingle(pfeh[i], f) && f != novalue ? f : 0.0f;
+                    float e = 0.0f;
+                    s.ebv = tosingle(pebv[i], e) ? e : novalue;  // NaN: no dereddening
+                    ubvcoloursfrommagnitudes(s);
+                    reduceubv(s, true);
+                    sptypfilestarubv(s);
+                    for (const auto& fl : fields) fl.data[i] = pyvalue(s.*(fl.member));
+                    std::uint32_t mask = 0;
+                    for (std::size_t w = 1; w < s.warnings.size(); ++w) {
+                        if (s.warnings[w].raised) mask |= std::uint32_t{1} << w;
+                    }
+                    pwarn[i] = mask;
+                    prange[i] = s.outofrange;
+                    plimits[i] = s.outoflimits;
+                    types[i] = s.sptyp.sptype;
+                    warningtext[i] = genevawarningline(s.warnings) + ubvrangewarnings(s);
                 }
-                float f = 0.0f;
-                s.feh = tosingle(pfeh[i], f) && f != novalue ? f : 0.0f;
-                float e = 0.0f;
-                s.ebv = tosingle(pebv[i], e) ? e : novalue;  // NaN: no dereddening
-                ubvcoloursfrommagnitudes(s);
-                reduceubv(s, true);
-                sptypfilestarubv(s);
-                for (const auto& fl : fields) fl.data[i] = pyvalue(s.*(fl.member));
-                std::uint32_t mask = 0;
-                for (std::size_t w = 1; w < s.warnings.size(); ++w) {
-                    if (s.warnings[w].raised) mask |= std::uint32_t{1} << w;
-                }
-                pwarn[i] = mask;
-                prange[i] = s.outofrange;
-                plimits[i] = s.outoflimits;
-                types[i] = s.sptyp.sptype;
-                warningtext[i] = genevawarningline(s.warnings) + ubvrangewarnings(s);
-            }
-        });
+            },
+            watch);
     }
     py::dict result;
     out.store(result);
@@ -798,48 +890,52 @@ py::dict pygeneva(const inarray& u, const inarray& v, const inarray& b1, const i
     std::vector<std::string> types(n), warningtext(n);
 
     {
+        signalwatch watch;
         py::gil_scoped_release release;
-        parallelfor(n, threadcount(threads), [&](std::size_t begin, std::size_t end) {
-            const struct {
-                const double* from;
-                double stargenevainfo::*to;
-            } indices[] = {{pu, &stargenevainfo::uband},   {pv, &stargenevainfo::vband},
-                           {pb1, &stargenevainfo::b1band}, {pb2, &stargenevainfo::b2band},
-                           {pv1, &stargenevainfo::v1band}, {pg, &stargenevainfo::gband}};
-            for (std::size_t i = begin; i < end; ++i) {
-                // What the Geneva file run does for one line.
-                stargenevainfo s;
-                initstargeneva(s);
-                for (const auto& x : indices) {
-                    if (std::isfinite(x.from[i])) {
-                        s.*(x.to) = x.from[i];
+        parallelfor(
+            n, threadcount(threads),
+            [&](std::size_t begin, std::size_t end) {
+                const struct {
+                    const double* from;
+                    double stargenevainfo::*to;
+                } indices[] = {{pu, &stargenevainfo::uband},   {pv, &stargenevainfo::vband},
+                               {pb1, &stargenevainfo::b1band}, {pb2, &stargenevainfo::b2band},
+                               {pv1, &stargenevainfo::v1band}, {pg, &stargenevainfo::gband}};
+                for (std::size_t i = begin; i < end; ++i) {
+                    // What the Geneva file run does for one line.
+                    stargenevainfo s;
+                    initstargeneva(s);
+                    for (const auto& x : indices) {
+                        if (std::isfinite(x.from[i])) {
+                            s.*(x.to) = x.from[i];
+                        } else {
+                            s.*(x.to) = genevanovalue;
+                            s.warnings[3].raised = true;
+                        }
+                    }
+                    s.eb2v1 = std::isfinite(pe[i]) ? pe[i] : 0.0;
+                    if (std::isfinite(pmh[i])) {
+                        s.feh = pmh[i];
                     } else {
-                        s.*(x.to) = genevanovalue;
                         s.warnings[3].raised = true;
                     }
+                    reducegenevafilestar(s);
+                    for (const auto& f : fields) f.data[i] = pyvalue(s.*(f.member));
+                    if (s.warnings[3].raised) {
+                        // Not reduced: the parameters computed from the indices alone are no
+                        // results either.
+                        for (const auto& f : fields) f.data[i] = nan;
+                    }
+                    std::uint32_t mask = 0;
+                    for (std::size_t w = 1; w < s.warnings.size(); ++w) {
+                        if (s.warnings[w].raised) mask |= std::uint32_t{1} << w;
+                    }
+                    pwarn[i] = mask;
+                    types[i] = s.sptyp.sptype;
+                    warningtext[i] = genevawarningline(s.warnings);
                 }
-                s.eb2v1 = std::isfinite(pe[i]) ? pe[i] : 0.0;
-                if (std::isfinite(pmh[i])) {
-                    s.feh = pmh[i];
-                } else {
-                    s.warnings[3].raised = true;
-                }
-                reducegenevafilestar(s);
-                for (const auto& f : fields) f.data[i] = pyvalue(s.*(f.member));
-                if (s.warnings[3].raised) {
-                    // Not reduced: the parameters computed from the indices alone are no
-                    // results either.
-                    for (const auto& f : fields) f.data[i] = nan;
-                }
-                std::uint32_t mask = 0;
-                for (std::size_t w = 1; w < s.warnings.size(); ++w) {
-                    if (s.warnings[w].raised) mask |= std::uint32_t{1} << w;
-                }
-                pwarn[i] = mask;
-                types[i] = s.sptyp.sptype;
-                warningtext[i] = genevawarningline(s.warnings);
-            }
-        });
+            },
+            watch);
     }
     py::dict result;
     out.store(result);
@@ -1312,13 +1408,45 @@ class csvtext {
     std::size_t used_ = 0;
 };
 
-// A CSV file written from a csvtext in pieces of about 4 MB.
+// A CSV file written whole or not at all (common/outputfile.h) from a csvtext, in
+// pieces of about 4 MB. Usable without the GIL: failures are thrown as C++ exceptions
+// that the module turns into Python's.
 class csvoutput {
   public:
-    explicit csvoutput(const std::string& path, bool append)
-        : path_(path),
-          out_(path,
-               append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc) {}
+    // Opens path for writing: the rows go to a temporary file beside it that finish()
+    // renames over it; one not finished is removed and the earlier file left as it was.
+    //
+    // Given:     path       the output
+    //            input      the input of the call as it was opened (known false: none),
+    //                       named inputname in messages
+    //            append     the rows go after those of the file that path names: its bytes
+    //                       are copied into the temporary file first, so that the output
+    //                       is either the earlier file or the earlier file with every new
+    //                       row (a line end is added after an unfinished last line)
+    //            watch      the call's signals, looked at while a file is copied
+    // Returned:  true when the rows are appended to earlier lines (no header is then to
+    //            be written); false for a new or empty file.
+    // Throws outputbusyerror when another run writes path, sameinputerror when path is
+    // the input, writeerror and fileerror when it cannot be written or read.
+    bool open(const std::string& path, const fileid& input, const std::string& inputname,
+              bool append, signalwatch& watch) {
+        path_ = path;
+        std::string error;
+        switch (out_.open(path, input, error)) {
+            case outputopened::ok:
+                break;
+            case outputopened::busy:
+                throw outputbusyerror(error);
+            case outputopened::sameasinput:
+                throw sameinputerror("The output file \"" + path + "\" is the input file \"" +
+                                     inputname + "\": nothing was written");
+            case outputopened::failed:
+                throw writeerror(error);
+        }
+        if (!append) return false;
+        if (out_.streamed()) return true;  // a pipe or a device: the rows follow what came before
+        return copyearlier(watch);
+    }
 
     csvtext& text() { return text_; }
 
@@ -1327,34 +1455,58 @@ class csvoutput {
         if (text_.size() >= (4u << 20)) flush();
     }
 
-    // Writes the text formatted so far.
+    // Writes the text formatted so far. Throws fileerror.
     void flush() {
-        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        if (!writeall(out_.fd(), text_.data(), text_.size())) throw fileerror(errno, path_);
         text_.clear();
     }
 
-    // Throws OSError naming the file when it could not be opened or written (takes the
-    // GIL for it).
-    void check() {
-        if (!out_) {
-            const int error = errno;
-            py::gil_scoped_acquire acquire;
-            errno = error;
-            PyErr_SetFromErrnoWithFilename(PyExc_OSError, path_.c_str());
-            throw py::error_already_set();
-        }
-    }
-
-    // Writes what is left; throws OSError naming the file.
+    // Writes what is left and gives the file its name. Throws fileerror, writeerror.
     void finish() {
         flush();
-        out_.flush();
-        check();
+        std::string error;
+        if (!out_.commit(error)) throw writeerror(error);
     }
 
   private:
+    // Copies the file that path_ names (the one the output replaces) to the temporary
+    // file. Returned: false when there is none or it is empty.
+    bool copyearlier(signalwatch& watch) {
+        int from;
+        do {
+            from = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        } while (from < 0 && errno == EINTR);
+        if (from < 0) {
+            if (errno == ENOENT) return false;
+            throw fileerror(errno, path_);
+        }
+        struct closer {
+            int fd;
+            ~closer() { ::close(fd); }
+        } close{from};
+        std::vector<char> buffer(1u << 20);
+        std::size_t copied = 0;
+        char last = '\n';
+        for (;;) {
+            const ssize_t k = ::read(from, buffer.data(), buffer.size());
+            if (k < 0) {
+                if (errno == EINTR) continue;
+                throw fileerror(errno, path_);
+            }
+            if (k == 0) break;
+            if (!writeall(out_.fd(), buffer.data(), static_cast<std::size_t>(k))) {
+                throw fileerror(errno, path_);
+            }
+            copied += static_cast<std::size_t>(k);
+            last = buffer[static_cast<std::size_t>(k) - 1];
+            if (copied % (64u << 20) < static_cast<std::size_t>(k)) watch.check();
+        }
+        if (last != '\n' && last != '\r') text_.put('\n');
+        return copied > 0;
+    }
+
     std::string path_;
-    std::ofstream out_;
+    outputfile out_;
     csvtext text_;
 };
 
@@ -1401,13 +1553,17 @@ std::size_t takecolumns(const py::list& columns, const std::vector<bool>& single
 }
 
 // Writes the columns as comma-separated text (LF line ends, the header of names first;
-// append adds the rows to an existing file without a header). Called without the GIL;
-// throws OSError naming the file.
+// append adds the rows to the lines of an existing file, a new or empty file getting
+// the header), whole or not at all (csvoutput). Called without the GIL; Python's signal
+// handlers run every few thousand rows (watch). input: the call's input as opened, named
+// inputname (known false: none). Throws the exceptions of csvoutput.
 void writecolumns(const std::string& path, const std::vector<std::string>& names,
-                  const std::vector<csvcolumn>& cols, std::size_t n, bool append) {
-    csvoutput file(path, append);
+                  const std::vector<csvcolumn>& cols, std::size_t n, bool append,
+                  const fileid& input, const std::string& inputname, signalwatch& watch) {
+    csvoutput file;
+    const bool appended = file.open(path, input, inputname, append, watch);
     csvtext& out = file.text();
-    if (!append) {
+    if (!appended) {
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (k) out.put(',');
             out.text(names[k]);
@@ -1421,12 +1577,14 @@ void writecolumns(const std::string& path, const std::vector<std::string>& names
         }
         out.put('\n');
         file.flushfull();
+        if (i % 4096 == 4095) watch.check();
     }
     file.finish();
 }
 
 // Writes a table as comma-separated text (LF line ends, header first; append adds the
-// rows to an existing file without a header). Throws OSError naming the file.
+// rows to the lines of an existing file, a new or empty one getting the header), whole
+// or not at all. Throws OSError naming the file, OutputBusyError.
 void writecsv(const std::string& path, const std::vector<std::string>& names,
               const py::list& columns, const std::vector<bool>& single, bool append) {
     if (names.size() != columns.size() || single.size() != columns.size()) {
@@ -1435,17 +1593,36 @@ void writecsv(const std::string& path, const std::vector<std::string>& names,
     std::vector<csvcolumn> cols(columns.size());
     std::vector<py::object> keep;
     const std::size_t n = takecolumns(columns, single, cols, 0, keep);
+    signalwatch watch;
     py::gil_scoped_release release;
-    writecolumns(path, names, cols, n, append);
+    writecolumns(path, names, cols, n, append, fileid{}, "", watch);
+}
+
+// The file a call read, for the check that its output is another file: None, or the
+// name, device and inode of the file as it was opened (os.fstat of its descriptor).
+fileid inputidentity(const py::object& input, std::string& name) {
+    fileid id;
+    if (input.is_none()) return id;
+    const auto t = input.cast<std::tuple<std::string, std::uint64_t, std::uint64_t>>();
+    name = std::get<0>(t);
+    id.dev = static_cast<dev_t>(std::get<1>(t));
+    id.ino = static_cast<ino_t>(std::get<2>(t));
+    id.known = true;
+    id.regular = true;
+    return id;
 }
 
 // Writes the records of a block and result columns as one table: the block's columns
 // first (those listed in numeric as the numbers read, written as doubles; the others as
 // the texts read), then the result columns (as write_csv). names: every column's name;
-// fromdigits: a plain decimal written from its digits (decimaltext, the same text).
+// fromdigits: a plain decimal written from its digits (decimaltext, the same text);
+// input: the file the block was read from (inputidentity), refused as the output. Written
+// whole or not at all (csvoutput).
 void writeblockcsv(const std::string& path, csvblock& block, const std::vector<std::string>& names,
                    const std::vector<std::size_t>& numeric, const py::list& columns,
-                   const std::vector<bool>& single, bool fromdigits) {
+                   const std::vector<bool>& single, bool fromdigits, const py::object& input) {
+    std::string inputname;
+    const fileid inputid = inputidentity(input, inputname);
     if (names.size() != block.columns() + columns.size() || single.size() != columns.size()) {
         throw std::invalid_argument("names, columns and single do not fit the block");
     }
@@ -1468,8 +1645,9 @@ void writeblockcsv(const std::string& path, csvblock& block, const std::vector<s
     if (!columns.empty() && n != block.rows()) {
         throw std::invalid_argument("result columns of another length than the block");
     }
+    signalwatch watch;
     py::gil_scoped_release release;
-    writecolumns(path, names, cols, block.rows(), false);
+    writecolumns(path, names, cols, block.rows(), false, inputid, inputname, watch);
 }
 
 // Whether text is well-formed UTF-8 (as Python's strict decoder accepts it).
@@ -1521,23 +1699,47 @@ blockscratch& threadscratch() {
     return scratch;
 }
 
-// Reads bytes start to end of a file into data. Throws OSError naming the file.
-void readbytes(const std::string& path, std::uint64_t start, std::uint64_t end, std::string& data) {
-    std::ifstream in(path, std::ios::binary);
-    const auto fail = [&path]() {
-        const int error = errno;
-        py::gil_scoped_acquire acquire;
-        errno = error;
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-        throw py::error_already_set();
-    };
-    if (!in) fail();
-    data.resize(static_cast<std::size_t>(end - start));
-    in.seekg(static_cast<std::streamoff>(start));
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!in && !in.eof()) fail();
-    data.resize(static_cast<std::size_t>(in.gcount()));
-}
+// A file a call reads, open while the object lives: its identity as opened (refused as
+// the call's output) and the bytes of a range of it.
+class inputfile {
+  public:
+    // Opens path for reading. Throws fileerror.
+    explicit inputfile(const std::string& path) : path_(path) {
+        do {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) throw fileerror(errno, path);
+        id_ = fileidof(fd_);
+    }
+    ~inputfile() { ::close(fd_); }
+    inputfile(const inputfile&) = delete;
+    inputfile& operator=(const inputfile&) = delete;
+
+    const fileid& id() const { return id_; }
+
+    // Reads bytes start to end into data (fewer when the file ends before). Throws
+    // fileerror.
+    void read(std::uint64_t start, std::uint64_t end, std::string& data) const {
+        data.resize(static_cast<std::size_t>(end > start ? end - start : 0));
+        std::size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t k =
+                ::pread(fd_, data.data() + got, data.size() - got, static_cast<off_t>(start + got));
+            if (k < 0) {
+                if (errno == EINTR) continue;
+                throw fileerror(errno, path_);
+            }
+            if (k == 0) break;
+            got += static_cast<std::size_t>(k);
+        }
+        data.resize(got);
+    }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    fileid id_;
+};
 
 // Reduces the Strömgren stars of bytes start to end of a star file and writes the result
 // file of the Dask command entry: the block's columns (those of quantities as the
@@ -1555,10 +1757,13 @@ void readbytes(const std::string& path, std::uint64_t start, std::uint64_t end, 
 //            names             every column's name in the result file
 //            groups ... teffrecheck  the settings of stromgren()
 //            threads           threads of the run (the result is the same for any number)
-//            outpath           the result file
+//            outpath           the result file, written whole or not at all (csvoutput)
 // Returned:  the number of stars
 // Throws ValueError for records that CsvBlock refuses, DataFileError for a missing
-// table, OSError naming a file that cannot be read or written.
+// table, OSError naming a file that cannot be read or written, OutputBusyError when
+// another run writes outpath, SameFileError when outpath is the input, and the exception
+// of a signal handler (KeyboardInterrupt) that ran during the call; the result file is
+// then left as it was.
 std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, std::uint64_t end,
                                  std::size_t columns, const std::string& where,
                                  const std::unordered_map<std::string, std::size_t>& quantities,
@@ -1598,9 +1803,15 @@ std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, s
     blockscratch& scratch = threadscratch();
     csvblock& block = scratch.block;
     std::unordered_map<std::size_t, std::string> replaced;  // texts that are not UTF-8
+    signalwatch watch;
+    csvoutput file;
     {
         py::gil_scoped_release release;
-        readbytes(path, start, end, scratch.data);
+        // The output is opened first (another run writing it, or the input named as the
+        // output, stop the call before anything is read).
+        const inputfile input(path);
+        file.open(outpath, input.id(), path, false, watch);
+        input.read(start, end, scratch.data);
         block.read(scratch.data, columns, start == 0, where);
         if (typecol != none) {
             std::vector<std::size_t> bad;
@@ -1626,8 +1837,6 @@ std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, s
     const pinnedtables pinned(
         std::vector<std::string>(calibrationtables.begin(), calibrationtables.end()));
     py::gil_scoped_release release;
-    csvoutput file(outpath, false);
-    file.check();  // before the reduction, with the reason of the failed open
     {
         csvtext& out = file.text();
         for (std::size_t k = 0; k < names.size(); ++k) {
@@ -1703,19 +1912,23 @@ std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, s
     };
 
     const unsigned t = threadcount(threads);
-    if (t <= 1 || n < 2 * 4096) {
+    constexpr std::size_t piece = 4096;
+    if (t <= 1 || n < 2 * piece) {
+        // Pieces of 4096 records, Python's signal handlers run between them.
         const tablepin pin(pinned);
-        format(0, n, file.text(), &file);
+        for (std::size_t begin = 0; begin < n; begin += piece) {
+            format(begin, std::min(n, begin + piece), file.text(), &file);
+            watch.check();
+        }
     } else {
         // Rounds of t pieces of 4096 records, formatted side by side and written in order.
         std::vector<csvtext> pieces(t);
-        constexpr std::size_t piece = 4096;
         for (std::size_t round = 0; round < n; round += t * piece) {
             const std::size_t last = std::min(n, round + t * piece);
             const std::size_t count = (last - round + piece - 1) / piece;
-            parallelfor(
-                count, t,
-                [&](std::size_t b, std::size_t e) {
+            parallelpieces(
+                count, t, 1,
+                [&](std::size_t, std::size_t b, std::size_t e) {
                     const tablepin pin(pinned);
                     for (std::size_t p = b; p < e; ++p) {
                         pieces[p].clear();
@@ -1723,7 +1936,7 @@ std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, s
                                pieces[p], nullptr);
                     }
                 },
-                1);
+                watch);
             for (std::size_t p = 0; p < count; ++p) {
                 file.flush();
                 file.text().append(pieces[p]);
@@ -1748,6 +1961,21 @@ PYBIND11_MODULE(_core, m) {
     m.doc() = "Compiled reductions of quorvelkest (use the functions of quorvelkest itself).";
     py::register_exception<datafileerror>(m, "DataFileError", PyExc_FileNotFoundError);
     py::register_exception<textcolumn::nottexts>(m, "NotTexts", PyExc_TypeError);
+    py::register_exception<outputbusyerror>(m, "OutputBusyError", PyExc_BlockingIOError);
+    py::register_exception<sameinputerror>(m, "SameFileError",
+                                           py::module_::import("shutil").attr("SameFileError"));
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const fileerror& e) {
+            errno = e.err;
+            PyErr_SetFromErrnoWithFilename(PyExc_OSError, e.path.c_str());
+        } catch (const writeerror& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        }
+    });
+    mainthread =
+        py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
     m.def("stromgren", &pystromgren, "Strömgren reduction of arrays (see quorvelkest.stromgren).",
           py::arg("n"), py::arg("V"), py::arg("by"), py::arg("m1"), py::arg("c1"), py::arg("hbeta"),
           py::arg("eV"), py::arg("eby"), py::arg("em1"), py::arg("ec1"), py::arg("ehbeta"),
@@ -1763,7 +1991,8 @@ PYBIND11_MODULE(_core, m) {
           "Texts of the Johnson/Geneva warnings 1 to 5 (element 0 unused).");
     m.def("write_csv", &writecsv, py::arg("path"), py::arg("names"), py::arg("columns"),
           py::arg("single"), py::arg("append") = false,
-          "Writes columns (lists of texts or arrays of numbers) as a CSV file.");
+          "Writes columns (lists of texts or arrays of numbers) as a CSV file, whole or not "
+          "at all (append: after the lines of the existing file, which is copied first).");
     py::class_<csvblock>(m, "CsvBlock",
                          "The records of a star file's bytes, split as pandas.read_csv splits "
                          "them (comment lines, quotes); see quorvelkest.dask.")
@@ -1806,8 +2035,10 @@ PYBIND11_MODULE(_core, m) {
           "The header record of a star file's first bytes: (fields, offset after it) or None.");
     m.def("write_block_csv", &writeblockcsv, py::arg("path"), py::arg("block"), py::arg("names"),
           py::arg("numeric"), py::arg("columns"), py::arg("single"), py::arg("fromdigits") = true,
-          "Writes a block's records and result columns as a CSV file (fromdigits: plain "
-          "decimal numbers written from their digits; false: every number formatted).");
+          py::arg("input") = py::none(),
+          "Writes a block's records and result columns as a CSV file, whole or not at all "
+          "(fromdigits: plain decimal numbers written from their digits; false: every number "
+          "formatted; input: (name, st_dev, st_ino) of the file read, refused as the output).");
     m.def("reduce_stromgren_block", &reducestromgrenblock, py::arg("path"), py::arg("start"),
           py::arg("end"), py::arg("columns"), py::arg("where"), py::arg("quantities"),
           py::arg("names"), py::arg("calibrations"), py::arg("error_calculation"), py::arg("a3f0"),

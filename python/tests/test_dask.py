@@ -5,6 +5,7 @@ import glob
 import os
 import subprocess
 import sys
+import time
 
 import numpy as np
 import pandas as pd
@@ -342,3 +343,155 @@ def test_preloaded_worker_has_read_the_tables_before_its_first_partition():
                                   dashboard_address=None,
                                   preload=["quorvelkest.dask"]) as c, distributed.Client(c) as client:
         assert list(client.run(state).values()) == [True]
+
+
+# ---------------------------------------------------------------------------------------
+# The output folder of the command entry: whole or not at all, one run at a time.
+
+NO_SCHEDULER = "tcp://127.0.0.1:9"  # nothing listens there: a run must stop before it
+
+
+def folder_state(folder):
+    """Every entry under a folder with its bytes (None for a folder) and permissions."""
+    state = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            data = None if os.path.isdir(path) else open(path, "rb").read()
+            state[os.path.relpath(path, folder)] = (data, os.stat(path).st_mode)
+    return state
+
+
+@pytest.mark.parametrize("entries, named", [
+    (["part-00000.csv", "part-00001.csv", "part-00002.csv"], "part-00001.csv, part-00002.csv"),
+    (["notes.txt"], "notes.txt"),
+    (["part-00000.csv.unfinished"], "part-00000.csv.unfinished"),
+    (["sub/"], "sub"),
+])
+def test_command_entry_refuses_a_folder_holding_files_it_would_not_write(tmp_path, entries,
+                                                                         named):
+    from quorvelkest.dask import main
+
+    (tmp_path / "stars.csv").write_text("V,b-y,m1,c1\n7.4,0.29,0.16,0.45\n")
+    out = tmp_path / "out"
+    out.mkdir()
+    for e in entries:
+        if e.endswith("/"):
+            (out / e).mkdir()
+        else:
+            (out / e).write_text("an earlier run\n")
+    before = folder_state(out)
+    with pytest.raises(FileExistsError, match=f"holds files this run would not write \\({named}\\)"):
+        main([str(tmp_path / "stars.csv"), str(out), "--scheduler", NO_SCHEDULER])
+    assert folder_state(out) == before
+
+
+@pytest.mark.parametrize("place", ["out/stars.csv", "out/sub/stars.csv", "alias/stars.csv"])
+def test_command_entry_refuses_an_input_in_its_output_folder(tmp_path, place):
+    from quorvelkest.dask import main
+
+    out = tmp_path / "out"
+    (out / "sub").mkdir(parents=True)
+    (tmp_path / "alias").symlink_to(out)  # the folder under another name
+    stars = tmp_path / place
+    stars.write_text("V,b-y,m1,c1\n7.4,0.29,0.16,0.45\n")
+    before = folder_state(out)
+    for name in (out, tmp_path / "alias"):
+        with pytest.raises(ValueError, match=f'input file "{stars}" lies in the output folder'):
+            main([str(stars), str(name), "--scheduler", NO_SCHEDULER])
+    assert folder_state(out) == before
+
+
+def test_rerun_replaces_the_part_files_and_a_running_run_locks_the_folder(cluster, tmp_path):
+    from quorvelkest import OutputBusyError
+    from quorvelkest.dask import _PartFolder, main
+
+    (tmp_path / "stars.csv").write_text("V,b-y,m1,c1\n7.4,0.29,0.16,0.45\n")
+    out = tmp_path / "out"
+    run = [str(tmp_path / "stars.csv"), str(out), "--scheduler", cluster.scheduler_address]
+    assert main(run) == 0
+    part = out / "part-00000.csv"
+    first = part.read_text()
+    part.write_text("an earlier run\n")
+    part.chmod(0o640)
+    # What a killed client leaves: its part files' folder and the lock file.
+    stale = out / ".run-0123456789abcdef.unfinished"
+    stale.mkdir()
+    (stale / "part-00000.csv.unfinished").write_text("cut li")
+    (out / ".quorvel-kest.lock").write_text("")
+
+    # While a run holds the folder a second one stops at once, touching nothing.
+    with _PartFolder(str(out), ["part-00000.csv"]):
+        before = folder_state(out)
+        started = time.monotonic()
+        with pytest.raises(OutputBusyError,
+                           match=f'Another run is writing "{out}": nothing was written'):
+            main(run)
+        assert time.monotonic() - started < 5
+        assert folder_state(out) == before
+    assert main(run) == 0
+    assert os.listdir(out) == ["part-00000.csv"]
+    assert part.read_text() == first
+    assert part.stat().st_mode & 0o777 == 0o640
+
+
+# Kills the worker process that takes a partition of the command entry.
+KILLER = """
+import os
+import quorvelkest.dask
+
+
+def dask_setup(worker):
+    quorvelkest.dask._reduce_block = lambda *args: os._exit(3)
+"""
+
+
+@pytest.mark.parametrize("workers", ["die-for-good", "keep-dying"])
+def test_command_entry_stops_when_its_workers_die(tmp_path, workers):
+    """Every worker dies at its first partition: without a nanny none comes back and the
+    run stops once the scheduler has had no worker for --worker-timeout seconds; with
+    nannies that start them again, distributed gives up on the partition (KilledWorker,
+    allowed-failures 0 here). Either way a named error within a bounded time, and the
+    output folder as it was: an earlier run's part file untouched, a folder the run made
+    removed again."""
+    import dask
+
+    killer = tmp_path / "killer.py"
+    killer.write_text(KILLER)
+    (tmp_path / "stars.csv").write_text("V,b-y,m1,c1\n7.4,0.29,0.16,0.45\n")
+    out = tmp_path / "out"
+    if workers == "die-for-good":
+        out.mkdir()
+        (out / "part-00000.csv").write_text("an earlier run\n")
+    before = folder_state(out) if out.exists() else None
+    worker = None
+    failures = 3 if workers == "die-for-good" else 0  # 3: distributed's default
+    with dask.config.set({"distributed.scheduler.allowed-failures": failures}), \
+            distributed.LocalCluster(n_workers=0 if workers == "die-for-good" else 2,
+                                     threads_per_worker=1, processes=True,
+                                     dashboard_address=None, preload=[str(killer)]) as c, \
+            distributed.Client(c) as client:
+        try:
+            if workers == "die-for-good":
+                worker = subprocess.Popen(
+                    [sys.executable, "-m", "distributed.cli.dask_worker", c.scheduler_address,
+                     "--no-nanny", "--nthreads", "1", "--no-dashboard", "--preload",
+                     str(killer)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            client.wait_for_workers(1, timeout=60)
+            started = time.monotonic()
+            done = subprocess.run(
+                [sys.executable, "-m", "quorvelkest.dask", str(tmp_path / "stars.csv"),
+                 str(out), "--scheduler", c.scheduler_address, "--worker-timeout", "3"],
+                capture_output=True, text=True, timeout=120)
+            elapsed = time.monotonic() - started
+        finally:
+            if worker is not None:
+                worker.kill()
+                worker.wait()
+    assert done.returncode == 1, done.stderr
+    assert "quorvelkest.dask: WorkersLostError: " in done.stderr
+    assert ("has had no worker" if workers == "die-for-good" else
+            f"Workers died while reducing {tmp_path / 'stars.csv'}") in done.stderr
+    assert f"nothing was written to {out}" in done.stderr
+    assert elapsed < 60
+    assert (folder_state(out) if out.exists() else None) == before
