@@ -80,6 +80,18 @@ engineoutcome trygravityforregion(const enginegrids& grids, const engineinput& s
     return {{}, enginefault::outofgrid};
 }
 
+engineoutcome trygravityatteff(const enginegrids& grids, const engineinput& star, double teff) {
+    engineoutcome o = trygravityforregion(grids, star, teff);
+    if (o.fault == enginefault::notserved) return o;
+    if (o.fault != enginefault::none) {
+        // No gravity for this star: its Teff stands, log g has no value.
+        o = {};
+        o.result.teff = teff;
+        o.result.logg = enginenovalue;
+    }
+    return o;
+}
+
 std::optional<double> trytefffromtheta(long double theta) {
     if (!std::isfinite(theta) || theta <= 0.0L) return std::nullopt;
     return static_cast<double>(5040.0L / theta);

@@ -82,6 +82,16 @@ engineoutcome tryinvertregion(const enginegrids& grids, const engineinput& star)
 engineoutcome trygravityforregion(const enginegrids& grids, const engineinput& star, double teff);
 std::optional<double> trytefffromtheta(long double theta);
 
+// Log g at a Teff that a temperature relation gave, as gravityforregion, keeping the Teff
+// when no log g is found: Teff and log g are independent results.
+//
+// Given:     grids, star, teff [K] (a positive finite number)
+// Returned:  the result: teff as given, log g from the region's primary plane, then its
+//            alternative plane; log g no value (enginenovalue) when the gravity index is
+//            missing or lies outside the grid in both planes. The fault notserved (and no
+//            Teff) only when the region has no planes.
+engineoutcome trygravityatteff(const enginegrids& grids, const engineinput& star, double teff);
+
 // The result of an outcome, or the enginefailure its fault stands for (naming the engine
 // and the region).
 engineresult resultorthrow(const engineoutcome& outcome, const std::string& engine, int region);

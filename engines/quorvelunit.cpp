@@ -96,7 +96,7 @@ engineoutcome trymoon1985(const mooninput& star, const enginegrids& grids) {
     plane.rindex = enginenovalue;
     plane.feh = enginenovalue;
     plane.region = star.region;
-    return trygravityforregion(grids, plane, *teff);
+    return trygravityatteff(grids, plane, *teff);
 }
 
 engineresult moon1985(const mooninput& star, const enginegrids& grids) {

@@ -34,7 +34,9 @@ double moonteff(const mooninput& star);
 // Returned:  Teff from moonteff; log g from the gravity index of the region's plane at
 //            that Teff (Hbeta for regions 1 and 6, r* from (b-y)0, c0, Hbeta for region
 //            2, c0 for regions 3 and 4, solar composition), then from its alternative
-//            plane (gravityforregion). Throws enginefailure when either cannot be found.
+//            plane (trygravityatteff). Teff and log g are independent results: a star
+//            whose gravity index is missing or outside the grid keeps its Teff, with log g
+//            9999. Throws enginefailure when there is no Teff.
 // Reference: Moon T.T. 1985, Comm. Univ. London Obs. 78 (temperatures); gravities from
 //            the synthetic grids of enginegrids.h, in place of the grids of Moon &
 //            Dworetsky 1985 (MNRAS 217, 305).
@@ -50,8 +52,9 @@ const enginegrids& moon1985grids();
 // The engine entry: Teff and log g of a dereddened star.
 //
 // Given:     by0, m0, c0, hbeta, dm0, region  as mooninput
-// Returned:  teff, logg  (a null pointer is skipped); throws enginefailure when the star
-//            has no result, enginedataerror when the grids cannot be read.
+// Returned:  teff, logg  (a null pointer is skipped; logg 9999 when the star has a Teff
+//            and no gravity); throws enginefailure when the star has no Teff,
+//            enginedataerror when the grids cannot be read.
 // Reference: see moon1985.
 void quorvel(double by0, double m0, double c0, double hbeta, double dm0, int region, double* teff,
              double* logg);

@@ -40,8 +40,8 @@ engineoutcome trynapiwotzki(const engineinput& star, const enginegrids& grids) {
         if (!theta) return {{}, enginefault::missingindex};
         const std::optional<double> teff = trytefffromtheta(*theta);
         if (!teff) return {{}, enginefault::noteff};
-        engineoutcome o = trygravityforregion(grids, star, *teff);
-        if (o.fault == enginefault::none) {
+        engineoutcome o = trygravityatteff(grids, star, *teff);
+        if (o.fault == enginefault::none && o.result.logg != enginenovalue) {
             o.result.logg = napiwotzkigravitycorrection(o.result.logg, o.result.teff);
         }
         return o;

@@ -28,9 +28,11 @@ double napiwotzkigravitycorrection(double logg, double teff);
 //            grids  syntheticgrids() in normal use
 // Returned:  regions 1, 6: Teff from napiwotzkiteff (observed indices), log g from Hbeta
 //            at that Teff (alternative: region 1 r*, region 6 0.5 dex of extrapolation),
-//            then napiwotzkigravitycorrection; region 2: inversion in (a0, r*), regions
-//            3 to 5 in ((b-y)0, c0) at the star's [Fe/H] (invertregion). Throws
-//            enginefailure when there is no result.
+//            then napiwotzkigravitycorrection; a star of these regions whose gravity
+//            index is missing or outside the grid keeps its Teff, with log g 9999
+//            (trygravityatteff); region 2: inversion in (a0, r*), regions 3 to 5 in
+//            ((b-y)0, c0) at the star's [Fe/H] (invertregion). Throws enginefailure when
+//            there is no result (regions 1 and 6: no Teff).
 // Reference: Napiwotzki, Schönberner & Wenske 1993, A&A 268, 653 (regions 1 and 6);
 //            grids of Clem, VandenBerg, Grundahl & Bell 2004 (AJ 127, 1227) and Smalley &
 //            Dworetsky 1995 (A&A 293, 446).
@@ -40,8 +42,9 @@ engineresult napiwotzki(const engineinput& star, const enginegrids& grids);
 //
 // Given:     c1, m1, eby, by, ub, by0, m0, c0, rindex, a0, hbeta, feh, region  as
 //            engineinput
-// Returned:  teff, logg; third = 9999 (a null pointer is skipped). Throws enginefailure
-//            when the star has no result, enginedataerror when the grids cannot be read.
+// Returned:  teff, logg (logg 9999 for a Teff without a gravity, see napiwotzki);
+//            third = 9999 (a null pointer is skipped). Throws enginefailure when the star
+//            has no result, enginedataerror when the grids cannot be read.
 // Reference: see napiwotzki.
 void uvbybeta(double c1, double m1, double eby, double by, double ub, double by0, double m0,
               double c0, double rindex, double a0, double hbeta, double feh, int region,

@@ -178,7 +178,15 @@ TEST(EngineBehaviour, FailsWithoutAResult) {
     };
     for (const engineinput& s : cases) {
         EXPECT_THROW(castelli1997(s, syntheticgrids()), enginefailure) << s.region;
-        EXPECT_THROW(napiwotzki(s, syntheticgrids()), enginefailure) << s.region;
+        if (s.region == 1) {
+            // Napiwotzki's Teff of region 1 comes from the observed indices alone: the
+            // star keeps it without a log g.
+            const engineresult r = napiwotzki(s, syntheticgrids());
+            EXPECT_EQ(r.teff, napiwotzkiteff(s.by, s.m1, s.c1));
+            EXPECT_EQ(r.logg, enginenovalue);
+        } else {
+            EXPECT_THROW(napiwotzki(s, syntheticgrids()), enginefailure) << s.region;
+        }
         double t = 0.0, g = 0.0, x = 0.0;
         EXPECT_THROW(kurucz(s.c1, s.m1, s.eby, s.by, s.ub, s.by0, s.m0, s.c0, s.rindex, s.a0,
                             s.hbeta, s.feh, s.region, &t, &g, &x),
@@ -187,8 +195,47 @@ TEST(EngineBehaviour, FailsWithoutAResult) {
     for (int region : {5, 7, 8, 0}) {
         EXPECT_THROW(moon1985({0.4, 0.2, 0.35, 2.6, 0.0, region}, moon1985grids()), enginefailure);
     }
-    EXPECT_THROW(moon1985({-0.05, 0.1, 0.4, 9999.0, 0.0, 1}, moon1985grids()), enginefailure);
+    // No Hbeta: Moon's region-1 Teff needs c0 alone, the log g has no value.
+    const engineresult nobeta = moon1985({-0.05, 0.1, 0.4, 9999.0, 0.0, 1}, moon1985grids());
+    EXPECT_EQ(nobeta.teff, moonteff({-0.05, 0.1, 0.4, 9999.0, 0.0, 1}));
+    EXPECT_EQ(nobeta.logg, enginenovalue);
     EXPECT_THROW(moon1985({-0.05, 0.1, -0.9, 2.7, 0.0, 1}, moon1985grids()), enginefailure);
+}
+
+TEST(EngineBehaviour, TeffAndLogGAreIndependentResults) {
+    // A luminous late B star (region 1, dereddened (b-y)0 -0.019, m0 0.033, c0 1.141)
+    // whose Hbeta 2.55 lies below the gravities of the grid at its Teff. Moon 1985:
+    // theta = 0.2917 c0 + 0.2 = 0.5328297, Teff = 9458.9 K. Napiwotzki: [c1] = 1.144,
+    // [m1] = 0.0189, [u-b] = 1.1818, theta = 0.1692 + 0.2828 [u-b] - 0.0195 [u-b]^2 =
+    // 0.4762, Teff = 10584 K.
+    const mooninput moon{-0.019, 0.033, 1.141, 2.55, 0.0, 1};
+    const engineresult m = moon1985(moon, moon1985grids());
+    EXPECT_NEAR(m.teff, 9458.9, 0.1);
+    EXPECT_EQ(m.logg, enginenovalue);
+    double teff = 0.0, logg = 0.0;
+    quorvel::quorvel(moon.by0, moon.m0, moon.c0, moon.hbeta, 0.0, 1, &teff, &logg);
+    EXPECT_EQ(teff, m.teff);
+    EXPECT_EQ(logg, enginenovalue);
+    // With a Hbeta inside the grid the same Teff gets its log g.
+    const engineresult inside = moon1985({-0.019, 0.033, 1.141, 2.80, 0.0, 1}, moon1985grids());
+    EXPECT_EQ(inside.teff, m.teff);
+    EXPECT_NE(inside.logg, enginenovalue);
+
+    engineinput star = unreddened(0.055, 0.009, 1.155, 2.55, 1);
+    const engineresult n = napiwotzki(star, syntheticgrids());
+    EXPECT_NEAR(n.teff, 10584.0, 1.0);
+    EXPECT_EQ(n.logg, enginenovalue);
+    double third = 0.0;
+    EXPECT_TRUE(uvbybetaresult(star.c1, star.m1, star.eby, star.by, star.ub, star.by0, star.m0,
+                               star.c0, star.rindex, star.a0, star.hbeta, star.feh, 1, &teff,
+                               &logg));
+    EXPECT_EQ(teff, n.teff);
+    EXPECT_EQ(logg, enginenovalue);
+    uvbybeta(star.c1, star.m1, star.eby, star.by, star.ub, star.by0, star.m0, star.c0, star.rindex,
+             star.a0, star.hbeta, star.feh, 6, &teff, &logg, &third);
+    EXPECT_NE(teff, enginenovalue);
+    // The grid inversions find both or neither: Castelli 1997 has no result for the star.
+    EXPECT_THROW(castelli1997(star, syntheticgrids()), enginefailure);
 }
 
 TEST(EngineBehaviour, TriesTheAlternativePlaneBeforeFailing) {
