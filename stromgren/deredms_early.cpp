@@ -26,7 +26,10 @@ constexpr int maxsteps = 10000;
 //            deredden, parallax, eparallax
 // Returned:  m1free, rindex, hbetatable, by0table, m0std, ebyraw, eby, em1, ec1, by0, m0,
 //            c0, a0, dm0, av, mv, r0, dmb (mv, r0, dmb only for a usable Hbeta and c0),
-//            feh (9999)
+//            feh (9999). A star that is not dereddened (deredden false: ebyraw is the
+//            excess of the observed indices; or a negative excess) keeps its observed
+//            indices as the dereddened ones, and the standard relation, dm0 and Mv are
+//            those at c0 = c1.
 //            warning 3 when the standard relation is extrapolated
 //            warning 5 when Hbeta <= 2.515 or c0 <= -0.322 (no Hbeta luminosity)
 // Reference: standard relation of Crawford 1978 (AJ 83, 48), read from
@@ -42,15 +45,21 @@ void deredmsb0a0(starinfo& star) {
     storevalue(star.c0, c1);
     const long double em1ratio = star.sptyp.sptype == "A" ? -0.34L : -0.33L;
 
-    bool usable = true;  // the excess could be computed in every step
-    for (int step = 0; step < maxsteps; ++step) {
+    // The standard relation at c0 = x: Hbeta, (b-y)0 and m0.
+    const bool extrapolatedbefore = warningraised(star, warnextrapolated);
+    float lookedup = novalue;  // the c0 of the last look-up
+    auto standardat = [&](float x) {
         bool out = false;
-        const float x = star.c0;
         star.hbetatable = tablevalue(table, 4, 1, x, out);
         if (out) raisewarning(star, warnextrapolated);
         star.by0table = tablevalue(table, 4, 2, x, out);
         star.m0std = tablevalue(table, 4, 3, x, out);
+        lookedup = x;
+    };
 
+    bool usable = true;  // the excess could be computed in every step
+    for (int step = 0; step < maxsteps; ++step) {
+        standardat(star.c0);
         star.by0 = star.by0table;
         storevalue(star.ebyraw, by - valueornan(star.by0table));
         star.eby = star.ebyraw;
@@ -66,11 +75,18 @@ void deredmsb0a0(starinfo& star) {
         storevalue(star.m0, m1 - valueornan(star.em1));
         storevalue(star.a0, valueornan(a) - 1.2718L * e);
         const float d = tosingle(std::fabs(valueornan(star.c0) - valueornan(oldc0)));
-        if (d < 0.00001L || star.ebyraw < 0.0L) break;
+        // Colours not dereddened: the excess of the observed indices, one step at c1.
+        if (d < 0.00001L || star.ebyraw < 0.0L || !star.deredden) break;
     }
     if (!usable || star.ebyraw < 0.0L || !star.deredden) {
+        // Not dereddened: the observed indices are the dereddened ones, and the standard
+        // relation (and so dm0) is taken at c0 = c1, not at an iterated c0.
         notdereddened(star, a);
         star.ec1 = 0.0f;
+        if (lookedup != star.c0) {
+            if (!extrapolatedbefore) clearwarning(star, warnextrapolated);
+            standardat(star.c0);
+        }
     }
 
     storevalue(star.dm0, valueornan(star.m0std) - valueornan(star.m0));

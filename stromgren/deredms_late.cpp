@@ -108,6 +108,15 @@ void applyexcess(starinfo& star, long double e, long double em1ratio, long doubl
     storevalue(star.dc0, valueornan(star.c0) - valueornan(star.c0std));
 }
 
+// A star the iteration leaves undereddened: its observed indices are the dereddened
+// ones, and so are the deviations from the standard relation (a pass before the last
+// may have moved them).
+void undereddenedf0g2(starinfo& star, const f0g2state& s) {
+    notdereddened(star, s.a);
+    storevalue(star.dm0, valueornan(star.m0std) - valueornan(star.m1));
+    storevalue(star.dc0, valueornan(star.c1) - valueornan(star.c0std));
+}
+
 // End test after pass n: the change of the excess from the previous pass below 0.00001.
 // An excess that swings back to its value of two passes before is replaced by the mean
 // of the last two passes (the change is taken before that).
@@ -162,6 +171,8 @@ void resultsf0g2(starinfo& star, const f0g2state& s) {
 //            warning 3 when the standard relation is extrapolated
 //            warning 6 when the excess has not settled after 100 passes
 //            warning 7 when dc0 or dm0 lies outside the calibrated range
+//            A pass without a positive excess ends the iteration with the star
+//            undereddened: observed indices, dm0 and dc0 of the observed indices.
 //            A star whose dc0 coefficient D exceeds 1000 in size keeps its observed
 //            indices with dm0 = dc0 = 0; eby, mv, av, r0, dmb and feh are left as they are.
 // Reference: standard relation of Crawford 1975 (AJ 80, 955), read from
@@ -198,7 +209,7 @@ void deredmsf0g2(starinfo& star) {
         storevalue(star.by0, 0.217L + 1.34L * dbeta + 1.6L * dbeta * dbeta + d * dc0 - x);
         s.e[n] = tosingle(by - valueornan(star.by0));
         if (!(s.e[n] > 0.0f) || !star.deredden) {
-            notdereddened(star, s.a);
+            undereddenedf0g2(star, s);
             undereddened = true;
             break;
         }
@@ -216,6 +227,24 @@ void deredmsf0g2(starinfo& star) {
     resultsf0g2(star, s);
 }
 
+namespace {
+
+// The excess from which an F0-G2 star counts as reddened by its Hbeta colour: three times
+// the scatter, about 0.01 mag, of the Hbeta-based intrinsic colours of F stars.
+constexpr long double reddenedexcess = 0.03L;
+
+// Whether the Hbeta-based intrinsic colour of the first F0-G2 method (Olsen 1988, with
+// its dm0 and dc0 terms) gives the star an excess of at least reddenedexcess. Works on
+// a copy; the record is not changed.
+bool reddenedbyhbeta(const starinfo& star) {
+    thread_local starinfo copy;  // reused: no allocation per star
+    copy = star;
+    deredmsf0g2(copy);
+    return copy.eby != novalue && copy.eby >= reddenedexcess;
+}
+
+}  // namespace
+
 // Dereddening of a main-sequence F0-G2 star with the intrinsic-colour polynomial in
 // m0, c0 and Hbeta, iterated (at most 100 passes), with Mv from the zero-age Mv and dc0.
 //
@@ -223,8 +252,15 @@ void deredmsf0g2(starinfo& star) {
 //            deredden, parallax, eparallax
 // Returned:  rindex, m0std, c0std, mvzams, eby, em1, ec1, by0, m0, c0, a0, dm0, dc0,
 //            mv, av, r0, dmb, feh
+//            A pass without a positive excess ends the iteration with the star
+//            undereddened: observed indices, dm0 and dc0 of the observed indices.
 //            warning 3 when the standard relation is extrapolated
 //            warning 6 when the excess has not settled after 100 passes
+//            warning 24 when the polynomial gives no excess (colours dereddened) while
+//            the Hbeta-based intrinsic colour of deredmsf0g2 gives the star an excess of
+//            0.03 or more: E(b-y) = 0 is then not a finding that the star is
+//            unreddened. The polynomial is steep for a large c0, and its iteration can
+//            overshoot to a negative excess where the star is reddened.
 // Reference: intrinsic colour (b-y)0(m0, c0, Hbeta) of Schuster & Nissen 1989
 //            (A&A 221, 65); standard relation of Crawford 1975 (AJ 80, 955), read from
 //            "crawford1975.cal" against Hbeta; Mv = Mv(ZAMS) - (9 + 20 dbeta) dc0 of
@@ -242,7 +278,7 @@ void deredmsf0g2b(starinfo& star) {
         storevalue(star.by0, valueornan(p) + 0.005L);
         s.e[n] = tosingle(by - valueornan(star.by0));
         if (!(s.e[n] > 0.0f) || !star.deredden) {
-            notdereddened(star, s.a);
+            undereddenedf0g2(star, s);
             undereddened = true;
             break;
         }
@@ -252,6 +288,9 @@ void deredmsf0g2b(starinfo& star) {
         if (settled(s.e, n)) break;
     }
     finishf0g2(star, s, last, undereddened);
+    if (undereddened && star.deredden && reddenedbyhbeta(star)) {
+        raisewarning(star, warnnissen1989);
+    }
     resultsf0g2(star, s);
 }
 

@@ -1,6 +1,7 @@
 #include "stromgren/filestar.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "common/numbers.h"
@@ -164,6 +165,10 @@ void reducefilestar(starinfo& star, const filerunsettings& run, filestargroups& 
     const starmemoscope memo;  // the error passes repeat many calls with the same arguments
     auto ticked = [&run](int g) { return run.groups[static_cast<std::size_t>(g)]; };
     std::set<int> restartedfor;  // regions the reduction was repeated for
+    // The star as read: a repeated reduction starts from it, so that no value of the
+    // first reduction stays in a column the repeated one does not compute.
+    std::optional<starinfo> asread;
+    if (set.teffrecheck) asread.emplace(star);
     for (;;) {
         groups = filestargroups{};
         for (int g = 0; g < groupcount; ++g) groups[static_cast<std::size_t>(g)].ticked = ticked(g);
@@ -253,7 +258,13 @@ void reducefilestar(starinfo& star, const filerunsettings& run, filestargroups& 
                 }
             }
         }
-        if (again) continue;
+        if (again) {
+            // The repeated reduction: the star as read, with the type estimated from Teff.
+            std::string type = std::move(star.sptyp.sptype);
+            star = *asread;
+            star.sptyp.sptype = std::move(type);
+            continue;
+        }
         // 7. Warning 1 belongs to the Ribas 1997 group only.
         if (!ticked(groupribas)) clearwarning(star, warnribas1997);
         return;

@@ -43,6 +43,10 @@ void putgroups(Fields& out, const filestargroups& groups);
 // Returned:  star      the nominal results of the last group, errors, warnings
 //            groups    every group's values
 //            extravalues  formatgroups(groups)
+// With teffrecheck, a star whose type estimated from Teff points to another region is
+// reduced again there from its values as read (the given star with that type): the
+// result is that of the star read with the estimated type and useinputsptyp, and a value
+// the repeated reduction does not compute is no value.
 void reducefilestar(starinfo& star, const filerunsettings& settings, std::string& extravalues,
                     filestargroups& groups);
 // reducefilestar without the text of the groups' columns.

@@ -120,6 +120,9 @@ void dereddenstar(starinfo& star, const reductionsettings& settings, reduceoutco
             outcome.recheckedregion = recheckregion(star);
         }
         if (!warningraised(star, warnkmstar)) luminositycheck(star);
+        // A star the luminosity test moves out of region 4 keeps no excess of the F0-G2
+        // dereddening, and so no warning about it.
+        if (star.region != msf0g2) clearwarning(star, warnnissen1989);
     }
     deredsupergiant(star);
     checkdereddened(star);
@@ -220,6 +223,9 @@ void typefromteff(starinfo& star) {
 void reducestar(starinfo& star, const reductionsettings& settings, std::vector<std::string>& memo,
                 reduceoutcome& outcome) {
     std::set<int> restartedfor;  // regions the Teff recheck restarted the reduction for
+    // The star as given: a restart begins from it, so that no value of the earlier
+    // reduction stays where the new one computes none.
+    const starinfo given = star;
     // The uvbybeta item runs a first sweep with the Moon 1985 item, then its own.
     bool twosweeps = settings.calibchoice == caluvbybeta;
     for (;;) {
@@ -274,6 +280,10 @@ void reducestar(starinfo& star, const reductionsettings& settings, std::vector<s
             }
         }
         if (!restart) return;
+        // The restart: the star as given, with the type estimated from Teff.
+        std::string type = std::move(star.sptyp.sptype);
+        star = given;
+        star.sptyp.sptype = std::move(type);
     }
 }
 

@@ -87,7 +87,8 @@ inline std::optional<long double> passdifference(float nominal, float perturbed,
 // Returned:  star      dereddened in its region: main-sequence dereddening; the recheck
 //                      (recheckregion); a star it moves to another main-sequence region
 //                      is dereddened again, from its observed indices, in that region;
-//                      the luminosity test (not for a K or M star); supergiant
+//                      the luminosity test (not for a K or M star; a star it moves out
+//                      of region 4 loses warning 24 of the F0-G2 dereddening); supergiant
 //                      dereddening; the checks of checkdereddened
 //            outcome   deredregion, the region of the main-sequence dereddening kept;
 //                      recheckedregion, what the recheck finds for it
@@ -107,7 +108,9 @@ void dereddenstar(starinfo& star, const reductionsettings& settings, reduceoutco
 //            outcome   the regions of dereddening and recheck
 // The Teff region recheck restarts the reduction at most once per region: when the
 // estimated type points to a region already reduced, the last reduction is kept and the
-// memo says so.
+// memo says so. A restart begins from the star as given, with the estimated type, so that
+// its results (and warnings) are those of the star reduced with that type typed in and
+// useinputsptyp: no value of the earlier reduction is kept.
 void reducestar(starinfo& star, const reductionsettings& settings, std::vector<std::string>& memo,
                 reduceoutcome& outcome);
 

@@ -146,16 +146,18 @@ void hbetafromsptype(starinfo& star) {
             estimated = false;
             break;
     }
-    if (estimated) {
-        clearwarning(star, warnnotanumber);
-        star.hbeta = static_cast<float>(beta);
-        if (beta != 0.0L) raisewarning(star, warnhbetaestimated);
-    }
+    if (!estimated) return;
+    clearwarning(star, warnnotanumber);
+    if (beta != 0.0L) raisewarning(star, warnhbetaestimated);
+    // An estimate outside 0..5, or one for a Ib, Iab/I-II or Ia supergiant, is no
+    // estimate: the star keeps the Hbeta it has (no value when none was given).
     const int code = star.sptyp.lumclasscode;
-    if (star.hbeta > 5.0L || star.hbeta < 0.0L || code == 11 || code == 12 || code == 13 ||
-        !std::isfinite(star.hbeta)) {
-        star.hbeta = 0.0f;
+    const float estimate = static_cast<float>(beta);
+    if (!std::isfinite(estimate) || estimate > 5.0L || estimate < 0.0L || code == 11 ||
+        code == 12 || code == 13) {
+        return;
     }
+    star.hbeta = estimate;
 }
 
 }  // namespace quorvel

@@ -30,10 +30,12 @@ void sptypregion(starinfo& star);
 // Hbeta estimated from the spectral type and the observed indices.
 //
 // Given:     star  sptyp.sptype, sptyp.lumclasscode, by, m1, c1, hbeta
-// Returned:  star.hbeta  the estimate (B, A0-A3, other A, F and G types); 0 when the
-//                        estimate or the stored value lies above 5 or below 0, or the
-//                        class is Ib, Iab/I-II or Ia
-//            warning 21 cleared and warning 2 raised for the four handled letters
+// Returned:  star.hbeta  the estimate (B, A0-A3, other A, F and G types). Without an
+//                        estimate (K, M and other types; an estimate above 5, below 0
+//                        or not finite; the classes Ib, Iab/I-II and Ia) it keeps its
+//                        value: no value (9999) when none was given, never 0
+//            warning 21 cleared and warning 2 raised for the four handled letters (also
+//            when the estimate is then not kept: "HBeta could not be estimated")
 // Reference: B stars: the excess from (u-b)0 = 13.608 (b-y)0 + 1.467 (Moon 1985,
 //            Comm. Univ. London Obs. 78) and a cubic Hβ(c0) standard relation;
 //            A0-A3: (b-y)0 from m0 iterated (99 steps), then Hβ from (b-y)0, m0, c0;

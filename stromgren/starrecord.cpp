@@ -28,6 +28,8 @@ const std::array<const char*, warningcount> warningtexts = {
     "file read ERROR: none numerical character; ",
     "file read ERROR: no error value; ",
     "input value out of reasonable limits; ",
+    "no E(b-y) from dereddening calibration (Nissen1989) for MS F0-G2 star reddened according "
+    "to Hbeta; ",
 };
 
 starinfo::starinfo() {
@@ -103,12 +105,12 @@ std::string regionmemoline(int region) {
 
 std::vector<std::string> memowarnings(const starinfo& star, bool ribas) {
     static constexpr starwarning order[] = {
-        warnnotanumber,      warnkmstar,         warnextrapolated,  warnmvuncertain,
-        warnemissionline,    warnf0g2iteration,  warnolsen1988,     warnolsen1984,
-        warnbalona1994,      warnhighluminosity, warnpeculiar,      warnkilkenny1985,
-        warnsgb0a5iteration, warngray1991,       warngray1992a0f5,  warngray1991f5g5,
-        warnnomvsupergiant,  warngray1992f5g5,   warnregionsdiffer, warnoutoflimits,
-        warnhbetaestimated};
+        warnnotanumber,   warnkmstar,          warnextrapolated,   warnmvuncertain,
+        warnemissionline, warnf0g2iteration,   warnolsen1988,      warnnissen1989,
+        warnolsen1984,    warnbalona1994,      warnhighluminosity, warnpeculiar,
+        warnkilkenny1985, warnsgb0a5iteration, warngray1991,       warngray1992a0f5,
+        warngray1991f5g5, warnnomvsupergiant,  warngray1992f5g5,   warnregionsdiffer,
+        warnoutoflimits,  warnhbetaestimated};
     std::vector<std::string> lines;
     for (starwarning n : order) {
         if (warningraised(star, n))
@@ -121,11 +123,12 @@ std::vector<std::string> memowarnings(const starinfo& star, bool ribas) {
 
 std::string filewarnings(const starinfo& star) {
     static constexpr starwarning order[] = {
-        warnnotanumber,   warnnoerrorvalue,    warnoutoflimits,    warnhbetaestimated,
-        warnextrapolated, warnmvuncertain,     warnemissionline,   warnf0g2iteration,
-        warnolsen1988,    warnolsen1984,       warnhighluminosity, warnpeculiar,
-        warnkilkenny1985, warnsgb0a5iteration, warngray1991,       warngray1991f5g5,
-        warngray1992f5g5, warnregionsdiffer,   warnribas1997,      warnsptyperegion};
+        warnnotanumber,   warnnoerrorvalue, warnoutoflimits,     warnhbetaestimated,
+        warnextrapolated, warnmvuncertain,  warnemissionline,    warnf0g2iteration,
+        warnolsen1988,    warnnissen1989,   warnolsen1984,       warnhighluminosity,
+        warnpeculiar,     warnkilkenny1985, warnsgb0a5iteration, warngray1991,
+        warngray1991f5g5, warngray1992f5g5, warnregionsdiffer,   warnribas1997,
+        warnsptyperegion};
     std::string text;
     for (starwarning n : order) {
         if (n == warnnoerrorvalue && star.noerrorcalc) continue;

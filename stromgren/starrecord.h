@@ -25,7 +25,7 @@ struct warningentry {
     const char* text = "";
 };
 
-// The warnings of a Strömgren star, by the numbers of the manual (0 to 23); each name
+// The warnings of a Strömgren star, by the numbers of the manual (0 to 24); each name
 // says what its text says.
 enum starwarning : int {
     warnsptyperegion = 0,      // spectral type and Hbeta in different regions: type used
@@ -52,6 +52,8 @@ enum starwarning : int {
     warnnotanumber = 21,       // an index field is not a number or has no value
     warnnoerrorvalue = 22,     // an error field has no number, or one beyond its bound
     warnoutoflimits = 23,      // an input value is out of the reasonable limits
+    warnnissen1989 = 24,       // no excess from the MS F0-G2 dereddening (Schuster & Nissen
+                               // 1989) for a star whose Hbeta colour says it is reddened
 };
 
 // The photometric regions of a Strömgren star, by the numbers of the manual.
@@ -80,15 +82,15 @@ constexpr bool isearlymainsequence(int region) {
     return region >= msb0a0 && region <= msf0g2;
 }
 
-inline constexpr int warningcount = 24;
+inline constexpr int warningcount = 25;
 using errmessage = std::array<warningentry, warningcount>;
 
-// The texts of warnings 0 to 23.
+// The texts of warnings 0 to 24.
 extern const std::array<const char*, warningcount> warningtexts;
 
 // One Strömgren star: observed indices and their errors, every intermediate and final
 // quantity of the dereddening and the calibrations, the spectral type, the region and
-// the 24 warnings. Numbers are single precision; 9999 means "no value".
+// the 25 warnings. Numbers are single precision; 9999 means "no value".
 struct starinfo {
     float by = novalue;          // observed (b-y)
     float v = novalue;           // observed V
@@ -194,13 +196,13 @@ std::string regionname(int region);
 std::string regionmemoline(int region);
 
 // Raised warnings as lines for the Messages box, in the order
-// 21, 9, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 2, and 1 only
+// 21, 9, 3, 4, 5, 6, 7, 24, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 2, and 1 only
 // when ribas is true (the calibration choice is Ribas 1997). Warnings 0 and 22 never appear.
 std::vector<std::string> memowarnings(const starinfo& star, bool ribas);
 
 // Raised warnings as the text of the "Warnings" column of an output file: the texts
 // concatenated in the order 21, 22 (only when noerrorcalc is false), 23, 2, 3, 4, 5, 6,
-// 7, 8, 11, 12, 13, 14, 15, 17, 19, 20, 1, 0.
+// 7, 24, 8, 11, 12, 13, 14, 15, 17, 19, 20, 1, 0.
 std::string filewarnings(const starinfo& star);
 
 }  // namespace quorvel

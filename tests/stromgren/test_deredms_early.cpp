@@ -170,6 +170,37 @@ TEST(DeredMsEarly, DoNotDereddenKeepsObservedIndices) {
     }
 }
 
+// Not dereddened, the observed indices are the dereddened ones throughout: the B0-A0
+// standard relation, and with it dm0, is read at c0 = c1, not at the c0 the iteration
+// would reach. R849, (b-y) 0.2919, m1 -0.0556, c1 -0.025, Hbeta 2.6109: crawford1978.cal
+// between c0 = -0.040 (Hbeta 2.6053, (b-y)0 -0.1199, m0 0.0701) and -0.020 (2.6077,
+// -0.1179, 0.0725) gives at -0.025 Hbeta 2.6071, (b-y)0 -0.1184 and m0 0.0719, so
+// dm0 = 0.0719 + 0.0556 = 0.1275 and the excess of the observed indices 0.4103.
+TEST(DeredMsEarly, B0A0WithoutDereddeningReadsTheStandardRelationAtC1) {
+    starinfo s = makestar(0.2919f, -0.0556f, -0.025f, 2.6109f, 8.0f);
+    s.deredden = false;
+    deredmsb0a0(s);
+    EXPECT_EQ(s.eby, 0.0f);
+    EXPECT_EQ(s.by0, s.by);
+    EXPECT_EQ(s.m0, s.m1);
+    EXPECT_EQ(s.c0, s.c1);
+    EXPECT_NEAR(s.hbetatable, 2.6071, 1e-4);
+    EXPECT_NEAR(s.by0table, -0.1184, 1e-4);
+    EXPECT_NEAR(s.m0std, 0.0719, 1e-4);
+    EXPECT_NEAR(s.dm0, 0.1275, 1e-4);
+    EXPECT_NEAR(s.ebyraw, 0.4103, 1e-4);
+    // Mv from Hbeta and that c0 (Balona & Shobbrook 1984), as for the observed indices.
+    const hbetamagnitude mag = mvfromhbetac0(s.hbeta, s.c1);
+    ASSERT_TRUE(mag.valid);
+    EXPECT_EQ(s.mv, mag.mvbeta);
+    // Dereddened, the same star is read at its iterated c0 (settled to 0.00001).
+    starinfo r = makestar(0.2919f, -0.0556f, -0.025f, 2.6109f, 8.0f);
+    deredmsb0a0(r);
+    EXPECT_LT(r.c0, -0.09f);
+    bool out = false;
+    EXPECT_NEAR(r.m0std, tablevalue("crawford1978.cal", 4, 3, r.c0, out), 1e-6);
+}
+
 // A3-F0 with "do not deredden": the excess is the first estimate from the observed
 // deviations, (b-y)0 = 2.946 - Hbeta - 0.1 dc0 - 0.25 dm0, the dm0 term only for dm0 <= 0.
 // At Hbeta = 2.80 (m0 = 0.2003, c0 = 0.780, Mv(ZAMS) = 2.760), (b-y) = 0.20, c1 = 0.80:

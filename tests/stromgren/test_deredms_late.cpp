@@ -149,6 +149,44 @@ TEST(DeredMsLate, F0G2FirstExcessZeroIsNotDereddened) {
     }
 }
 
+// A 7000 K, log g 3.5 star reddened by E(b-y) = 0.15: (b-y) 0.3630, m1 0.1175,
+// c1 0.8415, Hbeta 2.718. The Schuster & Nissen polynomial gives E = 0.2225 in its first
+// pass and a negative excess in the second (its slope in E is about -1.1 at this c0), so
+// the star is left undereddened with warning 24: the Hbeta colour of the first method
+// (Olsen 1988) gives it E = 0.156. Undereddened, dm0 and dc0 are those of the observed
+// indices: crawford1975.cal at Hbeta 2.718 has m0 0.17716, c0 0.5918, Mv 3.1298, so
+// dm0 = 0.05966, dc0 = 0.2497, Mv = 3.1298 - (20 x 0.002 + 9) dc0 = 0.8725.
+TEST(DeredMsLate, F0G2SecondMethodWithoutAnExcessForAReddenedStar) {
+    starinfo s = makestar(0.3630f, 0.1175f, 0.8415f, 2.718f, 8.0f);
+    deredmsf0g2b(s);
+    EXPECT_EQ(s.eby, 0.0f);
+    EXPECT_EQ(s.by0, s.by);
+    EXPECT_EQ(s.m0, s.m1);
+    EXPECT_EQ(s.c0, s.c1);
+    EXPECT_NEAR(s.dm0, 0.05966, 2e-5);
+    EXPECT_NEAR(s.dc0, 0.2497, 1e-4);
+    EXPECT_NEAR(s.mv, 0.8725, 3e-4);
+    EXPECT_TRUE(warningraised(s, warnnissen1989));
+
+    starinfo olsen = makestar(0.3630f, 0.1175f, 0.8415f, 2.718f, 8.0f);
+    deredmsf0g2(olsen);
+    EXPECT_NEAR(olsen.eby, 0.156, 5e-4);
+    EXPECT_FALSE(warningraised(olsen, warnnissen1989));
+
+    // Not dereddened on request, or an unreddened star whose Hbeta colour agrees: no
+    // warning. The F5 dwarf at Hbeta 2.66 (standard (b-y)0 0.2983) taken 0.01 bluer than
+    // Schuster & Nissen's colour for its m1, c1 has no excess by either method.
+    starinfo asked = makestar(0.3630f, 0.1175f, 0.8415f, 2.718f, 8.0f);
+    asked.deredden = false;
+    deredmsf0g2b(asked);
+    EXPECT_FALSE(warningraised(asked, warnnissen1989));
+    const float blue = static_cast<float>(snby0(0.16, 0.45, 0.06) + 0.005 - 0.01);
+    starinfo dwarf = makestar(blue, 0.16f, 0.45f, 2.66f, 7.4f);
+    deredmsf0g2b(dwarf);
+    EXPECT_EQ(dwarf.eby, 0.0f);
+    EXPECT_FALSE(warningraised(dwarf, warnnissen1989));
+}
+
 // Second F0-G2 method by hand: Hbeta 2.65 (db = 0.07), m0 = 0.17, c0 = 0.40, E = 0.03.
 //   P(m0, c0) = 0.340884, and at the fixed point E = (b-y) - (P + 0.005) + 0.01, so
 //   (b-y) = 0.3658839, m1 = m0 - 0.3 E = 0.161, c1 = c0 + 0.2 E = 0.406

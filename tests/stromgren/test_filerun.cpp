@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "common/starfields.h"
@@ -391,5 +394,276 @@ TEST(FileRun, TableRowsFromValuesAreThoseOfTheResultLines) {
             s.tables.writer = nullptr;
             EXPECT_TRUE(testutil::readfile(s.outputfile) == testutil::readfile(fromlines));
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Stars that users checked against an independent reduction: each result line holds the
+// values of the star's own reduction, "NA" where that reduction computes none.
+
+namespace {
+
+// A run as its command line asks for it (--calibrations, --teff-recheck, --errors,
+// --no-deredden, --f0g2 old).
+struct runoptions {
+    std::vector<int> groups;
+    bool teffrecheck = false;
+    bool errors = false;
+    bool deredden = true;
+    int f0g2choice = 1;
+    bool useinputsptyp = false;
+};
+
+filerunsettings settingsof(const runoptions& o) {
+    filerunsettings s;
+    for (int g : o.groups) s.groups[static_cast<std::size_t>(g)] = true;
+    s.settings.teffrecheck = o.teffrecheck;
+    // The window, the command line and the Python module tick "use input SPTyp" with
+    // "use Teff for region recheck".
+    s.settings.useinputsptyp = o.useinputsptyp || o.teffrecheck;
+    s.settings.errorcalc = o.errors;
+    s.settings.f0g2choice = o.f0g2choice;
+    s.deredden = o.deredden;
+    return s;
+}
+
+// The result lines (header first) of a run over star lines.
+std::vector<std::string> resultlines(const std::vector<std::string>& stars, filerunsettings s) {
+    testutil::scratchdir dir;
+    std::string input = head;
+    for (const auto& star : stars) input += star + "\n";
+    s.inputfile = dir.write("in.csv", input);
+    s.outputfile = (dir.path() / "out.csv").string();
+    EXPECT_EQ(processstromgrenfile(s, {}).status, filerunstatus::done);
+    return lines(testutil::readfile(s.outputfile));
+}
+
+// The fields of a result line by header name; a group's e(Teff) and e(logg) are named
+// after the group ("Moon 1985 e(Teff)").
+std::map<std::string, std::string> byname(const std::string& header, const std::string& line) {
+    const auto names = fields(header);
+    const auto values = fields(line);
+    std::map<std::string, std::string> out;
+    std::string group;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        std::string name = names[i];
+        if (name.size() > 5 && name.ends_with(" Teff")) group = name.substr(0, name.size() - 5);
+        if (name == "e(Teff)" || name == "e(logg)") name = group + " " + name;
+        out.emplace(name, values[i]);
+    }
+    return out;
+}
+
+// A star line with column 12 (the spectral type) replaced.
+std::string withtype(const std::string& line, const std::string& type) {
+    auto f = fields(line + ",");
+    f.resize(15);
+    f[11] = type;
+    std::string out;
+    for (std::size_t i = 0; i < f.size(); ++i) out += (i ? "," : "") + f[i];
+    return out;
+}
+
+}  // namespace
+
+TEST(FileRun, ReportedStarsHoldTheValuesOfTheirOwnReduction) {
+    const std::string nissennoexcess = warningtexts[warnnissen1989];
+    const struct {
+        const char* what;
+        const char* line;
+        runoptions run;
+        std::vector<std::pair<std::string, std::string>> expected;  // column, text
+        const char* finaltype;  // a Teff recheck: the reduction with this type given
+    } cases[] = {
+        // The recheck moves the star from region 4 to region 1, where neither Ribas 1997
+        // nor Balona 1994 gives a value and dc0, mass and radius are not computed.
+        {"Teff recheck, region 4 to 1",
+         "R368,4.389,0.020,0.1828,0.000,0.5075,0.010,0.4935,0.000,2.5867,0.020,,0,1.5,0",
+         {{groupribas, groupbalona}, true},
+         {{"Spec. Type", "B9"},
+          {"Region", "MS B0-A0"},
+          {"dc0", "NA"},
+          {"Mass", "NA"},
+          {"Radius", "NA"},
+          {"Ribas 1997 Teff", "NA"},
+          {"Ribas 1997 logg", "NA"},
+          {"Balona 1994 Teff", "NA"},
+          {"Balona 1994 logg", "NA"},
+          {"Warnings", warningtexts[warnsptyperegion]}},
+         "B9"},
+        // Region 5 after the recheck: Balona 1994 is not evaluated there, so no group
+        // estimates the errors of E(b-y), Mv and [Fe/H].
+        {"Teff recheck, errors, region 7 to 5",
+         "R97,7.615,0.000,0.2010,0.020,0.1630,0.000,0.9860,0.020,2.6450,0.000,,0,0,0",
+         {{groupbalona}, true, true},
+         {{"Spec. Type", "G5"},
+          {"Region", "MS G2-"},
+          {"e(E(b-y))", "NA"},
+          {"e(Mv)", "NA"},
+          {"e(Fe/H)", "NA"}},
+         "G5"},
+        {"Teff recheck, errors, region 7 to 4",
+         "R97,7.615,0.000,0.2010,0.020,0.1630,0.000,0.9860,0.020,2.6450,0.000,,0,0,0",
+         {{groupuvbybeta}, true, true},
+         {{"Spec. Type", "F2"}, {"Region", "MS F0-G2"}},
+         "F2"},
+        // From region 5 to region 1, whose Hbeta luminosity does not reach an
+        // emission-line star: no Mv and no distance (not those of region 5).
+        {"Teff recheck, region 5 to 1",
+         "X89,10.518,0.010,0.0219,0.005,0.4517,0.005,0.8578,0.007,2.4719,0.005,,0,0,0",
+         {{groupmoon}, true},
+         {{"Spec. Type", "B9"},
+          {"Region", "MS B0-A0"},
+          {"Mv", "NA"},
+          {"r0", "NA"},
+          {"dc0", "NA"},
+          {"Fe/H", "NA"}},
+         "B9"},
+        // No Hbeta and no estimate (K type; Ia supergiant): no value, not 0.
+        {"K5V without Hbeta",
+         "K,8.0,0.01,0.30,0.01,0.16,0.01,0.40,0.01,,0.01,K5V,0,0,0",
+         {{groupuvbybeta}},
+         {{"Hb", "NA"}, {"Region", "NA"}, {"Warnings", warningtexts[warnoutoflimits]}},
+         nullptr},
+        {"B5Ia without Hbeta",
+         "B,8.0,0.01,0.0,0.01,0.1,0.01,0.5,0.01,,0.01,B5Ia,0,0,0",
+         {{groupuvbybeta}},
+         {{"Hb", "NA"}, {"Region", "NA"}},
+         nullptr},
+        // A luminous late B star whose Hbeta lies below the gravities of the grid:
+        // Moon 1985 gives Teff from c0 alone, 5040 / (0.2917 x 1.141 + 0.2) = 9459 K;
+        // Napiwotzki's [u-b] relation 10584 K; neither a log g.
+        {"Teff without log g",
+         "Deneb,1.25,0.01,0.055,0.005,0.009,0.005,1.155,0.007,2.550,0.005,,0,0,0",
+         {{groupuvbybeta, groupmoon}, false, true},
+         {{"Region", "MS B0-A0"},
+          {"c0", "  1.141"},
+          {"Moon 1985 Teff", "   9459"},
+          {"Moon 1985 logg", "NA"},
+          {"Moon 1985 e(logg)", "NA"},
+          {"Napiwotzki1997 Teff", "  10584"},
+          {"Napiwotzki1997 logg", "NA"}},
+         nullptr},
+        // Not dereddened: the standard m0 at c0 = c1 = -0.025 (0.0719), so
+        // dm0 = 0.0719 + 0.0556.
+        {"no dereddening, region 1",
+         "R849,8.0,0.01,0.2919,0.01,-0.0556,0.01,-0.025,0.01,2.6109,0.01,,0,0,0",
+         {{groupmoon}, false, false, false},
+         {{"Region", "MS B0-A0"},
+          {"(b-y)0", "  0.292"},
+          {"m0", " -0.056"},
+          {"c0", " -0.025"},
+          {"E(b-y)", " 0.0000"},
+          {"dm0", " 0.1275"}},
+         nullptr},
+        // A 7000 K, log g 3.5 star reddened by E(b-y) = 0.15: the Schuster & Nissen
+        // relation gives it no excess (warning 24; dm0 and dc0 those of the observed
+        // indices: m0 0.1772 and c0 0.5918 of the standard relation at Hbeta 2.718),
+        // the Olsen 1988 method E(b-y) = 0.156 and Moon 1985 7137 K.
+        {"F0-G2, Schuster & Nissen 1989",
+         "F7000,8.0,0.01,0.3630,0.01,0.1175,0.01,0.8415,0.01,2.7180,0.01,,0,0,0",
+         {{groupmoon}},
+         {{"Region", "MS F0-G2"},
+          {"E(b-y)", " 0.0000"},
+          {"dm0", " 0.0597"},
+          {"dc0", " 0.2497"},
+          {"Warnings", nissennoexcess}},
+         nullptr},
+        {"F0-G2, Olsen 1988",
+         "F7000,8.0,0.01,0.3630,0.01,0.1175,0.01,0.8415,0.01,2.7180,0.01,,0,0,0",
+         {{groupmoon}, false, false, true, 0},
+         {{"Region", "MS F0-G2"},
+          {"E(b-y)", " 0.1561"},
+          {"Moon 1985 Teff", "   7137"},
+          {"Warnings", ""}},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = resultlines({c.line}, settingsof(c.run));
+        ASSERT_EQ(out.size(), 2u);
+        const auto got = byname(out[0], out[1]);
+        for (const auto& [column, text] : c.expected) {
+            ASSERT_TRUE(got.count(column)) << column;
+            EXPECT_EQ(got.at(column), text) << column << " in " << out[1];
+        }
+        if (c.finaltype == nullptr) continue;
+        // The same star read with its final type, reduced with that type.
+        runoptions direct = c.run;
+        direct.teffrecheck = false;
+        direct.useinputsptyp = true;
+        const auto same = resultlines({withtype(c.line, c.finaltype)}, settingsof(direct));
+        ASSERT_EQ(same.size(), 2u);
+        EXPECT_EQ(out[1], same[1]);
+    }
+}
+
+namespace {
+
+// Star lines without a spectral type around typical indices of every region, some
+// reddened (E(m1) = -0.33 E, E(c1) = 0.19 E), with random errors and a few parallaxes.
+std::vector<std::string> randomstars(int n, unsigned seed) {
+    struct {
+        float v, by, m1, c1, hbeta;
+    } const typical[] = {
+        {6.1f, -0.050f, 0.090f, 0.500f, 2.720f}, {6.5f, -0.030f, 0.110f, 0.750f, 2.790f},
+        {5.0f, 0.004f, 0.157f, 1.089f, 2.903f},  {5.8f, 0.080f, 0.200f, 0.950f, 2.840f},
+        {7.0f, 0.210f, 0.170f, 0.620f, 2.700f},  {7.4f, 0.290f, 0.160f, 0.450f, 2.660f},
+        {8.2f, 0.410f, 0.220f, 0.350f, 2.590f},  {9.1f, 0.520f, 0.420f, 0.300f, 2.540f},
+        {5.5f, 0.050f, 0.000f, 0.150f, 2.580f},  {6.0f, 0.200f, 0.080f, 1.300f, 2.680f},
+        {6.3f, 0.420f, 0.180f, 0.900f, 2.620f},
+    };
+    std::mt19937 rnd(seed);
+    auto uniform = [&rnd](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rnd);
+    };
+    auto gauss = [&rnd](double s) { return std::normal_distribution<double>(0.0, s)(rnd); };
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        const auto& t = typical[static_cast<std::size_t>(i) % std::size(typical)];
+        const double e = uniform(0.0, 1.0) < 0.6 ? uniform(0.0, 0.25) : 0.0;
+        const double parallax = uniform(0.0, 1.0) < 0.1 ? uniform(2.0, 50.0) : 0.0;
+        char line[300];
+        std::snprintf(line, sizeof line,
+                      "S%d,%.3f,%.3f,%.4f,%.3f,%.4f,%.3f,%.4f,%.3f,%.4f,%.3f,,%.2f,%.2f,%d", i,
+                      t.v + uniform(-2.0, 4.0), uniform(0.003, 0.02), t.by + e + gauss(0.03),
+                      uniform(0.003, 0.02), t.m1 - 0.33 * e + gauss(0.02), uniform(0.003, 0.02),
+                      t.c1 + 0.19 * e + gauss(0.05), uniform(0.003, 0.02), t.hbeta + gauss(0.02),
+                      uniform(0.003, 0.02), parallax, parallax > 0.0 ? uniform(0.1, 2.0) : 0.0,
+                      static_cast<int>(uniform(0.0, 250.0)));
+        out.emplace_back(line);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A star reduced again after the Teff recheck gives the same line, column for column, as
+// the star read with its final spectral type and reduced with "use input SPTyp": no
+// column keeps a value (or a warning) of the reduction in the first region.
+TEST(FileRun, TeffRecheckGivesTheReductionWithItsFinalType) {
+    const std::vector<std::string> stars = randomstars(400, 27);
+    const runoptions variants[] = {
+        {{groupuvbybeta, groupribas, groupbalona, groupmoon, groupcastelli}, true, true},
+        {{groupribas, groupmoon}, true, true, false, 0},
+        {{groupbalona, groupcastelli}, true, false},
+    };
+    for (const runoptions& recheck : variants) {
+        const auto out = resultlines(stars, settingsof(recheck));
+        ASSERT_EQ(out.size(), stars.size() + 1);
+        std::vector<std::string> typed;
+        int moved = 0;  // stars reduced again in another region
+        for (std::size_t i = 0; i < stars.size(); ++i) {
+            const auto f = byname(out[0], out[i + 1]);
+            typed.push_back(withtype(stars[i], f.at("Spec. Type")));
+            if (f.at("Warnings").find(warningtexts[warnsptyperegion]) != std::string::npos) ++moved;
+        }
+        ASSERT_GE(moved, 40) << "the fixture must move stars to other regions";
+        runoptions direct = recheck;
+        direct.teffrecheck = false;
+        direct.useinputsptyp = true;
+        const auto same = resultlines(typed, settingsof(direct));
+        ASSERT_EQ(same.size(), out.size());
+        for (std::size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i], same[i]) << stars[i - 1];
     }
 }

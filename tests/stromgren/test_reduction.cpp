@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "stromgren/reduction.h"
 
@@ -319,4 +322,97 @@ TEST(Calculate, StrangeInputsNeverHangOrLeaveInfinities) {
             }
         }
     }
+}
+
+namespace {
+
+// Every text a calculation shows but its Messages.
+std::vector<std::string> shown(const interactiveresult& r) {
+    return {r.teff, r.errteff, r.logg,   r.errlogg, r.eby,    r.erreby,       r.mv,  r.errmv,
+            r.feh,  r.errfeh,  r.by0,    r.m0,      r.c0,     r.dm0,          r.dc0, r.bolcor,
+            r.r0,   r.mass,    r.radius, r.hbeta,   r.sptype, r.estimatedtype};
+}
+
+// The calculation of a star with the Teff recheck, and the calculation of the same star
+// typed in with the type the recheck ended with and "use input SPTyp".
+struct recheckpair {
+    interactiveresult recheck, direct;
+    bool keptlast = false;  // the recheck stopped at a region it had tried before
+};
+
+recheckpair recheckanddirect(interactiveinput in, int item) {
+    reductionsettings set;
+    set.calibchoice = item;
+    set.teffrecheck = true;
+    set.useinputsptyp = true;  // as the window ticks it with the recheck
+    recheckpair p;
+    starinfo star;
+    p.recheck = calculatestar(star, in, set);
+    p.keptlast = contains(p.recheck.memo,
+                          "Region derived from Teff was tried before -> keeping the last "
+                          "reduction");
+    in.sptype = p.recheck.sptype;
+    set.teffrecheck = false;
+    starinfo again;
+    p.direct = calculatestar(again, in, set);
+    return p;
+}
+
+}  // namespace
+
+// A restart of the Teff recheck begins from the star as typed, with the type estimated
+// from Teff: nothing of the reduction in the first region is shown.
+TEST(Calculate, TeffRecheckShowsTheReductionWithItsFinalType) {
+    interactiveinput r368 = page("4.389", "0.1828", "0.5075", "0.4935", "2.5867");
+    r368.inputerrors = {0.02f, 0.0f, 0.01f, 0.0f, 0.02f};
+    for (int item : {calribas, calbalona}) {
+        SCOPED_TRACE(item);
+        const recheckpair p = recheckanddirect(r368, item);
+        ASSERT_TRUE(p.recheck.reduced);
+        EXPECT_EQ(p.recheck.sptype.substr(0, 1), "B");
+        EXPECT_EQ(p.recheck.estimatedtype, "MS " + p.recheck.sptype);
+        // Region 1, where Ribas 1997 gives this star nothing: no Teff, log g, mass or
+        // radius, and no dc0.
+        for (const std::string* text : {&p.recheck.teff, &p.recheck.logg, &p.recheck.mass,
+                                        &p.recheck.radius, &p.recheck.dc0}) {
+            EXPECT_EQ(*text, "NA");
+        }
+        EXPECT_EQ(shown(p.recheck), shown(p.direct));
+    }
+    // From region 5 to region 1, where an emission-line star has no Mv and no distance.
+    const recheckpair x89 =
+        recheckanddirect(page("10.518", "0.0219", "0.4517", "0.8578", "2.4719"), calmoon);
+    EXPECT_EQ(x89.recheck.estimatedtype, "MS B9");
+    EXPECT_EQ(x89.recheck.mv, "NA");
+    EXPECT_EQ(x89.recheck.r0, "NA");
+    EXPECT_EQ(shown(x89.recheck), shown(x89.direct));
+
+    // Random stars around every region, some reddened, with every calibration item.
+    std::mt19937 rnd(41);
+    auto uniform = [&rnd](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rnd);
+    };
+    const double typical[][4] = {{-0.05, 0.09, 0.50, 2.72}, {0.004, 0.157, 1.089, 2.903},
+                                 {0.08, 0.20, 0.95, 2.84},  {0.21, 0.17, 0.62, 2.70},
+                                 {0.29, 0.16, 0.45, 2.66},  {0.41, 0.22, 0.35, 2.59},
+                                 {0.52, 0.42, 0.30, 2.54},  {0.20, 0.08, 1.30, 2.68},
+                                 {0.42, 0.18, 0.90, 2.62},  {0.05, 0.0, 0.15, 2.58}};
+    int restarted = 0;
+    for (int i = 0; i < 250; ++i) {
+        const double* t = typical[i % std::size(typical)];
+        const double e = uniform(0.0, 0.2);
+        auto text = [](double x) { return std::to_string(x); };
+        interactiveinput in =
+            page(text(uniform(3.0, 11.0)).c_str(), text(t[0] + e + uniform(-0.05, 0.05)).c_str(),
+                 text(t[1] - 0.33 * e + uniform(-0.03, 0.03)).c_str(),
+                 text(t[2] + 0.19 * e + uniform(-0.08, 0.08)).c_str(),
+                 text(t[3] + uniform(-0.03, 0.03)).c_str());
+        for (float& err : in.inputerrors) err = static_cast<float>(uniform(0.003, 0.02));
+        const recheckpair p = recheckanddirect(in, i % 5);
+        if (!p.recheck.reduced || p.keptlast) continue;
+        if (p.recheck.sptype != in.sptype) ++restarted;
+        EXPECT_EQ(shown(p.recheck), shown(p.direct))
+            << in.by << " " << in.m1 << " " << in.c1 << " " << in.hbeta << " item " << i % 5;
+    }
+    EXPECT_GE(restarted, 20) << "the fixture must restart stars in other regions";
 }

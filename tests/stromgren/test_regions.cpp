@@ -128,31 +128,38 @@ TEST(HbetaFromSptype, EstimatesByClass) {
 }
 
 TEST(HbetaFromSptype, RejectedEstimates) {
-    // K and M types get no estimate: Hbeta stays 0, no warning 2, warning 21 stays.
-    starinfo k = makestar(0.6f, 0.5f, 0.3f, 0.0f, "K5");
+    // K and M types get no estimate: a star without Hbeta keeps none (9999, never 0),
+    // no warning 2, warning 21 stays; a given Hbeta stays as given.
+    starinfo k = makestar(0.6f, 0.5f, 0.3f, novalue, "K5");
     raisewarning(k, 21);
     hbetafromsptype(k);
-    EXPECT_EQ(k.hbeta, 0.0f);
+    EXPECT_EQ(k.hbeta, novalue);
     EXPECT_FALSE(warningraised(k, 2));
     EXPECT_TRUE(warningraised(k, 21));
+    starinfo m = makestar(1.2f, 0.5f, 0.3f, 1.8f, "M2");
+    hbetafromsptype(m);
+    EXPECT_EQ(m.hbeta, 1.8f);
 
-    // Ia, Iab and Ib supergiants: the estimate is made and then set to 0.
+    // Ia, Iab and Ib supergiants: the estimate is made and not kept; the star keeps the
+    // Hbeta it had (none, or the value outside 2..3.5 that called for the estimate).
     for (int code : {11, 12, 13}) {
-        starinfo b = makestar(-0.05f, 0.09f, 0.5f, 0.0f, "B5", code);
-        hbetafromsptype(b);
-        EXPECT_EQ(b.hbeta, 0.0f) << code;
-        EXPECT_TRUE(warningraised(b, 2)) << code;
+        for (float given : {novalue, 1.9f}) {
+            starinfo b = makestar(-0.05f, 0.09f, 0.5f, given, "B5", code);
+            hbetafromsptype(b);
+            EXPECT_EQ(b.hbeta, given) << code;
+            EXPECT_TRUE(warningraised(b, 2)) << code;
+        }
     }
 
-    // Absurd colours: an estimate above 5 becomes 0; an A iteration that overflows
-    // counts the star as unreddened and never leaves inf or NaN.
+    // Absurd colours: an estimate above 5 or below 0 is not kept; an A iteration that
+    // overflows counts the star as unreddened and never leaves inf or NaN.
     for (const char* sp : {"B0", "A1", "A9", "F0"}) {
         for (float x : {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN()}) {
-            starinfo s = makestar(x, x, x, 0.0f, sp);
+            starinfo s = makestar(x, x, x, novalue, sp);
             hbetafromsptype(s);
             EXPECT_TRUE(std::isfinite(s.hbeta)) << sp << " " << x;
-            EXPECT_GE(s.hbeta, 0.0f);
-            EXPECT_LE(s.hbeta, 5.0f);
+            EXPECT_TRUE(s.hbeta == novalue || (s.hbeta >= 0.0f && s.hbeta <= 5.0f))
+                << sp << " " << x << ": " << s.hbeta;
         }
     }
 }

@@ -167,6 +167,20 @@ TEST(StarRecord, FileOrderOfWarnings) {
     EXPECT_EQ(filewarnings(t), expected);
 }
 
+// Warning 24 (no excess from the Schuster & Nissen 1989 F0-G2 dereddening) follows
+// warning 7 of the other F0-G2 method in both orders.
+TEST(StarRecord, NissenWarningFollowsTheOlsenOne) {
+    starinfo s;
+    for (int n : {8, 24, 6, 7}) raisewarning(s, n);
+    const std::vector<std::string> memo = {warningtexts[6], warningtexts[7], warningtexts[24],
+                                           warningtexts[8]};
+    EXPECT_EQ(memowarnings(s, false), memo);
+    EXPECT_EQ(filewarnings(s), memo[0] + memo[1] + memo[2] + memo[3]);
+    EXPECT_EQ(std::string(warningtexts[warnnissen1989]),
+              "no E(b-y) from dereddening calibration (Nissen1989) for MS F0-G2 star reddened "
+              "according to Hbeta; ");
+}
+
 TEST(StarRecord, CopiesOwnTheirTexts) {
     starinfo a;
     a.name = "first";
