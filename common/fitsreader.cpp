@@ -1,7 +1,9 @@
 // FITS star tables read through CFITSIO in blocks of rows.
 #include <fcntl.h>
 #include <fitsio.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -15,10 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "common/batchio.h"
 #include "common/numbers.h"
+#include "common/outputfile.h"
 #include "common/tablemapping.h"
 
 namespace quorvel {
@@ -43,36 +48,124 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Reading.
 
-// Walks the headers of an uncompressed FITS file up to its first table extension and
-// says what is wrong with them: a header cut short (a truncated file) or sizes that do
-// not fit. Empty when they are whole (or the file is compressed: CFITSIO checks it).
-std::string checkheaders(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    in.seekg(0, std::ios::end);
-    const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(0, in.tellg()));
-    in.seekg(0);
-    // A FITS file opens with "SIMPLE"; anything else (a gzip, compress or zip file) is left
-    // to CFITSIO, which uncompresses it or says what it is not.
-    char start[6] = {};
-    if (!in.read(start, sizeof start) || std::string_view(start, sizeof start) != "SIMPLE")
-        return {};
+// Reads up to n bytes at `at` of a file (fewer only where the file ends or fails).
+std::size_t readat(int fd, void* to, std::size_t n, std::uint64_t at) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r =
+            ::pread(fd, static_cast<char*>(to) + got, n - got, static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+// Reads up to n bytes from the position of a file (a pipe too).
+std::size_t readsome(int fd, void* to, std::size_t n, bool& failed) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, static_cast<char*>(to) + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) failed = true;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+// The whole number of a header value as CFITSIO reads an integer keyword: an integer, or
+// a real without a fraction ("1.0E3", "1D3"); nothing for any other text or a number
+// beyond 64 bits.
+std::optional<long long> headerinteger(std::string_view value) {
+    value = trimmed(value);
+    long long n = 0;
+    const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (r.ec == std::errc() && r.ptr == value.data() + value.size()) return n;
+    std::string real(value);
+    for (char& c : real) {
+        if (c == 'D' || c == 'd') c = 'E';
+    }
+    double x = 0.0;
+    const auto d = std::from_chars(real.data(), real.data() + real.size(), x);
+    if (d.ec != std::errc() || d.ptr != real.data() + real.size() || !std::isfinite(x) ||
+        x != std::floor(x) || std::fabs(x) >= 9.2e18)
+        return std::nullopt;
+    return static_cast<long long>(x);
+}
+
+// The text of a header string value without its quotes and trailing blanks.
+std::string headerstring(std::string_view value) {
+    value = trimmed(value);
+    if (value.size() >= 2 && value.front() == '\'') {
+        value.remove_prefix(1);
+        value = value.substr(0, value.find('\''));
+    }
+    return std::string(trimmed(value));
+}
+
+// a * b and a + b of sizes, false when they overflow 64 bits.
+bool multiplied(std::uint64_t a, std::uint64_t b, std::uint64_t& out) {
+    return !__builtin_mul_overflow(a, b, &out);
+}
+bool added(std::uint64_t a, std::uint64_t b, std::uint64_t& out) {
+    return !__builtin_add_overflow(a, b, &out);
+}
+
+// Integers of 128 bits: a stored 64-bit integer plus a TZERO of up to 64 bits, exactly.
+__extension__ typedef __int128 wide;
+__extension__ typedef unsigned __int128 unsignedwide;
+
+// Writes the decimal text of v at out (at most 40 characters); the position after it.
+char* appendwide(wide v, char* out) {
+    char digits[40];
+    int n = 0;
+    unsignedwide u = v < 0 ? -static_cast<unsignedwide>(v) : static_cast<unsignedwide>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + static_cast<int>(u % 10));
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *out++ = '-';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+// What the headers of a FITS file say of the bytes up to the end of its first table.
+struct fitslayout {
+    std::string damage;                    // what is wrong with a header (empty: nothing)
+    std::uint64_t needed = 0;              // bytes the file must hold: up to the first table's end
+                                           // (whole), or up to what the walk could not read yet
+    bool whole = false;                    // the first table's header was read; needed is its end
+    bool hdusend = false;                  // the file ends exactly where an HDU ends (no table)
+    int hdu = 0;                           // HDU of the table, or the one where the walk stopped
+    std::uint64_t rowbytes = 0, rows = 0;  // NAXIS1 and NAXIS2 of the table
+};
+
+// Walks the headers of a FITS file of `size` bytes up to its first table extension (binary
+// or ASCII), as CFITSIO reads them: each HDU's header blocks up to END, its mandatory
+// sizes taken from their first card, its data skipped (|BITPIX| / 8 x GCOUNT x (PCOUNT +
+// NAXIS1 x ... x NAXISn), bytes in blocks of 2880; random groups without NAXIS1). Every
+// size is checked for overflow; a size that is negative, not a whole number or beyond any
+// file, and a table's THEAP outside its data, are damage. The file is known to begin with
+// "SIMPLE".
+fitslayout walkheaders(int fd, std::uint64_t size) {
+    fitslayout out;
     std::uint64_t at = 0;
     std::string block(2880, ' ');
-    for (int hdu = 1; hdu <= 1000; ++hdu) {
-        long long bitpix = 8, naxis = 0, pcount = 0, gcount = 1;
-        std::vector<long long> axes;
-        std::string xtension;
+    for (int hdu = 1; hdu <= 100000; ++hdu) {
+        out.hdu = hdu;
+        if (hdu > 1 && at == size) out.hdusend = true;
+        std::map<std::string, std::string, std::less<>> cards;  // first value of each key
         bool end = false;
         while (!end) {
             if (at + 2880 > size) {
-                return "has a header cut short in HDU " + std::to_string(hdu) +
-                       " (truncated file?)";
+                out.needed = at + 2880;
+                return out;
             }
-            in.seekg(static_cast<std::streamoff>(at));
-            in.read(block.data(), 2880);
+            if (readat(fd, block.data(), 2880, at) != 2880) {
+                out.needed = at + 2880;
+                return out;
+            }
             at += 2880;
             for (std::size_t card = 0; card < 36 && !end; ++card) {
                 const std::string_view c(block.data() + card * 80, 80);
@@ -82,65 +175,269 @@ std::string checkheaders(const std::string& path) {
                     break;
                 }
                 if (c.substr(8, 2) != "= ") continue;
-                const std::string value(
-                    trimmed(c.substr(10, 70).substr(0, c.substr(10, 70).find('/'))));
-                const long long number = std::atoll(value.c_str());
-                if (key == "BITPIX")
-                    bitpix = number;
-                else if (key == "NAXIS")
-                    naxis = number;
-                else if (key == "PCOUNT")
-                    pcount = number;
-                else if (key == "GCOUNT")
-                    gcount = number;
-                else if (key == "XTENSION")
-                    xtension = value;
-                else if (key.substr(0, 5) == "NAXIS")
-                    axes.push_back(number);
+                std::string_view value = c.substr(10);
+                if (trimmed(value).substr(0, 1) != "'") value = value.substr(0, value.find('/'));
+                cards.try_emplace(std::string(key), std::string(value));
             }
         }
-        if (xtension.find("TABLE") != std::string::npos) return {};
-        // Skip the data of an HDU that is not a table.
-        if (naxis == 0) axes.clear();
-        std::uint64_t bits = axes.empty() ? 0 : static_cast<std::uint64_t>(std::llabs(bitpix));
-        for (long long a : axes) bits *= static_cast<std::uint64_t>(std::max(0LL, a));
-        bits = (bits + static_cast<std::uint64_t>(std::max(0LL, pcount)) * std::llabs(bitpix)) *
-               static_cast<std::uint64_t>(std::max(1LL, gcount));
-        const std::uint64_t bytes = (bits / 8 + 2879) / 2880 * 2880;
-        if (at + bytes >= size) return {};  // no table follows: CFITSIO says so
-        at += bytes;
+        out.hdusend = false;
+        const auto number = [&](const std::string& key, long long absent, long long& n) {
+            const auto it = cards.find(key);
+            if (it == cards.end()) {
+                n = absent;
+                return true;
+            }
+            const auto v = headerinteger(it->second);
+            if (!v || *v < 0) {
+                out.damage = "has " + key + " = " + std::string(trimmed(it->second)) + " in HDU " +
+                             std::to_string(hdu) + ", which is not a size";
+                return false;
+            }
+            n = *v;
+            return true;
+        };
+        long long bitpix = 8, naxis = 0, pcount = 0, gcount = 1;
+        if (const auto it = cards.find("BITPIX"); it != cards.end()) {
+            const auto v = headerinteger(it->second);
+            if (!v || (*v != 8 && *v != 16 && *v != 32 && *v != 64 && *v != -32 && *v != -64)) {
+                out.damage = "has BITPIX = " + std::string(trimmed(it->second)) + " in HDU " +
+                             std::to_string(hdu) + ", which is not a FITS data type";
+                return out;
+            }
+            bitpix = *v;
+        }
+        if (!number("NAXIS", 0, naxis) || !number("PCOUNT", 0, pcount) ||
+            !number("GCOUNT", 1, gcount))
+            return out;
+        if (naxis > 999) {
+            out.damage = "has NAXIS = " + std::to_string(naxis) + " in HDU " + std::to_string(hdu) +
+                         " (at most 999 axes)";
+            return out;
+        }
+        const std::string xtension = hdu == 1 ? std::string() : headerstring(cards["XTENSION"]);
+        const bool table = xtension == "BINTABLE" || xtension == "TABLE" ||
+                           xtension == "A3DTABLE" || xtension == "3DTABLE";
+        const bool groups = hdu == 1 && headerstring(cards["GROUPS"]) == "T";
+        std::uint64_t elements = naxis > 0 ? 1 : 0;
+        std::vector<long long> axes;
+        for (long long n = 1; n <= naxis; ++n) {
+            long long axis = 0;
+            if (!number("NAXIS" + std::to_string(n), 0, axis)) return out;
+            axes.push_back(axis);
+            if (groups && n == 1 && axis == 0) continue;
+            if (!multiplied(elements, static_cast<std::uint64_t>(axis), elements)) {
+                out.damage =
+                    "has sizes in HDU " + std::to_string(hdu) + " (NAXISn) larger than any file";
+                return out;
+            }
+        }
+        // The primary array has PCOUNT and GCOUNT only with random groups.
+        if (hdu == 1 && !groups) pcount = 0, gcount = 1;
+        std::uint64_t bytes = 0;
+        if (naxis > 0 &&
+            (!added(elements, static_cast<std::uint64_t>(pcount), bytes) ||
+             !multiplied(bytes, static_cast<std::uint64_t>(gcount), bytes) ||
+             !multiplied(bytes, static_cast<std::uint64_t>(std::llabs(bitpix) / 8), bytes) ||
+             bytes > std::numeric_limits<std::uint64_t>::max() - 2880 - at)) {
+            out.damage = "has sizes in HDU " + std::to_string(hdu) +
+                         " (NAXISn, PCOUNT, GCOUNT) larger than any file";
+            return out;
+        }
+        if (table) {
+            out.rowbytes = axes.size() > 0 ? static_cast<std::uint64_t>(axes[0]) : 0;
+            out.rows = axes.size() > 1 ? static_cast<std::uint64_t>(axes[1]) : 0;
+            const std::uint64_t rows = naxis > 0 ? elements : 0;
+            if (const auto it = cards.find("THEAP"); it != cards.end()) {
+                const auto theap = headerinteger(it->second);
+                if (!theap || *theap < 0 || static_cast<std::uint64_t>(*theap) < rows ||
+                    static_cast<std::uint64_t>(*theap) > bytes) {
+                    out.damage = "has THEAP = " + std::string(trimmed(it->second)) +
+                                 " outside its table's data (" + std::to_string(rows) +
+                                 " bytes of rows and a heap of PCOUNT = " + std::to_string(pcount) +
+                                 ")";
+                    return out;
+                }
+            }
+            out.needed = at + bytes;
+            out.whole = true;
+            return out;
+        }
+        at += (bytes + 2879) / 2880 * 2880;
     }
-    return {};
+    out.damage = "has more than 100000 HDUs before a table";
+    return out;
 }
 
-class fitsreader : public tablereader {
+// The kind of compression whose bytes a file begins with (CFITSIO's and gzip's marks),
+// or nullptr.
+const char* compressionof(const unsigned char* head, std::size_t n) {
+    if (n < 2) return nullptr;
+    if (head[0] == 0x1f && head[1] == 0x8b) return "gzip";
+    if (head[0] == 0x1f && head[1] == 0x9d) return "Unix compress (.Z)";
+    if (head[0] == 0x1f && head[1] == 0x1e) return "pack (.z)";
+    if (head[0] == 0x1f && head[1] == 0xa0) return "LZH";
+    if (head[0] == 'P' && head[1] == 'K') return "zip";
+    if (n >= 3 && head[0] == 'B' && head[1] == 'Z' && head[2] == 'h') return "bzip2";
+    return nullptr;
+}
+
+// An unnamed temporary file (in TMPDIR, else /tmp), open for reading and writing; -1 when
+// none can be made.
+int maketemporary() {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec) dir = "/tmp";
+#ifdef O_TMPFILE
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    std::string name = (dir / "qk-fits-XXXXXX").string();
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) ::unlink(name.c_str());
+    return named;
+}
+
+// The path by which the file open at fd can be opened again, meaning that file whatever
+// names it has now: its /proc/self/fd entry; empty where the system has none.
+std::string descriptorpath(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const fileid a = fileidof(fd), b = fileidofpath(link);
+    return a.same(b) ? link : std::string();
+}
+
+class fitsreader : public tablereader, public recordsizes {
   public:
     ~fitsreader() override {
         int status = 0;
         if (file_) ffclos(file_, &status);
+        std::free(memory_);
+        if (spool_ >= 0) ::close(spool_);
+        if (fd_ >= 0) ::close(fd_);
     }
 
-    bool open(const std::string& path, tablesystem system, const std::string& columnsoption,
+    // Opens the first table of the FITS file open at fd (named path). The bytes CFITSIO
+    // reads are those of that descriptor: CFITSIO opens the file by its /proc/self/fd
+    // entry (never by a name it could read as a file name with filters, an extension, a
+    // URL, "stdin", a compressed file's suffix or a home folder), or, where the system has
+    // no such entry, by the name as given (relative to "./", so that nothing in it is
+    // read as more than a name) when that is still the same file. A gzip-compressed file,
+    // and one that cannot be read at any offset (a pipe), are first copied, uncompressed,
+    // into an unnamed temporary file, up to the end of their first table; other
+    // compressions are refused by name. Every size the headers give is checked against
+    // the rows and the file before anything is read or allocated for them.
+    bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
               std::string& error) {
         path_ = path;
-        int status = 0;
-        // A damaged header is found before CFITSIO, which keeps a little memory on every
-        // failed opening.
-        if (const std::string damage = checkheaders(path); !damage.empty()) {
-            error = "FITS file \"" + path + "\" " + damage;
+        fd_ = fd;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            error = "Cannot read \"" + path + "\": " + std::strerror(errno);
             return false;
         }
-        if (fftopn(&file_, path.c_str(), READONLY, &status)) {
+        id_ = fileidof(fd_);
+        const bool regular = S_ISREG(st.st_mode);
+        unsigned char head[8] = {};
+        std::size_t got = regular ? readat(fd_, head, sizeof head, 0) : 0;
+        const char* packed = compressionof(head, got);
+        int source = fd_;
+        auto size = static_cast<std::uint64_t>(st.st_size);
+        bool gunzipped = false;
+        if (!regular || (packed && std::strcmp(packed, "gzip") == 0)) {
+            if (!spool(gunzipped, error)) return false;
+            source = spool_;
+            size = spoolsize_;
+            got = readat(source, head, sizeof head, 0);
+            packed = compressionof(head, got);
+        }
+        if (packed) {
+            error = "FITS file \"" + path + "\" is compressed with " + packed +
+                    (gunzipped ? " inside its gzip compression" : "") +
+                    ", which is not read: uncompress it first";
+            return false;
+        }
+        if (got < 6 || std::memcmp(head, "SIMPLE", 6) != 0) {
+            error = gunzipped ? "\"" + path +
+                                    "\" is gzip-compressed but holds no FITS file (uncompressed, "
+                                    "it does not begin with SIMPLE)"
+                              : "\"" + path +
+                                    "\" is named as a FITS file but is not one (it does not "
+                                    "begin with SIMPLE)";
+            return false;
+        }
+        // A damaged header is found before CFITSIO, which keeps a little memory on every
+        // failed opening and allocates what a header asks for.
+        const fitslayout layout = walkheaders(source, size);
+        const std::string named = "FITS file \"" + path + "\" ";
+        if (!layout.damage.empty()) {
+            error = named + layout.damage;
+            return false;
+        }
+        if (!layout.whole) {
+            error =
+                named + (layout.hdusend ? "holds no table (no binary or ASCII table extension)"
+                                        : "has a header cut short in HDU " +
+                                              std::to_string(layout.hdu) + " (truncated file?)");
+            return false;
+        }
+        if (layout.needed > size) {
+            error = named + "is cut short in its table (HDU " + std::to_string(layout.hdu) +
+                    "): its header gives rows of NAXIS1 = " + std::to_string(layout.rowbytes) +
+                    " bytes, NAXIS2 = " + std::to_string(layout.rows) + " rows, " +
+                    std::to_string(layout.needed) + " bytes in all with the headers, but " +
+                    (gunzipped ? "uncompressed it holds " : "the file holds ") +
+                    std::to_string(size) + " (truncated file?)";
+            return false;
+        }
+        if (layout.rowbytes == 0 && layout.rows > 0) {
+            error = named + "has rows of no bytes (NAXIS1 = 0) but NAXIS2 = " +
+                    std::to_string(layout.rows) + " of them";
+            return false;
+        }
+        int status = 0;
+        if (const std::string name = descriptorpath(source); !name.empty()) {
+            ffdkopn(&file_, name.c_str(), READONLY, &status);
+        } else if (source == fd_) {
+            // CFITSIO drops blanks that open a name and reads "~" as the home folder.
+            const std::string literal = !path.empty() && path[0] == '/' ? path : "./" + path;
+            ffdkopn(&file_, literal.c_str(), READONLY, &status);
+            if (!status && !fileidofpath(literal).same(id_)) {
+                error = named + "was replaced while it was opened";
+                return false;
+            }
+        } else {
+            // The temporary file has no name: CFITSIO reads its bytes from memory.
+            memory_ = std::malloc(static_cast<std::size_t>(std::max<std::uint64_t>(size, 1)));
+            memorysize_ = static_cast<std::size_t>(size);
+            if (!memory_ || readat(source, memory_, memorysize_, 0) != memorysize_) {
+                error = "Cannot read \"" + path + "\": its uncompressed bytes do not fit in memory";
+                return false;
+            }
+            ffomem(&file_, "table", READONLY, &memory_, &memorysize_, 0, nullptr, &status);
+        }
+        if (status) {
             file_ = nullptr;
             error = fail("cannot be opened as a FITS table", status);
             return false;
         }
+        // The first table extension, as walkheaders found it.
+        int hdutype = IMAGE_HDU;
+        ffghdt(file_, &hdutype, &status);
+        while (!status && hdutype == IMAGE_HDU) ffmrhd(file_, 1, &hdutype, &status);
         int ncols = 0;
         LONGLONG nrows = 0;
         ffgncl(file_, &ncols, &status);
         ffgnrwll(file_, &nrows, &status);
+        if (int s = 0; ffgkyjj(file_, "NAXIS1", &rowbytes_, nullptr, &s)) rowbytes_ = -1;
         if (status) {
-            error = fail("has a damaged table header", status);
+            error = fail(status == END_OF_FILE ? "holds no table" : "has a damaged table header",
+                         status);
+            return false;
+        }
+        if (int hdu = 0; ffghdn(file_, &hdu) != layout.hdu || nrows < 0 ||
+                         static_cast<std::uint64_t>(nrows) != layout.rows || rowbytes_ < 0 ||
+                         static_cast<std::uint64_t>(rowbytes_) != layout.rowbytes) {
+            error = named + "has a table header whose sizes CFITSIO reads otherwise (HDU " +
+                    std::to_string(layout.hdu) + ", NAXIS1, NAXIS2)";
             return false;
         }
         rows_total_ = nrows;
@@ -163,6 +460,7 @@ class fitsreader : public tablereader {
         if (!mapcolumns(names, system, columnsoption, "FITS table \"" + path + "\"", map_,
                         messages_, error))
             return false;
+        if (!columnlayout(names, hdutype == BINARY_TBL, error)) return false;
         messages_.front() =
             "Reading FITS table \"" + path + "\" (" + std::to_string(nrows) + " rows):";
         // The lines can be written straight from the values unless a number is read from a
@@ -186,31 +484,133 @@ class fitsreader : public tablereader {
         // larger block of results, whose first growth touches more fresh memory.
         long optimal = 0;
         ffgrsz(file_, &optimal, &status);
-        if (int s = 0; ffgkyjj(file_, "NAXIS1", &rowbytes_, nullptr, &s) || rowbytes_ < 1)
-            rowbytes_ = 0;
         block_ = std::clamp<LONGLONG>(
             std::min<LONGLONG>(optimal, (64 << 10) / std::max<LONGLONG>(rowbytes_, 1)), 1, 4096);
-        for (std::size_t c = 0; c < columns_.size(); ++c) {
-            column& col = columns_[c];
-            if (!map_.used[c]) continue;
-            const bool text = col.type == TSTRING;
-            if ((!text && col.repeat != 1) ||
-                (text && col.width > 0 && col.repeat / col.width > 1)) {
-                error = "FITS table \"" + path + "\": column \"" + names[c] +
-                        "\" holds arrays, not one value per star";
-                return false;
-            }
-            if (col.type == TCOMPLEX || col.type == TDBLCOMPLEX || col.type == TBIT) {
-                error = "FITS table \"" + path + "\": column \"" + names[c] +
-                        "\" is not of a number or text type";
-                return false;
-            }
-        }
-        bytesrows_ = rowbytes_ > 0 && bytesreadable();
         ffcmsg();  // what CFITSIO noted while opening is not the detail of a later error
         return true;
     }
 
+    std::uint64_t recordbytes() const override { return static_cast<std::uint64_t>(rowbytes_); }
+
+  private:
+    // Copies the file open at fd_ into an unnamed temporary file (spool_, spoolsize_
+    // bytes), uncompressed when it is gzip-compressed (gunzipped), up to the end of its
+    // first table as its headers give it (walkheaders, once enough of them is there): a
+    // file of any size, and one that claims more than it holds, take no more memory than a
+    // few buffers. False with error set when it cannot be read, is a damaged or cut-short
+    // gzip file, or no temporary file can be made.
+    bool spool(bool& gunzipped, std::string& error) {
+        spool_ = maketemporary();
+        if (spool_ < 0) {
+            error = "Cannot read \"" + path_ +
+                    "\": no temporary file for its bytes: " + std::strerror(errno);
+            return false;
+        }
+        std::vector<unsigned char> in(1 << 16), out(1 << 16);
+        bool failed = false;
+        std::size_t have = readsome(fd_, in.data(), in.size(), failed);
+        bool eof = have < in.size();
+        gunzipped = have >= 2 && in[0] == 0x1f && in[1] == 0x8b;
+        std::uint64_t written = 0, check = 2880;
+        std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+        const auto readerror = [&] {
+            error = "Cannot read \"" + path_ + "\": " + std::strerror(errno);
+            return false;
+        };
+        // Writes what was read or uncompressed, up to the limit the headers give (what
+        // comes after it is counted in beyond).
+        std::uint64_t beyond = 0;
+        const auto put = [&](const unsigned char* p, std::size_t n) {
+            const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - written));
+            beyond += n - room;
+            n = room;
+            if (!writeall(spool_, reinterpret_cast<const char*>(p), n)) {
+                error = "Cannot read \"" + path_ +
+                        "\": its bytes do not fit in a temporary file: " + std::strerror(errno);
+                return false;
+            }
+            written += n;
+            if (limit == std::numeric_limits<std::uint64_t>::max() && written >= check) {
+                char start[6] = {};
+                if (readat(spool_, start, 6, 0) != 6 || std::memcmp(start, "SIMPLE", 6) != 0) {
+                    limit = written;  // not FITS: open() says so
+                } else {
+                    const fitslayout layout = walkheaders(spool_, written);
+                    if (!layout.damage.empty() || layout.whole) {
+                        limit = layout.damage.empty() ? std::max(layout.needed, written) : written;
+                    } else {
+                        check = layout.needed;
+                    }
+                }
+            }
+            return true;
+        };
+        if (failed) return readerror();
+        if (!gunzipped) {
+            if (!put(in.data(), have)) return false;
+            while (!eof && written < limit) {
+                have = readsome(fd_, in.data(), in.size(), failed);
+                if (failed) return readerror();
+                eof = have < in.size();
+                if (!put(in.data(), have)) return false;
+            }
+            spoolsize_ = written;
+            return true;
+        }
+        z_stream z{};
+        if (inflateInit2(&z, 15 + 16) != Z_OK) {
+            error = "Cannot read \"" + path_ + "\": zlib cannot start";
+            return false;
+        }
+        struct ender {
+            z_stream& z;
+            ~ender() { inflateEnd(&z); }
+        } end{z};
+        z.next_in = in.data();
+        z.avail_in = static_cast<uInt>(have);
+        // Past the table the data is only uncompressed to reach the end of its gzip member,
+        // whose check tells a damaged file, up to 16 MiB (a table's padding and small HDUs
+        // after it); a longer rest is left unread.
+        while (beyond <= (16u << 20)) {
+            if (z.avail_in == 0 && !eof) {
+                have = readsome(fd_, in.data(), in.size(), failed);
+                if (failed) return readerror();
+                eof = have < in.size();
+                z.next_in = in.data();
+                z.avail_in = static_cast<uInt>(have);
+            }
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            const int r = inflate(&z, Z_NO_FLUSH);
+            if (!put(out.data(), out.size() - z.avail_out)) return false;
+            if (r == Z_STREAM_END) {
+                // Another member may follow (a concatenated gzip file); other bytes after
+                // the data are ignored, as gzip ignores them.
+                if (z.avail_in == 0 && !eof) {
+                    have = readsome(fd_, in.data(), in.size(), failed);
+                    if (failed) return readerror();
+                    eof = have < in.size();
+                    z.next_in = in.data();
+                    z.avail_in = static_cast<uInt>(have);
+                }
+                if (z.avail_in == 0 || z.next_in[0] != 0x1f) break;
+                inflateReset(&z);
+            } else if (r == Z_BUF_ERROR && z.avail_in == 0 && eof) {
+                error = "gzip file \"" + path_ + "\" is cut short (truncated?) after " +
+                        std::to_string(written) + " uncompressed bytes";
+                return false;
+            } else if (r != Z_OK && r != Z_BUF_ERROR) {
+                error =
+                    "gzip file \"" + path_ + "\" is damaged after " + std::to_string(written) +
+                    " uncompressed bytes: " + (z.msg ? z.msg : "zlib error " + std::to_string(r));
+                return false;
+            }
+        }
+        spoolsize_ = written;
+        return true;
+    }
+
+  public:
     bool next(row& fields) override {
         if (!error_.empty()) return false;
         if (!chunk_ || inblock_ >= chunk_->rows) {
@@ -249,23 +649,8 @@ class fitsreader : public tablereader {
                 cell.clear();
                 continue;
             }
-            switch (columns_[c].type) {
-                case TSTRING:
-                    cell = trimmed(col.chars.data() + k * col.width);
-                    break;
-                case TFLOAT:
-                    cell = exactdecimal(col.floats[k]);
-                    break;
-                case TDOUBLE:
-                    cell = exactdecimal(col.doubles[k]);
-                    break;
-                case TLOGICAL:
-                    cell = col.logicals[k] ? "T" : "F";
-                    break;
-                default:
-                    cell = std::to_string(col.integers[k]);
-                    break;
-            }
+            char buffer[512];
+            cell.assign(celltext(chunk, c, k, buffer));
         }
         map_.fill(cells, fields);
     }
@@ -371,35 +756,19 @@ class fitsreader : public tablereader {
     std::uint64_t rowstotal() const override { return total_; }
 
   private:
-    // Appends one field: a text field (clean) as columnmapping::fill cleans it (blanks at
-    // the ends already removed: tabs and line ends become blanks; a comma quotes the name,
-    // and is a blank in any other text), and the first field with a blank before a "#".
+    // Appends one field: a text field (clean) as columnmapping::fill and appendtableline
+    // write it (appendfieldtext), any other as it is, the first with a blank before a "#".
     static void appendtext(std::string_view text, bool first, bool clean, std::vector<char>& data) {
-        const bool comma = clean && text.find(',') != std::string_view::npos;
-        if (comma && first) {
-            data.push_back('"');
-        } else if (first && !text.empty() && text.front() == '#') {
-            data.push_back(' ');
-        }
-        if (!clean) {
-            data.insert(data.end(), text.begin(), text.end());
+        if (clean) {
+            appendfieldtext(text, first, true, data);
             return;
         }
-        for (char ch : text) {
-            if (ch == '\t' || ch == '\r' || ch == '\n') {
-                ch = ' ';
-            } else if (comma && first && ch == '"') {
-                ch = '\'';
-            } else if (comma && !first && ch == ',') {
-                ch = ' ';
-            }
-            data.push_back(ch);
-        }
-        if (comma && first) data.push_back('"');
+        if (first && !text.empty() && text.front() == '#') data.push_back(' ');
+        data.insert(data.end(), text.begin(), text.end());
     }
 
     struct column {
-        int type = 0;
+        int type = 0;  // as it is read (CFITSIO's type, or TDOUBLE, TLONGLONG: columnlayout)
         LONGLONG repeat = 0, width = 0;
         // For the rows read as bytes: the column's TFORM letter, its first byte in a row,
         // and its TNULL (integer columns).
@@ -407,6 +776,11 @@ class fitsreader : public tablereader {
         LONGLONG offset = 0;
         bool hasnull = false;
         LONGLONG tnull = 0;
+        // An integer column with a whole TZERO and no TSCAL is read as its stored integers,
+        // and its values are those plus zero, exactly (CFITSIO scales 64-bit integers in
+        // double precision, and an unsigned 64-bit value does not fit its signed reading).
+        bool haszero = false;
+        wide zero = 0;
     };
     // The values of one column for the rows of a chunk, as CFITSIO gives them.
     struct columnchunk {
@@ -515,72 +889,185 @@ class fitsreader : public tablereader {
         return bigendianbits(v);
     }
 
-    // Whether the used columns can be read as the rows' bytes (unpack): each an A, B, I, J,
-    // K, E or D column without TSCAL or TZERO (open() has refused arrays), the columns'
-    // bytes add up to the rows', and a row is at most maxbytesrow bytes.
-    // Sets each column's offset and TNULL.
-    bool bytesreadable() {
-        LONGLONG at = 0;
-        bool readable = true;
+    // Checks every column against the row and sets how the used ones are read.
+    //
+    // Given:     names   the columns' names (for the messages)
+    //            binary  a binary table (else an ASCII table)
+    // Returned:  false with error set (naming the file, the column and what is wrong) when
+    //            a column does not lie inside its row (its TFORMn repeat and width, or its
+    //            TBCOLn, against NAXIS1; sums in 64 bits that cannot overflow), or a used
+    //            column holds arrays, variable-length arrays, or no number or text type, or
+    //            has a TNULL its integer type cannot hold. Sets each column's offset, code
+    //            and TNULL; an integer column with a whole TZERO and no TSCAL is read as its
+    //            stored integers (haszero), any other scaled number column in double
+    //            precision (a scaled value may not fit single precision). bytesrows_: the
+    //            rows can be read as their bytes (unpack): each used column an A, B, I, J,
+    //            K, E or D column, scaled only by a whole TZERO of an integer column, the
+    //            columns' bytes add up to the row's, and a row is at most maxbytesrow bytes.
+    bool columnlayout(const std::vector<std::string>& names, bool binary, std::string& error) {
+        const auto rowbytes = static_cast<std::uint64_t>(rowbytes_);
+        std::uint64_t at = 0;
+        bool readable = binary && rowbytes > 0 && rowbytes_ <= maxbytesrow;
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             column& col = columns_[c];
-            char dtype[FLEN_VALUE] = {};
-            LONGLONG repeat = 0, tnull = 0;
-            double scale = 1.0, zero = 0.0;
+            const int colnum = static_cast<int>(c + 1);
+            char key[FLEN_KEYWORD], tform[FLEN_VALUE] = {};
+            std::snprintf(key, sizeof key, "TFORM%d", colnum);
+            if (int s = 0; ffgkys(file_, key, tform, nullptr, &s)) tform[0] = '\0';
+            const std::string what = "FITS table \"" + path_ + "\": column " +
+                                     std::to_string(colnum) + " (\"" + names[c] + "\", TFORM" +
+                                     std::to_string(colnum) + " = '" + tform + "')";
             int status = 0;
-            if (ffgbclll(file_, static_cast<int>(c + 1), nullptr, nullptr, dtype, &repeat, &scale,
-                         &zero, &tnull, nullptr, &status))
-                return false;
-            if (repeat < 0 || repeat > rowbytes_) return false;
-            col.offset = at;
-            col.code = dtype[0];
-            LONGLONG size = 0;
-            switch (dtype[0]) {
-                case 'A':
-                case 'L':
-                case 'B':
-                    size = repeat;
-                    break;
-                case 'X':
-                    size = (repeat + 7) / 8;
-                    break;
-                case 'I':
-                    size = 2 * repeat;
-                    break;
-                case 'J':
-                case 'E':
-                    size = 4 * repeat;
-                    break;
-                case 'K':
-                case 'D':
-                case 'C':
-                    size = 8 * repeat;
-                    break;
-                case 'M':
-                    size = 16 * repeat;
-                    break;
-                case 'P':
-                    size = 8;
-                    break;
-                case 'Q':
-                    size = 16;
-                    break;
-                default:
+            double scale = 1.0, zero = 0.0;
+            char dtype[FLEN_VALUE] = {};
+            if (binary) {
+                LONGLONG repeat = 0, tnull = 0;
+                if (ffgbclll(file_, colnum, nullptr, nullptr, dtype, &repeat, &scale, &zero, &tnull,
+                             nullptr, &status)) {
+                    error = fail("has a damaged table header", status);
                     return false;
+                }
+                std::uint64_t element = 0;
+                switch (dtype[0]) {
+                    case 'A':
+                    case 'L':
+                    case 'B':
+                    case 'X':
+                        element = 1;
+                        break;
+                    case 'I':
+                        element = 2;
+                        break;
+                    case 'J':
+                    case 'E':
+                        element = 4;
+                        break;
+                    case 'K':
+                    case 'D':
+                    case 'C':
+                    case 'P':
+                        element = 8;
+                        break;
+                    case 'M':
+                    case 'Q':
+                        element = 16;
+                        break;
+                    default:
+                        error = what + " is of no FITS column type";
+                        return false;
+                }
+                std::uint64_t bytes = 0;
+                if (repeat < 0) {
+                    error = what + " has a negative repeat";
+                    return false;
+                }
+                const auto count = static_cast<std::uint64_t>(repeat);
+                if (dtype[0] == 'X') {
+                    bytes = count / 8 + (count % 8 != 0);
+                } else if (!multiplied(count, element, bytes)) {
+                    bytes = std::numeric_limits<std::uint64_t>::max();
+                }
+                const std::uint64_t first = at;
+                if (!added(at, bytes, at) || at > rowbytes) {
+                    error = what + " needs " +
+                            (bytes == std::numeric_limits<std::uint64_t>::max()
+                                 ? std::string("more than 2^64")
+                                 : std::to_string(bytes)) +
+                            " bytes from byte " + std::to_string(first) +
+                            " of its row, which has NAXIS1 = " + std::to_string(rowbytes);
+                    return false;
+                }
+                col.offset = static_cast<LONGLONG>(first);
+                col.code = dtype[0];
+                // CFITSIO marks a column without TNULL with this value (NULL_UNDEFINED).
+                constexpr LONGLONG undefined = 1234554321;
+                col.hasnull = tnull != undefined;
+                col.tnull = tnull;
+                const auto outside = [&](LONGLONG low, LONGLONG high) {
+                    return col.hasnull && (tnull < low || tnull > high);
+                };
+                if (map_.used[c] && ((dtype[0] == 'B' && outside(0, 255)) ||
+                                     (dtype[0] == 'I' && outside(-32768, 32767)) ||
+                                     (dtype[0] == 'J' && outside(-2147483648LL, 2147483647LL)))) {
+                    error = what + " has TNULL" + std::to_string(colnum) + " = " +
+                            std::to_string(tnull) + ", a value its type cannot hold";
+                    return false;
+                }
+            } else {
+                long tbcol = 0;
+                if (ffgacl(file_, colnum, nullptr, &tbcol, nullptr, nullptr, &scale, &zero, nullptr,
+                           nullptr, &status)) {
+                    error = fail("has a damaged table header", status);
+                    return false;
+                }
+                std::uint64_t end = 0;
+                if (tbcol < 1 || col.width < 0 ||
+                    !added(static_cast<std::uint64_t>(tbcol) - 1,
+                           static_cast<std::uint64_t>(col.width), end) ||
+                    end > rowbytes) {
+                    error = what + " at TBCOL" + std::to_string(colnum) + " = " +
+                            std::to_string(tbcol) +
+                            " does not lie inside its row of NAXIS1 = " + std::to_string(rowbytes) +
+                            " bytes";
+                    return false;
+                }
             }
-            at += size;
             if (!map_.used[c]) continue;
-            // CFITSIO marks a column without TNULL with this value (NULL_UNDEFINED).
-            constexpr LONGLONG undefined = 1234554321;
-            col.hasnull = tnull != undefined;
-            col.tnull = tnull;
+            const bool text = col.type == TSTRING;
+            if (col.type < 0) {
+                error = what + " holds variable-length arrays, not one value per star";
+                return false;
+            }
+            if ((!text && col.repeat != 1) ||
+                (text && col.width > 0 && col.repeat / col.width > 1)) {
+                error = what + " holds arrays, not one value per star";
+                return false;
+            }
+            if (col.type == TCOMPLEX || col.type == TDBLCOMPLEX || col.type == TBIT) {
+                error = what + " is not of a number or text type";
+                return false;
+            }
+            const bool scaled = scale != 1.0 || zero != 0.0;
+            if (binary && scaled && scale == 1.0 &&
+                std::string_view("BIJK").find(dtype[0]) != std::string_view::npos &&
+                wholezero(colnum, zero, col.zero)) {
+                col.haszero = true;
+                col.type = TLONGLONG;
+                fftscl(file_, colnum, 1.0, 0.0, &status);
+            } else if (scaled && !text && col.type != TLOGICAL) {
+                col.type = TDOUBLE;
+            }
             const bool plain =
                 std::string_view("ABIJKED").find(dtype[0]) != std::string_view::npos &&
-                dtype[1] == '\0';
-            if (!plain || scale != 1.0 || zero != 0.0) readable = false;
+                dtype[0] != '\0' && dtype[1] == '\0';
+            if (!plain || (scaled && !col.haszero)) readable = false;
         }
-        return readable && at == rowbytes_ && rowbytes_ <= maxbytesrow;
+        bytesrows_ = readable && at == rowbytes;
+        return true;
     }
+
+    // The TZEROn of a column as a whole number: its text read exactly (an integer of at most
+    // 64 bits and a sign), or the double CFITSIO read when that is a whole number below
+    // 2^64; false when it is not whole.
+    bool wholezero(int colnum, double value, wide& out) const {
+        char key[FLEN_KEYWORD], text[FLEN_VALUE] = {};
+        std::snprintf(key, sizeof key, "TZERO%d", colnum);
+        int s = 0;
+        ffgkey(file_, key, text, nullptr, &s);
+        std::string_view t = trimmed(text);
+        const bool negative = !t.empty() && t.front() == '-';
+        if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+        unsigned long long n = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (!s && !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) {
+            out = negative ? -static_cast<wide>(n) : static_cast<wide>(n);
+            return true;
+        }
+        if (value != std::floor(value) || std::fabs(value) >= 18446744073709551616.0) return false;
+        out = static_cast<wide>(value);
+        return true;
+    }
+
     // Rows wider than this (no catalogue has them) are read column by column, which reads
     // only the columns used and never holds a whole row.
     static constexpr LONGLONG maxbytesrow = 1 << 20;
@@ -605,6 +1092,10 @@ class fitsreader : public tablereader {
             case TLOGICAL:
                 return col.logicals[k] ? "T" : "F";
             default:
+                if (columns_[c].haszero) {
+                    const wide value = static_cast<wide>(col.integers[k]) + columns_[c].zero;
+                    return {buffer, static_cast<std::size_t>(appendwide(value, buffer) - buffer)};
+                }
                 return {buffer,
                         static_cast<std::size_t>(
                             std::to_chars(buffer, buffer + sizeof buffer, col.integers[k]).ptr -
@@ -684,6 +1175,11 @@ class fitsreader : public tablereader {
     }
 
     std::string path_;
+    int fd_ = -1;     // the file as opened by its name
+    int spool_ = -1;  // its bytes, uncompressed, when CFITSIO reads them there
+    std::uint64_t spoolsize_ = 0;
+    void* memory_ = nullptr;  // or in memory, where the system has no /proc/self/fd
+    std::size_t memorysize_ = 0;
     fitsfile* file_ = nullptr;
     LONGLONG rows_total_ = 0, nextrow_ = 1, block_ = 1;
     std::vector<column> columns_;
@@ -698,11 +1194,28 @@ class fitsreader : public tablereader {
 };
 }  // namespace
 
-std::unique_ptr<tablereader> openfitsreader(const std::string& path, tablesystem system,
+std::unique_ptr<tablereader> openfitsreader(int fd, const std::string& path, tablesystem system,
                                             const std::string& columnsoption, std::string& error) {
     auto r = std::make_unique<fitsreader>();
-    if (!r->open(path, system, columnsoption, error)) return nullptr;
+    if (!r->open(fd, path, system, columnsoption, error)) return nullptr;
     return r;
+}
+
+bool gzipholdsfits(std::string_view head) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
+    unsigned char out[16] = {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(head.data()));
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(head.size(), 1u << 20));
+    z.next_out = out;
+    z.avail_out = sizeof out;
+    while (z.avail_out > 0) {
+        const int r = inflate(&z, Z_NO_FLUSH);
+        if (r != Z_OK) break;
+    }
+    const std::size_t got = sizeof out - z.avail_out;
+    inflateEnd(&z);
+    return got >= 9 && std::memcmp(out, "SIMPLE  =", 9) == 0;
 }
 
 }  // namespace quorvel

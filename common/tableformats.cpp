@@ -1,6 +1,8 @@
 #include "common/tableformats.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -522,21 +524,10 @@ void columnmapping::fill(const std::vector<std::string>& cells, row& out) const 
             if (src.numeric) {
                 target = normalisednumber(cell);
             } else {
-                // Text stays on one line and keeps the line's columns apart: a name with a
-                // comma is quoted as a star file quotes it; other texts lose their commas.
-                std::string text(trimmed(cell));
-                for (char& c : text) {
-                    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-                }
-                if (text.find(',') != std::string::npos) {
-                    if (f == 0) {
-                        std::replace(text.begin(), text.end(), '"', '\'');
-                        text = '"' + text + '"';
-                    } else {
-                        std::replace(text.begin(), text.end(), ',', ' ');
-                    }
-                }
-                target = std::move(text);
+                // Text stays on one line and keeps the line's columns apart, as it is
+                // otherwise (appendfieldtext).
+                target.clear();
+                appendfieldtext(trimmed(cell), f == 0, false, target);
             }
         } else if (src.magnitude >= 0) {
             const auto m =
@@ -710,19 +701,24 @@ bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
 
 namespace {
 
-class tsvreader : public tablereader {
+class tsvreader : public tablereader, public recordsizes {
   public:
-    bool open(const std::string& path, tablesystem system, const std::string& columnsoption,
+    ~tsvreader() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Reads the header of the table open at fd (named path).
+    bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
               std::string& error) {
         path_ = path;
-        in_.open(path, std::ios::binary);
-        if (!in_) {
-            error = "Cannot open \"" + path + "\": " + std::strerror(errno);
+        fd_ = fd;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            error = "Cannot read \"" + path + "\": " + std::strerror(errno);
             return false;
         }
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec))
-            total_ = std::filesystem::file_size(path, ec);
+        id_ = fileidof(fd_);
+        if (S_ISREG(st.st_mode)) total_ = static_cast<std::uint64_t>(st.st_size);
         // The header: the first line that is neither a comment nor blank.
         std::string line;
         bool found = false;
@@ -730,6 +726,10 @@ class tsvreader : public tablereader {
             if (line.empty() || line[0] == '#' || trimmed(line).empty()) continue;
             found = true;
             break;
+        }
+        if (failed_) {
+            error = "Cannot read \"" + path + "\": " + std::strerror(readerrno_);
+            return false;
         }
         if (!found) {
             error = "Tab-separated table \"" + path + "\": no header line";
@@ -743,14 +743,14 @@ class tsvreader : public tablereader {
             return false;
         cells_.resize(names.size());
         // A VizieR table gives a units line and a line of dashes after the names.
-        std::vector<std::string> ahead;
-        for (int k = 0; k < 2 && readline(line); ++k) ahead.push_back(line);
+        std::vector<std::pair<std::string, std::uint64_t>> ahead;
+        for (int k = 0; k < 2 && readline(line); ++k) ahead.emplace_back(line, linebytes_);
         auto dashes = [](const std::string& text) {
             return !trimmed(text).empty() && text.find_first_not_of("- \t") == std::string::npos;
         };
         std::size_t skip = 0;
-        if (ahead.size() >= 1 && dashes(ahead[0])) skip = 1;
-        if (ahead.size() >= 2 && dashes(ahead[1])) skip = 2;
+        if (ahead.size() >= 1 && dashes(ahead[0].first)) skip = 1;
+        if (ahead.size() >= 2 && dashes(ahead[1].first)) skip = 2;
         for (std::size_t k = skip; k < ahead.size(); ++k) pending_.push_back(ahead[k]);
         return true;
     }
@@ -759,11 +759,14 @@ class tsvreader : public tablereader {
         std::string line;
         for (;;) {
             if (!pending_.empty()) {
-                line = std::move(pending_.front());
+                line = std::move(pending_.front().first);
+                lastrecord_ = pending_.front().second;
                 pending_.erase(pending_.begin());
             } else if (!readline(line)) {
-                if (in_.bad()) error_ = "Cannot read \"" + path_ + "\": " + std::strerror(errno);
+                if (failed_) error_ = "Cannot read \"" + path_ + "\": " + std::strerror(readerrno_);
                 return false;
+            } else {
+                lastrecord_ = linebytes_;
             }
             if (!line.empty() && line[0] == '#') continue;
             if (trimmed(line).empty()) continue;
@@ -778,10 +781,46 @@ class tsvreader : public tablereader {
         return true;
     }
 
+    std::uint64_t recordbytes() const override { return lastrecord_; }
+
   private:
+    // The next line, without its LF and a CR before it (linebytes_: its bytes in the file);
+    // false at the end of the file or when it cannot be read (failed_).
     bool readline(std::string& line) {
-        if (!std::getline(in_, line)) return false;
-        done_ += line.size() + 1;
+        line.clear();
+        std::uint64_t bytes = 0;
+        for (;;) {
+            if (at_ == buffer_.size()) {
+                if (eof_) break;
+                buffer_.resize(1 << 16);
+                ssize_t r = 0;
+                do {
+                    r = ::read(fd_, buffer_.data(), buffer_.size());
+                } while (r < 0 && errno == EINTR);
+                if (r < 0) {
+                    failed_ = true;
+                    readerrno_ = errno;
+                }
+                buffer_.resize(r > 0 ? static_cast<std::size_t>(r) : 0);
+                at_ = 0;
+                if (r <= 0) {
+                    eof_ = true;
+                    break;
+                }
+            }
+            const char* begin = buffer_.data() + at_;
+            const char* end = buffer_.data() + buffer_.size();
+            const auto* lf = static_cast<const char*>(
+                std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+            line.append(begin, lf ? lf : end);
+            const char* next = lf ? lf + 1 : end;
+            bytes += static_cast<std::uint64_t>(next - begin);
+            at_ = static_cast<std::size_t>(next - buffer_.data());
+            if (lf) break;
+        }
+        if (bytes == 0) return false;
+        done_ += bytes;
+        linebytes_ = bytes;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     }
@@ -797,37 +836,65 @@ class tsvreader : public tablereader {
     }
 
     std::string path_;
-    std::ifstream in_;
+    int fd_ = -1;
+    std::vector<char> buffer_;  // bytes read from the file, from at_ on not yet taken
+    std::size_t at_ = 0;
+    bool eof_ = false, failed_ = false;
+    int readerrno_ = 0;
+    std::uint64_t linebytes_ = 0, lastrecord_ = 0;
     columnmapping map_;
     std::vector<std::string> cells_, parts_;
-    std::vector<std::string> pending_;
+    std::vector<std::pair<std::string, std::uint64_t>> pending_;  // lines read ahead
 };
 
 }  // namespace
 
-std::unique_ptr<tablereader> opentsvreader(const std::string& path, tablesystem system,
+std::unique_ptr<tablereader> opentsvreader(int fd, const std::string& path, tablesystem system,
                                            const std::string& columnsoption, std::string& error) {
     auto r = std::make_unique<tsvreader>();
-    if (!r->open(path, system, columnsoption, error)) return nullptr;
+    if (!r->open(fd, path, system, columnsoption, error)) return nullptr;
     return r;
 }
 
 namespace {
 
-// The reader of a table format; nullptr for csv (read by the run itself).
-std::unique_ptr<tablereader> openreaderof(tableformat format, const std::string& path,
+// The reader of a table format for the file open at fd (which it takes); nullptr for csv
+// (read by the run itself: fd is closed).
+std::unique_ptr<tablereader> openreaderof(tableformat format, int fd, const std::string& path,
                                           tablesystem system, const std::string& columnsoption,
                                           std::string& error) {
     switch (format) {
         case tableformat::fits:
-            return openfitsreader(path, system, columnsoption, error);
+            return openfitsreader(fd, path, system, columnsoption, error);
         case tableformat::votable:
-            return openvotablereader(path, system, columnsoption, error);
+            return openvotablereader(fd, path, system, columnsoption, error);
         case tableformat::tsv:
-            return opentsvreader(path, system, columnsoption, error);
+            return opentsvreader(fd, path, system, columnsoption, error);
         default:
+            ::close(fd);
             return nullptr;
     }
+}
+
+// The compression whose mark a file that is not named as FITS begins with (zip, bzip2,
+// Unix compress, pack, LZH: marks no star file's text begins with), or nullptr.
+const char* compressedtext(std::string_view head) {
+    if (head.rfind("PK\3\4", 0) == 0) return "zip";
+    if (head.size() >= 4 && head.rfind("BZh", 0) == 0 && head[3] >= '1' && head[3] <= '9')
+        return "bzip2";
+    if (head.rfind("\x1f\x9d", 0) == 0) return "Unix compress (.Z)";
+    if (head.rfind("\x1f\x1e", 0) == 0) return "pack (.z)";
+    if (head.rfind("\x1f\xa0", 0) == 0) return "LZH";
+    return nullptr;
+}
+
+// Opens a file by its name exactly as given, for reading.
+int openliteral(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 }  // namespace
@@ -836,34 +903,71 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
                                              const std::string& columnsoption, std::string& error) {
     error.clear();
     if (path == "-") return nullptr;
+    // The name is the name of a file as it stands: no part of it is read as a filter, an
+    // extension number, a URL, standard input or a compressed file's suffix. The file is
+    // opened once; the reader reads that descriptor.
+    const tableformat named = tableformatofname(path);
+    const bool table =
+        named == tableformat::fits || named == tableformat::votable || named == tableformat::tsv;
     // Only a regular file is looked into: a pipe, a FIFO or a terminal would lose what
     // is read here (the run reads its input once), so its name alone decides.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        return openreaderof(tableformatofname(path), path, system, columnsoption, error);
+        if (!table) return nullptr;
+        if (S_ISDIR(st.st_mode)) {
+            error = "Cannot open \"" + path + "\": it is a folder";
+            return nullptr;
+        }
+        const int fd = openliteral(path);
+        if (fd < 0) {
+            error = "Cannot open \"" + path + "\": " + std::strerror(errno);
+            return nullptr;
+        }
+        return openreaderof(named, fd, path, system, columnsoption, error);
     }
-    // The content decides where it can: FITS begins with SIMPLE, a VOTable is XML.
-    std::ifstream in(path, std::ios::binary);
+    const int fd = openliteral(path);
+    if (fd < 0) {
+        // A star file that cannot be opened is reported by the run that reads it.
+        if (table) error = "Cannot open \"" + path + "\": " + std::strerror(errno);
+        return nullptr;
+    }
+    // The content decides where it can: FITS begins with SIMPLE (gzip-compressed too), a
+    // VOTable is XML.
     std::string head(2880, '\0');
     std::size_t got = 0;
-    if (in) {
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        got = static_cast<std::size_t>(in.gcount());
+    while (got < head.size()) {
+        const ssize_t r =
+            ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
     }
     head.resize(got);
     tableformat format = tableformat::csv;
     if (head.rfind("SIMPLE  =", 0) == 0) {
         format = tableformat::fits;
-    } else if (got == 0 || !in.is_open()) {
-        format = tableformatofname(path);  // a CFITSIO file name with a filter, or missing
-        if (format != tableformat::fits) format = tableformat::csv;
+    } else if (head.rfind("\x1f\x8b", 0) == 0) {
+        format = tableformat::fits;
+        if (named != tableformat::fits && !gzipholdsfits(head)) {
+            ::close(fd);
+            error =
+                "\"" + path + "\" is gzip-compressed and holds no FITS table: uncompress it first";
+            return nullptr;
+        }
+    } else if (named != tableformat::fits && compressedtext(head) != nullptr) {
+        ::close(fd);
+        error = "\"" + path + "\" is compressed with " + compressedtext(head) +
+                ", which is not read: uncompress it first";
+        return nullptr;
+    } else if (got == 0) {
+        format = named == tableformat::fits ? named : tableformat::csv;
     } else {
         std::size_t b = head.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
         while (b < head.size() && std::isspace(static_cast<unsigned char>(head[b]))) ++b;
         if (head.compare(b, 5, "<?xml") == 0 || head.compare(b, 8, "<VOTABLE") == 0) {
             format = tableformat::votable;
         } else {
-            format = tableformatofname(path);
+            format = named;
             if (format == tableformat::csv || format == tableformat::ecsv) {
                 // A name without a telling extension: tab-separated when the first line
                 // that is not a comment has tabs and no comma.
@@ -876,15 +980,10 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
                         format = tableformat::tsv;
                     break;
                 }
-            } else if (format == tableformat::fits &&
-                       static_cast<unsigned char>(head[0]) != 0x1f) {  // not gzipped
-                error = "\"" + path +
-                        "\" is named as a FITS file but is not one (it does not begin with SIMPLE)";
-                return nullptr;
             }
         }
     }
-    return openreaderof(format, path, system, columnsoption, error);
+    return openreaderof(format, fd, path, system, columnsoption, error);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 // onto the fields of a star file, and the makers of each format's reader and writer.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/tableformats.h"
@@ -41,14 +43,56 @@ bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
                 std::vector<std::string>& messages, std::string& error);
 
-// The readers and writers of each format (nullptr with error set when they cannot open).
-std::unique_ptr<tablereader> openfitsreader(const std::string& path, tablesystem system,
+// The readers of each format, given the table file opened by its name as the user gave it
+// (fd, open for reading; the reader closes it, also when it fails) and that name for the
+// messages. nullptr with error set (naming the file) when the table cannot be read.
+std::unique_ptr<tablereader> openfitsreader(int fd, const std::string& path, tablesystem system,
                                             const std::string& columnsoption, std::string& error);
-std::unique_ptr<tablereader> openvotablereader(const std::string& path, tablesystem system,
+std::unique_ptr<tablereader> openvotablereader(int fd, const std::string& path, tablesystem system,
                                                const std::string& columnsoption,
                                                std::string& error);
-std::unique_ptr<tablereader> opentsvreader(const std::string& path, tablesystem system,
+std::unique_ptr<tablereader> opentsvreader(int fd, const std::string& path, tablesystem system,
                                            const std::string& columnsoption, std::string& error);
+
+// Whether the gzip-compressed bytes at the start of a file (head) uncompress to the start
+// of a FITS file ("SIMPLE  =").
+bool gzipholdsfits(std::string_view head);
+
+// A reader that tells how large the records its rows come from are.
+class recordsizes {
+  public:
+    virtual ~recordsizes() = default;
+    // The bytes of the file that the row last given by next() was read from: a FITS row
+    // (NAXIS1), a VOTable TR element or binary record, a line of text. For the rows of a
+    // chunk, the bytes of each of its records (a FITS table's rows are all as wide).
+    virtual std::uint64_t recordbytes() const = 0;
+};
+
+// Appends a text field of a star-file line: the text as it is, but for what the line
+// needs to keep its fields apart. Line ends and tabs become blanks (a line holds one star);
+// in any field but the name (first false) a comma becomes a blank; a name holding a comma
+// and any text that opens with a double quote are put in double quotes, with each double
+// quote of their own doubled (splitfields keeps a quoted field up to a quote followed by a
+// comma, and the result tables read a doubled quote as one). A name opening with "#" gets
+// a blank before it (appendtableline does that for the fields it joins, so `hash` says
+// whether to).
+template <class Out>
+void appendfieldtext(std::string_view text, bool first, bool hash, Out& out) {
+    const bool quoted = (!text.empty() && text.front() == '"') ||
+                        (first && text.find(',') != std::string_view::npos);
+    if (quoted) {
+        out.push_back('"');
+    } else if (hash && first && !text.empty() && text.front() == '#') {
+        out.push_back(' ');
+    }
+    for (char ch : text) {
+        if (ch == '\t' || ch == '\r' || ch == '\n' || (ch == ',' && !first)) ch = ' ';
+        if (ch == '"' && quoted) out.push_back('"');
+        out.push_back(ch);
+    }
+    if (quoted) out.push_back('"');
+}
+
 std::unique_ptr<tablewriter> makefitswriter(tablesystem system, const tablesettings& settings);
 
 // The CFITSIO message of a status, with the first detail of its message stack (which is

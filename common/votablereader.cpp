@@ -1,15 +1,18 @@
 // VOTables read through expat: the first TABLE of the document, in its TABLEDATA, BINARY
 // or BINARY2 serialisation, parsed as the file is read, so that memory stays flat.
 #include <expat.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
+#include <limits>
 
 #include "common/numbers.h"
+#include "common/outputfile.h"
 #include "common/tablemapping.h"
 
 namespace quorvel {
@@ -21,9 +24,47 @@ struct vofield {
     std::string datatype;
     std::string null;          // VALUES null="..." (empty: none)
     std::size_t elemsize = 1;  // bytes of one element (bits: 0)
-    std::size_t count = 1;     // elements (fixed arrays)
+    std::uint64_t count = 1;   // elements (fixed arrays)
     bool variable = false;     // count prefix in the stream
+    std::string arraysize;     // as the FIELD gives it
+    bool badsize = false;      // arraysize is not a size (or overflows 64 bits)
 };
+
+// The bytes of count elements of a field in a binary stream; false when they overflow.
+bool streambytes(const vofield& f, std::uint64_t count, std::uint64_t& bytes) {
+    if (f.elemsize == 0) {
+        bytes = count / 8 + (count % 8 != 0);
+        return true;
+    }
+    return !__builtin_mul_overflow(count, static_cast<std::uint64_t>(f.elemsize), &bytes);
+}
+
+// Reads an arraysize ("8", "*", "10*", "3x2", "3x*") into a field's count: the product of
+// its fixed sizes, a variable count when it ends in "*". badsize for any other text and
+// for a product beyond 64 bits.
+void readarraysize(vofield& f) {
+    f.count = 1;
+    std::string_view size = f.arraysize;
+    for (;;) {
+        const auto x = size.find('x');
+        std::string_view part = size.substr(0, x);
+        if (!part.empty() && part.back() == '*') {
+            f.variable = true;
+            part.remove_suffix(1);
+        }
+        std::uint64_t n = 0;
+        const auto r = std::from_chars(part.data(), part.data() + part.size(), n);
+        if (!part.empty() && (r.ec != std::errc() || r.ptr != part.data() + part.size())) {
+            f.badsize = true;
+        } else if (part.empty() && !f.variable) {
+            f.badsize = true;
+        } else if (!f.variable && __builtin_mul_overflow(f.count, n, &f.count)) {
+            f.badsize = true;
+        }
+        if (x == std::string_view::npos) break;
+        size.remove_prefix(x + 1);
+    }
+}
 
 std::size_t elementsize(const std::string& datatype) {
     static constexpr std::pair<const char*, std::size_t> sizes[] = {
@@ -55,29 +96,34 @@ void appendutf8(std::string& out, unsigned code) {
     }
 }
 
-class votablereader : public tablereader {
+class votablereader : public tablereader, public recordsizes {
   public:
     ~votablereader() override {
         if (parser_) XML_ParserFree(parser_);
+        if (fd_ >= 0) ::close(fd_);
     }
 
-    bool open(const std::string& path, tablesystem system, const std::string& columnsoption,
+    // Reads the document open at fd (named path) up to the data of its first TABLE.
+    bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
               std::string& error) {
         path_ = path;
         system_ = system;
         columnsoption_ = columnsoption;
-        in_.open(path, std::ios::binary);
-        if (!in_) {
-            error = "Cannot open \"" + path + "\": " + std::strerror(errno);
+        fd_ = fd;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            error = "Cannot read \"" + path + "\": " + std::strerror(errno);
             return false;
         }
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec))
-            total_ = std::filesystem::file_size(path, ec);
+        id_ = fileidof(fd_);
+        if (S_ISREG(st.st_mode)) total_ = static_cast<std::uint64_t>(st.st_size);
         parser_ = XML_ParserCreate(nullptr);
         XML_SetUserData(parser_, this);
         XML_SetElementHandler(parser_, &votablereader::onstart, &votablereader::onend);
         XML_SetCharacterDataHandler(parser_, &votablereader::ontext);
+        // A VOTable needs no entities of its own: a declared one could make a text any
+        // number of times longer than the file.
+        XML_SetEntityDeclHandler(parser_, &votablereader::onentity);
         // Everything up to the data: the fields and the column mapping.
         while (!mapped_ && error_.empty() && !finished_) pump();
         if (error_.empty() && !mapped_) {
@@ -93,11 +139,14 @@ class votablereader : public tablereader {
     bool next(row& fields) override {
         while (rows_ready_.empty() && error_.empty() && !finished_) pump();
         if (!error_.empty() || rows_ready_.empty()) return false;
-        fields = std::move(rows_ready_.front());
+        fields = std::move(rows_ready_.front().fields);
+        lastrecord_ = rows_ready_.front().bytes;
         rows_ready_.pop_front();
         ++rows_;
         return true;
     }
+
+    std::uint64_t recordbytes() const override { return lastrecord_; }
 
   private:
     // Feeds the next piece of the file to the parser.
@@ -107,14 +156,19 @@ class votablereader : public tablereader {
             return;
         }
         buffer_.resize(1 << 16);
-        in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        const auto got = static_cast<std::size_t>(in_.gcount());
+        std::size_t got = 0;
+        while (got < buffer_.size()) {
+            const ssize_t r = ::read(fd_, buffer_.data() + got, buffer_.size() - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                error_ = "Cannot read \"" + path_ + "\": " + std::strerror(errno);
+                return;
+            }
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
+        }
         done_ += got;
         const bool last = got < buffer_.size();
-        if (in_.bad()) {
-            error_ = "Cannot read \"" + path_ + "\": " + std::strerror(errno);
-            return;
-        }
         const XML_Status s =
             XML_Parse(parser_, buffer_.data(), static_cast<int>(got), last ? 1 : 0);
         if (s == XML_STATUS_ERROR && error_.empty() && !tabledone_) {
@@ -163,6 +217,12 @@ class votablereader : public tablereader {
         static_cast<votablereader*>(self)->text(
             std::string_view(text, static_cast<std::size_t>(length)));
     }
+    static void onentity(void* self, const XML_Char* name, int, const XML_Char*, int,
+                         const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+        auto* r = static_cast<votablereader*>(self);
+        r->stop("VOTable \"" + r->path_ + "\" declares the XML entity \"" + name +
+                "\", which is not read (a VOTable needs none)");
+    }
 
     void start(std::string_view name, const XML_Char** atts) {
         if (tabledone_) return;
@@ -178,23 +238,8 @@ class votablereader : public tablereader {
             if (f.name.empty()) f.name = attribute(atts, "ID");
             f.datatype = attribute(atts, "datatype");
             f.elemsize = elementsize(f.datatype);
-            const std::string size = attribute(atts, "arraysize");
-            if (!size.empty()) {
-                f.count = 1;
-                std::size_t at = 0;
-                while (at <= size.size()) {
-                    const auto x = size.find('x', at);
-                    const std::string part = size.substr(at, x == std::string::npos ? x : x - at);
-                    if (!part.empty() && part.back() == '*') {
-                        f.variable = true;
-                    } else {
-                        f.count *=
-                            static_cast<std::size_t>(std::strtoull(part.c_str(), nullptr, 10));
-                    }
-                    if (x == std::string::npos) break;
-                    at = x + 1;
-                }
-            }
+            f.arraysize = attribute(atts, "arraysize");
+            if (!f.arraysize.empty()) readarraysize(f);
             fields_.push_back(std::move(f));
             infield_ = true;
         } else if (name == "VALUES" && infield_) {
@@ -205,20 +250,40 @@ class votablereader : public tablereader {
         } else if (name == "TR" && indata_) {
             for (auto& c : cells_) c.clear();
             column_ = 0;
+            recordstart_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_));
         } else if (name == "TD" && indata_) {
             collecting_ = true;
             textbuffer_.clear();
         } else if ((name == "BINARY" || name == "BINARY2") && indata_) {
             binary2_ = name == "BINARY2";
+            // The fixed part of a record, checked against the file before any is read.
+            std::uint64_t fixed = 0;
             for (const auto& f : fields_) {
                 if (f.elemsize == 1000) {
                     stop("VOTable \"" + path_ + "\": FIELD \"" + f.name +
                          "\" has the unknown datatype \"" + f.datatype + "\"");
                     return;
                 }
+                std::uint64_t bytes = 0;
+                if (f.badsize || (!f.variable && (!streambytes(f, f.count, bytes) ||
+                                                  __builtin_add_overflow(fixed, bytes, &fixed)))) {
+                    stop("VOTable \"" + path_ + "\": FIELD \"" + f.name + "\" has arraysize=\"" +
+                         f.arraysize + "\", which is not a size its " + std::string(name) +
+                         " serialisation can hold");
+                    return;
+                }
             }
+            if (total_ > 0 && fixed > total_) {
+                stop("VOTable \"" + path_ + "\": its FIELDs give records of " +
+                     std::to_string(fixed) + " bytes, more than the whole file holds (" +
+                     std::to_string(total_) + " bytes)");
+                return;
+            }
+            binaryready_ = true;
         } else if (name == "STREAM" && indata_) {
-            if (!attribute(atts, "href").empty()) {
+            if (!binaryready_) {
+                stop("VOTable \"" + path_ + "\": a STREAM outside BINARY and BINARY2 is not read");
+            } else if (!attribute(atts, "href").empty()) {
                 stop("VOTable \"" + path_ +
                      "\": its data lie in another file (STREAM href), which is not read");
             } else if (attribute(atts, "encoding") != "base64") {
@@ -264,9 +329,11 @@ class votablereader : public tablereader {
             }
             ++column_;
         } else if (name == "TR" && indata_) {
-            row r;
-            map_.fill(cells_, r);
-            rows_ready_.push_back(std::move(r));
+            const auto end = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_) +
+                                                        XML_GetCurrentByteCount(parser_));
+            readyrow& r = rows_ready_.emplace_back();
+            map_.fill(cells_, r.fields);
+            r.bytes = end > recordstart_ ? end - recordstart_ : 0;
         } else if (name == "STREAM") {
             streaming_ = false;
             checkbinaryend();
@@ -361,17 +428,28 @@ class votablereader : public tablereader {
             bool complete = true;
             for (std::size_t c = 0; c < fields_.size(); ++c) {
                 const vofield& f = fields_[c];
-                std::size_t count = f.count;
+                std::uint64_t count = f.count;
                 if (f.variable) {
                     if (avail - at < 4) {
                         complete = false;
                         break;
                     }
-                    count = static_cast<std::size_t>(bigendian(p + at, 4));
+                    count = bigendian(p + at, 4);
                     at += 4;
                 }
-                const std::size_t bytes = f.elemsize == 0 ? (count + 7) / 8 : count * f.elemsize;
+                std::uint64_t bytes = 0;
+                streambytes(f, count, bytes);  // fits: the counts were checked at BINARY
                 if (avail - at < bytes) {
+                    // What the file has left (each byte decodes to less than one) cannot
+                    // hold the rest of a value that is too large.
+                    if (total_ > 0 && bytes - (avail - at) >
+                                          (total_ - std::min(done_, total_)) + buffer_.size()) {
+                        stop("VOTable \"" + path_ + "\": record " + std::to_string(records_ + 1) +
+                             " of its binary data gives FIELD \"" + f.name + "\" " +
+                             std::to_string(count) + " elements (" + std::to_string(bytes) +
+                             " bytes), more than the rest of the file holds");
+                        return;
+                    }
                     complete = false;
                     break;
                 }
@@ -383,9 +461,10 @@ class votablereader : public tablereader {
             }
             if (!complete || at == 0) break;
             consumed_ += at;
-            row r;
-            map_.fill(cells_, r);
-            rows_ready_.push_back(std::move(r));
+            ++records_;
+            readyrow& r = rows_ready_.emplace_back();
+            map_.fill(cells_, r.fields);
+            r.bytes = at;
         }
         // Keep the buffer small: drop what has been read.
         if (consumed_ > (1u << 16)) {
@@ -395,7 +474,7 @@ class votablereader : public tablereader {
     }
 
     // The text of one value of the binary stream.
-    std::string value(const vofield& f, const unsigned char* p, std::size_t count) const {
+    std::string value(const vofield& f, const unsigned char* p, std::uint64_t count) const {
         if (f.datatype == "char") {
             std::size_t n = 0;
             while (n < count && p[n] != 0) ++n;
@@ -403,7 +482,7 @@ class votablereader : public tablereader {
         }
         if (f.datatype == "unicodeChar") {
             std::string out;
-            for (std::size_t k = 0; k < count; ++k) {
+            for (std::uint64_t k = 0; k < count; ++k) {
                 const auto code = static_cast<unsigned>(bigendian(p + 2 * k, 2));
                 if (code == 0) break;
                 appendutf8(out, code);
@@ -439,22 +518,32 @@ class votablereader : public tablereader {
         return text;
     }
 
+    // A row made, with the bytes of its record.
+    struct readyrow {
+        row fields;
+        std::uint64_t bytes = 0;
+    };
+
     std::string path_;
     tablesystem system_ = tablesystem::stromgren;
     std::string columnsoption_;
-    std::ifstream in_;
+    int fd_ = -1;
     XML_Parser parser_ = nullptr;
     std::vector<char> buffer_;
     std::vector<vofield> fields_;
     columnmapping map_;
     std::vector<std::string> cells_;
-    std::deque<row> rows_ready_;
+    std::deque<readyrow> rows_ready_;
+    std::uint64_t lastrecord_ = 0;   // bytes of the record of the row next() gave last
+    std::uint64_t recordstart_ = 0;  // where the TR element being read begins
+    std::uint64_t records_ = 0;      // records cut from the binary data
     std::string textbuffer_;
     std::size_t column_ = 0;
     int nestedtables_ = 0;
     bool intable_ = false, infield_ = false, indata_ = false, mapped_ = false;
     bool tabledone_ = false, finished_ = false, collecting_ = false, streaming_ = false;
     bool binary2_ = false, binaryleft_ = false;
+    bool binaryready_ = false;  // a BINARY or BINARY2 element began, its FIELD sizes checked
     std::vector<unsigned char> bytes_;
     std::size_t consumed_ = 0;
     unsigned quartet_ = 0;
@@ -463,11 +552,11 @@ class votablereader : public tablereader {
 
 }  // namespace
 
-std::unique_ptr<tablereader> openvotablereader(const std::string& path, tablesystem system,
+std::unique_ptr<tablereader> openvotablereader(int fd, const std::string& path, tablesystem system,
                                                const std::string& columnsoption,
                                                std::string& error) {
     auto r = std::make_unique<votablereader>();
-    if (!r->open(path, system, columnsoption, error)) return nullptr;
+    if (!r->open(fd, path, system, columnsoption, error)) return nullptr;
     return r;
 }
 

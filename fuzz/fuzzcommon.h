@@ -7,9 +7,11 @@
 // on (long runs that should look past a known finding).
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,22 +44,53 @@ inline void setinput(const std::uint8_t* data, std::size_t size) {
     current() = {data, size};
 }
 
-// A scratch folder of this process, removed at exit.
+// The scratch folders are named qkfuzz-PID-XXXXXX.
+inline const char* const scratchprefix = "qkfuzz-";
+
+// Removes the scratch folders of processes that no longer run (a run that stopped on a
+// finding, a time-out or its memory limit ends without its exit handlers).
+inline void removestalefolders(const fs::path& base) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(base, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(scratchprefix, 0) != 0) continue;
+        const std::string rest = name.substr(std::string_view(scratchprefix).size());
+        const auto dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0) continue;
+        const std::string digits = rest.substr(0, dash);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove_all(e.path(), ignored);
+    }
+}
+
+// A scratch folder of this process (in TMPDIR, else /tmp), removed at exit and, when the
+// process ends without exit handlers, by the next fuzz run.
 inline const fs::path& workdir() {
-    static const fs::path dir = [] {
+    // Never destroyed: the exit handler runs after the destructors of static objects made
+    // later than it was registered, and needs the name.
+    static const fs::path* const dir = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qkfuzz-XXXXXX";
+        const fs::path folder = base && *base ? base : "/tmp";
+        removestalefolders(folder);
+        std::string pattern =
+            (folder / (std::string(scratchprefix) + std::to_string(::getpid()) + "-XXXXXX"))
+                .string();
         if (!mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             std::abort();
         }
+        const fs::path* made = new fs::path(pattern);
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(workdir(), ec);
         });
-        return fs::path(pattern);
+        return made;
     }();
-    return dir;
+    return *dir;
 }
 
 // An empty folder inside the scratch folder (emptied when it exists).
@@ -128,6 +161,8 @@ inline void violated(const char* target, const std::string& kind, const std::str
     if (!folder || !*folder) {
         std::fprintf(stderr, "\n%s: property violated (%s): %s\n", target, kind.c_str(),
                      detail.c_str());
+        std::error_code ec;
+        fs::remove_all(workdir(), ec);  // the trap ends the process without exit handlers
         __builtin_trap();
     }
     static std::set<std::string> seen;

@@ -2,6 +2,8 @@
 """Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/) from the test
 fixtures: tests/cli/*.csv, data/*.cal and tests/data/tools. Run from anywhere; the
 seeds are small enough to commit."""
+import base64
+import gzip
 import os
 import struct
 import sys
@@ -88,27 +90,30 @@ def fitscard(key, value):
 
 def fitstable(columns, rows):
     """A primary header and a binary table; columns: (name, form, values, tnull or None)
-    with form one of E, D, B, I, J, K or nA."""
+    with form one of E, D, B, I, J, K or nA, and optionally a TZERO text as a fifth item
+    (the values are then the stored integers)."""
     def block(data, fill):
         return data + fill * (-len(data) % 2880)
     packs = {"E": ">f", "D": ">d", "B": ">B", "I": ">h", "J": ">i", "K": ">q"}
     width = sum(int(f[:-1]) if f.endswith("A") else struct.calcsize(packs[f])
-                for _, f, _, _ in columns)
+                for _, f, *_ in columns)
     head = b"".join([fitscard("SIMPLE", "T"), fitscard("BITPIX", "8"), fitscard("NAXIS", "0"),
                      fitscard("EXTEND", "T"), b"END".ljust(80)])
     table = [fitscard("XTENSION", "'BINTABLE'"), fitscard("BITPIX", "8"),
              fitscard("NAXIS", "2"), fitscard("NAXIS1", str(width)),
              fitscard("NAXIS2", str(rows)), fitscard("PCOUNT", "0"), fitscard("GCOUNT", "1"),
              fitscard("TFIELDS", str(len(columns)))]
-    for k, (name, form, _, tnull) in enumerate(columns, 1):
+    for k, (name, form, _, tnull, *tzero) in enumerate(columns, 1):
         table += [fitscard("TTYPE%d" % k, "'%s'" % name.ljust(8)),
                   fitscard("TFORM%d" % k, "'%s'" % form.ljust(8))]
         if tnull is not None:
             table.append(fitscard("TNULL%d" % k, str(tnull)))
+        if tzero:
+            table.append(fitscard("TZERO%d" % k, tzero[0]))
     table.append(b"END".ljust(80))
     data = b""
     for r in range(rows):
-        for _, form, values, _ in columns:
+        for _, form, values, *_ in columns:
             if form.endswith("A"):
                 data += values[r].encode()[:int(form[:-1])].ljust(int(form[:-1]), b"\0")
             else:
@@ -144,11 +149,69 @@ votable = (b'<?xml version="1.0"?>\n<VOTABLE version="1.4"><RESOURCE><TABLE>'
            b'<TD>0.15</TD><TD>0.4</TD><TD>-9</TD></TR></TABLEDATA></DATA>'
            b'</TABLE></RESOURCE></VOTABLE>\n')
 tsv = b"Name\tVmag\tb-y\tm1\tc1\tHbeta\n\t\tmag\tmag\tmag\tmag\nHD 1\t5.65\t0.123\t0.2\t0.9\t2.72\n"
-# Byte 0: system (bits 0-1: Strömgren, Johnson, Geneva), extension (bits 2-3: .fits, .vot,
-# .tsv, .xml).
-seeds("tables", [("stromgren.fits", bytes([0]) + stromgrentable),
-                 ("johnson.fits", bytes([1]) + johnsontable),
-                 ("geneva.fits", bytes([2]) + genevatable),
-                 ("stromgren.vot", bytes([4]) + votable),
-                 ("stromgren.tsv", bytes([8]) + tsv)])
+ecsv = (b"# %ECSV 1.0\n# ---\n# datatype:\n# - {name: Name, datatype: string}\n"
+        b"# - {name: V, datatype: float64}\n# - {name: b-y, datatype: float64}\n"
+        b"# - {name: m1, datatype: float64}\n# - {name: c1, datatype: float64}\n"
+        b"Name V b-y m1 c1\n\"HD 1\" 5.65 0.123 0.2 0.9\n")
+ecsvtabs = b"# %ECSV 1.0\n# ---\n# delimiter: \"\\t\"\nName\tV\tb-y\tm1\tc1\nHD 1\t5.65\t0.123\t0.2\t0.9\n"
+# Unsigned 64-bit integers (TZERO 2^63) and names with quotes and commas.
+unsignedtable = fitstable(
+    [("Name", "16A", ['alpha "CMa", Sirius', '"Vega"'], None),
+     ("Vmag", "E", [5.0, 0.03], None), ("b-y", "E", [0.25, 0.0], None),
+     ("m1", "E", [0.2, 0.16], None), ("c1", "E", [0.9, 1.09], None),
+     ("vsini", "K", [-2**63, 2**63 - 1], -2**63 + 1, "9223372036854775808"),
+     ("Plx", "K", [2**62, -5], None, "1000")], 2)
+
+
+def binaryvot(fields, records, tag=b"BINARY"):
+    """A VOTable of the given FIELD elements whose data is the base64 stream of records."""
+    return (b'<?xml version="1.0"?>\n<VOTABLE version="1.4"><RESOURCE><TABLE>' + fields
+            + b"<DATA><" + tag + b'><STREAM encoding="base64">' + base64.b64encode(records)
+            + b"</STREAM></" + tag + b"></DATA></TABLE></RESOURCE></VOTABLE>\n")
+
+
+vfields = (b'<FIELD name="V" datatype="float"/><FIELD name="b-y" datatype="float"/>'
+           b'<FIELD name="m1" datatype="float"/><FIELD name="c1" datatype="float"/>')
+floats = struct.pack(">4f", 5.5, 0.25, 0.2, 0.9)
+# A unicodeChar name of 2^63 + 1 elements, whose 2 bytes a count once wrapped to.
+wrapped = binaryvot(b'<FIELD name="Name" datatype="unicodeChar" arraysize="9223372036854775809"/>'
+                    + vfields, "HD".encode("utf-16-be") + floats)
+binary2 = binaryvot(b'<FIELD name="Name" datatype="char" arraysize="*"/>'
+                    b'<FIELD name="Sp" datatype="unicodeChar" arraysize="4"/>' + vfields
+                    + b'<FIELD name="vsini" datatype="long"/>',
+                    b"\x00" + struct.pack(">I", 6) + b"HD, 1\"" + "A0V\u00e9".encode("utf-16-be")
+                    + floats + struct.pack(">q", 2**53 + 1)
+                    + b"\x40" + struct.pack(">I", 2) + b"#2" + "B9".encode("utf-16-be") * 2
+                    + floats + struct.pack(">q", -7), b"BINARY2")
+# Byte 0: system (bits 0-1: Strömgren, Johnson, Geneva), file name (bits 2-5, the names
+# of fuzz/fuzz_tables.cpp: 0 table.fits, 1 table.vot, 2 table.tsv, 3 table.xml, 4
+# table.ecsv, 5 table.fits.gz, 6 t.fits+1, 7 t(!x).fits, 8 stdin.fits, 9 " t.fits",
+# 10 run[1]/t.vot, 11 ~/t.tsv, 12 t.fits[1][@x], 13 file:t.fits, 14 STDIN_t, 15 http:/h/t.fits).
+
+
+def named(index, system=0):
+    return bytes([system | index << 2])
+
+
+seeds("tables", [("stromgren.fits", named(0) + stromgrentable),
+                 ("johnson.fits", named(0, 1) + johnsontable),
+                 ("geneva.fits", named(0, 2) + genevatable),
+                 ("stromgren.vot", named(1) + votable),
+                 ("stromgren.tsv", named(2) + tsv),
+                 ("stromgren.ecsv", named(4) + ecsv),
+                 ("stromgren-tabs.ecsv", named(4) + ecsvtabs),
+                 ("stromgren.fits.gz", named(5) + gzip.compress(stromgrentable, mtime=0)),
+                 ("unsigned.fits", named(0) + unsignedtable),
+                 ("wrapped-unicodechar.vot", named(1) + wrapped),
+                 ("binary2.vot", named(3) + binary2),
+                 ("plus1.fits", named(6) + stromgrentable),
+                 ("bang.fits", named(7) + stromgrentable),
+                 ("stdin.fits", named(8) + johnsontable),
+                 ("blank.fits", named(9) + genevatable),
+                 ("brackets.vot", named(10) + votable),
+                 ("home.tsv", named(11) + tsv),
+                 ("filter.fits", named(12) + stromgrentable),
+                 ("file.fits", named(13) + unsignedtable),
+                 ("stdin-nameonly", named(14) + stromgrentable),
+                 ("url.fits", named(15) + gzip.compress(genevatable, mtime=0))])
 print("seeds written to", OUT, file=sys.stderr)

@@ -259,7 +259,7 @@ TEST(FitsTableReader, LinesOfChunksAreTheJoinedFieldsOfEachRow) {
     reader->appendlines(*reader->nextchunk(), line);
     const std::string text(line.begin(), line.end());
     EXPECT_EQ(text.substr(0, text.find('\n')),
-              "\"#1 a, 'quoted' star\",5.65,0.01,0.123,7,0.2,,0.9,,2.72,,B9 5V,,,120");
+              "\"#1 a, \"\"quoted\"\" star\",5.65,0.01,0.123,7,0.2,,0.9,,2.72,,B9 5V,,,120");
 }
 
 TEST(FitsTableReader, RowsReadWithNumbersAreTheFieldsOfTheirLines) {
@@ -1162,10 +1162,12 @@ TEST(TableRuns, EngineReadsTheTableAndWritesTheResultTable) {
               "# unit of V: mag\nName\tV\tWarningFlags\nHD 1\t5.65\t0\nalpha CMa, Sirius\t7.1\t0\n"
               "#3 is a star\t8\t0\n");
 
-    // A table damaged after its header: the run stops with the reason, naming the file.
-    const auto cut = dir.write("cut.fits", makefits(cols, 3).substr(0, 2 * 2880 + 20));
+    // A table cut short in its rows after it was opened (a file shrinking under the run):
+    // the run stops with the reason, naming the file.
+    const auto cut = dir.write("cut.fits", makefits(cols, 3));
     reader = opentablereader(cut, tablesystem::stromgren, "", error);
     ASSERT_TRUE(reader) << error;
+    std::filesystem::resize_file(cut, 2 * 2880 + 20);
     writer = opentablewriter(output, tableformat::ecsv, tablesystem::stromgren, {}, error);
     files.inputfile = cut;
     files.reader = reader.get();
