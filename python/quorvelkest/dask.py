@@ -411,20 +411,25 @@ def main(argv=None):
     outdir = os.path.abspath(args.output_dir)
     _refuse_inputs_inside(files, outdir)
     parts = [_PART.format(k) for k in range(len(jobs))]
-    with _PartFolder(outdir, parts) as folder, Client(args.scheduler) as client:
-        # The largest partitions first (priority: the byte count), so that the small ones
-        # (the ends of files cut by --blocksize, short files) fill in at the end and the
-        # workers finish together; the result files keep their input order.
-        futures = [client.submit(_reduce_block, path, start, end, names, found, args.system,
-                                 settings, os.path.join(folder.staging, part),
-                                 pure=False, priority=end - start)
-                   for part, (path, start, end, names, found) in zip(parts, jobs)]
+    with _PartFolder(outdir, parts) as folder:
+        client = Client(args.scheduler)
         try:
+            # The largest partitions first (priority: the byte count), so that the small
+            # ones (the ends of files cut by --blocksize, short files) fill in at the end
+            # and the workers finish together; the result files keep their input order.
+            futures = [client.submit(_reduce_block, path, start, end, names, found,
+                                     args.system, settings, os.path.join(folder.staging, part),
+                                     pure=False, priority=end - start)
+                       for part, (path, start, end, names, found) in zip(parts, jobs)]
             stars = _gather(client, futures, jobs, args.worker_timeout, args.scheduler,
                             outdir)
-        except BaseException:
-            client.cancel(futures)
-            raise
+        finally:
+            # Closing the client releases the partitions not done (the scheduler drops
+            # them); a scheduler that does not answer is given a few seconds.
+            try:
+                client.close(timeout=min(args.worker_timeout, 10.0))
+            except Exception:
+                pass
         folder.commit()
     print(f"{len(files)} input file(s), {len(jobs)} result file(s) with {stars} stars in "
           f"{outdir}", file=sys.stderr)
@@ -656,6 +661,9 @@ def _gather(client, futures, jobs, timeout, address, outdir):
                         f"often as the scheduler allows ({error}): {left}") from None
                 f.result()  # raises the partition's error
             if f.status == "cancelled":
+                if client.status != "running":
+                    raise WorkersLostError(f"The connection to the Dask scheduler at "
+                                           f"{address} was lost: {left}")
                 raise WorkersLostError(f"The Dask scheduler at {address} dropped the run's "
                                        f"tasks: {left}")
             del pending[f]

@@ -394,7 +394,7 @@ void runonthreads(std::size_t t, const Run& run, const std::vector<std::exceptio
 // number of threads or on who took which piece.
 template <class Work>
 std::vector<std::uint16_t> parallelpieces(std::size_t n, unsigned threads, std::size_t piece,
-                                          const Work& work, signalwatch& watch) {
+                                          signalwatch& watch, const Work& work) {
     const std::size_t pieces = (n + piece - 1) / piece;
     const std::size_t t = std::max<std::size_t>(
         1, std::min<std::size_t>({threads, pieces, std::numeric_limits<std::uint16_t>::max()}));
@@ -422,12 +422,11 @@ std::vector<std::uint16_t> parallelpieces(std::size_t n, unsigned threads, std::
 // Runs work(begin, end) over [0, n) on `threads` threads, as parallelpieces, in pieces
 // small enough to keep the threads busy to the end and to let a signal be seen soon.
 template <class Work>
-void parallelfor(std::size_t n, unsigned threads, const Work& work, signalwatch& watch) {
+void parallelfor(std::size_t n, unsigned threads, signalwatch& watch, const Work& work) {
     const std::size_t piece =
         std::clamp<std::size_t>(n / (16 * std::size_t{std::max(1u, threads)}), 64, 4096);
-    parallelpieces(
-        n, threads, piece, [&work](std::size_t, std::size_t b, std::size_t e) { work(b, e); },
-        watch);
+    parallelpieces(n, threads, piece, watch,
+                   [&work](std::size_t, std::size_t b, std::size_t e) { work(b, e); });
 }
 
 unsigned threadcount(int threads) {
@@ -673,43 +672,40 @@ py::dict pystromgren(std::size_t n, const inarray& v, const inarray& by, const i
             std::vector<std::string>(calibrationtables.begin(), calibrationtables.end()));
         signalwatch watch;
         py::gil_scoped_release release;
-        owner = parallelpieces(
-            n, t, piece,
-            [&](std::size_t k, std::size_t begin, std::size_t end) {
-                const tablepin pin(pinned);
-                std::string extravalues, type, key;
-                filestargroups stargroups;
-                starinfo s;
-                threadtexts& texts = met[k];
-                double values[16 + 4 * groupcount];
-                const std::size_t valuecount = data.size();
-                for (PyObject** column : objectcolumns) {
-                    std::fill(column + begin, column + end, nullptr);
+        const auto reduce = [&](std::size_t k, std::size_t begin, std::size_t end) {
+            const tablepin pin(pinned);
+            std::string extravalues, type, key;
+            filestargroups stargroups;
+            starinfo s;
+            threadtexts& texts = met[k];
+            double values[16 + 4 * groupcount];
+            const std::size_t valuecount = data.size();
+            for (PyObject** column : objectcolumns) {
+                std::fill(column + begin, column + end, nullptr);
+            }
+            for (std::size_t i = begin; i < end; ++i) {
+                stromgreninput x{
+                    pv[i],   pby[i],   pm1[i],
+                    pc1[i],  phb[i],   {perr[0][i], perr[1][i], perr[2][i], perr[3][i], perr[4][i]},
+                    pplx[i], peplx[i], pvsini[i],
+                    nullptr};
+                if (types.given()) {
+                    type.assign(types[i]);
+                    x.sptype = &type;
                 }
-                for (std::size_t i = begin; i < end; ++i) {
-                    stromgreninput x{
-                        pv[i],     pby[i],
-                        pm1[i],    pc1[i],
-                        phb[i],    {perr[0][i], perr[1][i], perr[2][i], perr[3][i], perr[4][i]},
-                        pplx[i],   peplx[i],
-                        pvsini[i], nullptr};
-                    if (types.given()) {
-                        type.assign(types[i]);
-                        x.sptype = &type;
-                    }
-                    reducestromgren(x, run, s, stargroups, extravalues);
-                    stromgrenvalues(s, stargroups, run.ticked, values);
-                    for (std::size_t q = 0; q < valuecount; ++q) data[q][i] = values[q];
-                    pregion[i] = stromgrenregion(s);
-                    const std::uint32_t mask = stromgrenwarnings(s);
-                    pwarn[i] = mask;
-                    key.assign(s.sptyp.sptype);
-                    key.append(s.sptyp.lumclass);
-                    typecodes[i] = texts.types.code(key, [&] { return key; });
-                    warningcodes[i] = texts.warnings.code(mask, [&] { return filewarnings(s); });
-                }
-            },
-            watch);
+                reducestromgren(x, run, s, stargroups, extravalues);
+                stromgrenvalues(s, stargroups, run.ticked, values);
+                for (std::size_t q = 0; q < valuecount; ++q) data[q][i] = values[q];
+                pregion[i] = stromgrenregion(s);
+                const std::uint32_t mask = stromgrenwarnings(s);
+                pwarn[i] = mask;
+                key.assign(s.sptyp.sptype);
+                key.append(s.sptyp.lumclass);
+                typecodes[i] = texts.types.code(key, [&] { return key; });
+                warningcodes[i] = texts.warnings.code(mask, [&] { return filewarnings(s); });
+            }
+        };
+        owner = parallelpieces(n, t, piece, watch, reduce);
     }
 
     {
@@ -794,47 +790,44 @@ py::dict pyjohnson(const inarray& b, const inarray& v, const inarray& r, const i
     {
         signalwatch watch;
         py::gil_scoped_release release;
-        parallelfor(
-            n, threadcount(threads),
-            [&](std::size_t begin, std::size_t end) {
-                float starUBVinfo::*const magfields[7] = {
-                    &starUBVinfo::bmag, &starUBVinfo::vmag, &starUBVinfo::rmag, &starUBVinfo::imag,
-                    &starUBVinfo::jmag, &starUBVinfo::hmag, &starUBVinfo::kmag};
-                for (std::size_t i = begin; i < end; ++i) {
-                    // What the Johnson file run does for one line.
-                    starUBVinfo s;
-                    s.calibration = calibration;
-                    s.giant = giant ? 1 : 0;
-                    initstarubv(s);
-                    resetgenevawarnings(s.warnings);
-                    for (int m = 0; m < 7; ++m) {
-                        const double x = mags[m][i];
-                        if (!tosingle(x, s.*magfields[m])) {
-                            // A missing magnitude, as 9999 in a file; infinity is no number.
-                            s.*magfields[m] = novalue;
-                            if (!std::isnan(x)) s.warnings[3].raised = true;
-                        }
+        parallelfor(n, threadcount(threads), watch, [&](std::size_t begin, std::size_t end) {
+            float starUBVinfo::*const magfields[7] = {
+                &starUBVinfo::bmag, &starUBVinfo::vmag, &starUBVinfo::rmag, &starUBVinfo::imag,
+                &starUBVinfo::jmag, &starUBVinfo::hmag, &starUBVinfo::kmag};
+            for (std::size_t i = begin; i < end; ++i) {
+                // What the Johnson file run does for one line.
+                starUBVinfo s;
+                s.calibration = calibration;
+                s.giant = giant ? 1 : 0;
+                initstarubv(s);
+                resetgenevawarnings(s.warnings);
+                for (int m = 0; m < 7; ++m) {
+                    const double x = mags[m][i];
+                    if (!tosingle(x, s.*magfields[m])) {
+                        // A missing magnitude, as 9999 in a file; infinity is no number.
+                        s.*magfields[m] = novalue;
+                        if (!std::isnan(x)) s.warnings[3].raised = true;
                     }
-                    float f = 0.0f;
-                    s.feh = tosingle(pfeh[i], f) && f != novalue ? f : 0.0f;
-                    float e = 0.0f;
-                    s.ebv = tosingle(pebv[i], e) ? e : novalue;  // NaN: no dereddening
-                    ubvcoloursfrommagnitudes(s);
-                    reduceubv(s, true);
-                    sptypfilestarubv(s);
-                    for (const auto& fl : fields) fl.data[i] = pyvalue(s.*(fl.member));
-                    std::uint32_t mask = 0;
-                    for (std::size_t w = 1; w < s.warnings.size(); ++w) {
-                        if (s.warnings[w].raised) mask |= std::uint32_t{1} << w;
-                    }
-                    pwarn[i] = mask;
-                    prange[i] = s.outofrange;
-                    plimits[i] = s.outoflimits;
-                    types[i] = s.sptyp.sptype;
-                    warningtext[i] = genevawarningline(s.warnings) + ubvrangewarnings(s);
                 }
-            },
-            watch);
+                float f = 0.0f;
+                s.feh = tosingle(pfeh[i], f) && f != novalue ? f : 0.0f;
+                float e = 0.0f;
+                s.ebv = tosingle(pebv[i], e) ? e : novalue;  // NaN: no dereddening
+                ubvcoloursfrommagnitudes(s);
+                reduceubv(s, true);
+                sptypfilestarubv(s);
+                for (const auto& fl : fields) fl.data[i] = pyvalue(s.*(fl.member));
+                std::uint32_t mask = 0;
+                for (std::size_t w = 1; w < s.warnings.size(); ++w) {
+                    if (s.warnings[w].raised) mask |= std::uint32_t{1} << w;
+                }
+                pwarn[i] = mask;
+                prange[i] = s.outofrange;
+                plimits[i] = s.outoflimits;
+                types[i] = s.sptyp.sptype;
+                warningtext[i] = genevawarningline(s.warnings) + ubvrangewarnings(s);
+            }
+        });
     }
     py::dict result;
     out.store(result);
@@ -892,50 +885,47 @@ py::dict pygeneva(const inarray& u, const inarray& v, const inarray& b1, const i
     {
         signalwatch watch;
         py::gil_scoped_release release;
-        parallelfor(
-            n, threadcount(threads),
-            [&](std::size_t begin, std::size_t end) {
-                const struct {
-                    const double* from;
-                    double stargenevainfo::*to;
-                } indices[] = {{pu, &stargenevainfo::uband},   {pv, &stargenevainfo::vband},
-                               {pb1, &stargenevainfo::b1band}, {pb2, &stargenevainfo::b2band},
-                               {pv1, &stargenevainfo::v1band}, {pg, &stargenevainfo::gband}};
-                for (std::size_t i = begin; i < end; ++i) {
-                    // What the Geneva file run does for one line.
-                    stargenevainfo s;
-                    initstargeneva(s);
-                    for (const auto& x : indices) {
-                        if (std::isfinite(x.from[i])) {
-                            s.*(x.to) = x.from[i];
-                        } else {
-                            s.*(x.to) = genevanovalue;
-                            s.warnings[3].raised = true;
-                        }
-                    }
-                    s.eb2v1 = std::isfinite(pe[i]) ? pe[i] : 0.0;
-                    if (std::isfinite(pmh[i])) {
-                        s.feh = pmh[i];
+        parallelfor(n, threadcount(threads), watch, [&](std::size_t begin, std::size_t end) {
+            const struct {
+                const double* from;
+                double stargenevainfo::*to;
+            } indices[] = {{pu, &stargenevainfo::uband},   {pv, &stargenevainfo::vband},
+                           {pb1, &stargenevainfo::b1band}, {pb2, &stargenevainfo::b2band},
+                           {pv1, &stargenevainfo::v1band}, {pg, &stargenevainfo::gband}};
+            for (std::size_t i = begin; i < end; ++i) {
+                // What the Geneva file run does for one line.
+                stargenevainfo s;
+                initstargeneva(s);
+                for (const auto& x : indices) {
+                    if (std::isfinite(x.from[i])) {
+                        s.*(x.to) = x.from[i];
                     } else {
+                        s.*(x.to) = genevanovalue;
                         s.warnings[3].raised = true;
                     }
-                    reducegenevafilestar(s);
-                    for (const auto& f : fields) f.data[i] = pyvalue(s.*(f.member));
-                    if (s.warnings[3].raised) {
-                        // Not reduced: the parameters computed from the indices alone are no
-                        // results either.
-                        for (const auto& f : fields) f.data[i] = nan;
-                    }
-                    std::uint32_t mask = 0;
-                    for (std::size_t w = 1; w < s.warnings.size(); ++w) {
-                        if (s.warnings[w].raised) mask |= std::uint32_t{1} << w;
-                    }
-                    pwarn[i] = mask;
-                    types[i] = s.sptyp.sptype;
-                    warningtext[i] = genevawarningline(s.warnings);
                 }
-            },
-            watch);
+                s.eb2v1 = std::isfinite(pe[i]) ? pe[i] : 0.0;
+                if (std::isfinite(pmh[i])) {
+                    s.feh = pmh[i];
+                } else {
+                    s.warnings[3].raised = true;
+                }
+                reducegenevafilestar(s);
+                for (const auto& f : fields) f.data[i] = pyvalue(s.*(f.member));
+                if (s.warnings[3].raised) {
+                    // Not reduced: the parameters computed from the indices alone are no
+                    // results either.
+                    for (const auto& f : fields) f.data[i] = nan;
+                }
+                std::uint32_t mask = 0;
+                for (std::size_t w = 1; w < s.warnings.size(); ++w) {
+                    if (s.warnings[w].raised) mask |= std::uint32_t{1} << w;
+                }
+                pwarn[i] = mask;
+                types[i] = s.sptyp.sptype;
+                warningtext[i] = genevawarningline(s.warnings);
+            }
+        });
     }
     py::dict result;
     out.store(result);
@@ -1511,7 +1501,7 @@ class csvoutput {
 };
 
 // The columns handed over from Python: a list of str or a 1-dimensional array of numbers
-// each, viewed in place (keep holds the arrays made by a conversion). Returned: their
+// each, viewed in place (keep holds what the views point into). Returned: their
 // number of rows (all must have one).
 std::size_t takecolumns(const py::list& columns, const std::vector<bool>& single,
                         std::vector<csvcolumn>& cols, std::size_t first,
@@ -1523,11 +1513,14 @@ std::size_t takecolumns(const py::list& columns, const std::vector<bool>& single
         py::handle h = columns[k];
         std::size_t rows = 0;
         if (py::isinstance<py::list>(h)) {
-            const py::list texts = py::reinterpret_borrow<py::list>(h);
+            // A tuple of the texts: it keeps them alive while they are written, whatever
+            // a signal handler run meanwhile does to the list.
+            const auto texts = py::reinterpret_steal<py::tuple>(PySequence_Tuple(h.ptr()));
+            if (!texts) throw py::error_already_set();
             c.istext = true;
             c.texts.resize(texts.size());
             for (std::size_t i = 0; i < texts.size(); ++i) {
-                PyObject* o = PyList_GET_ITEM(texts.ptr(), static_cast<py::ssize_t>(i));
+                PyObject* o = PyTuple_GET_ITEM(texts.ptr(), static_cast<py::ssize_t>(i));
                 if (!PyUnicode_Check(o)) throw py::type_error("a text column holds a non-text");
                 py::ssize_t size = 0;
                 const char* utf8 = PyUnicode_AsUTF8AndSize(o, &size);
@@ -1694,10 +1687,39 @@ struct blockscratch {
     csvtext piece;  // the lines of one piece of a run on several threads
 };
 
-blockscratch& threadscratch() {
-    thread_local blockscratch scratch;
-    return scratch;
-}
+// The scratch of the calling thread for one block run. A run begun while the thread's
+// scratch is in use (by a signal handler that runs during a run) gets scratch of its own.
+class threadscratch {
+  public:
+    threadscratch() {
+        if (!kept().inuse) {
+            kept().inuse = true;
+            scratch_ = &kept().scratch;
+        } else {
+            own_ = std::make_unique<blockscratch>();
+            scratch_ = own_.get();
+        }
+    }
+    ~threadscratch() {
+        if (!own_) kept().inuse = false;
+    }
+    threadscratch(const threadscratch&) = delete;
+    threadscratch& operator=(const threadscratch&) = delete;
+
+    blockscratch& get() { return *scratch_; }
+
+  private:
+    struct keptscratch {
+        blockscratch scratch;
+        bool inuse = false;
+    };
+    static keptscratch& kept() {
+        thread_local keptscratch k;
+        return k;
+    }
+    blockscratch* scratch_ = nullptr;
+    std::unique_ptr<blockscratch> own_;
+};
 
 // A file a call reads, open while the object lives: its identity as opened (refused as
 // the call's output) and the bytes of a range of it.
@@ -1800,7 +1822,8 @@ std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, s
         throw std::invalid_argument("names do not fit the block and the result columns");
     }
 
-    blockscratch& scratch = threadscratch();
+    threadscratch lease;
+    blockscratch& scratch = lease.get();
     csvblock& block = scratch.block;
     std::unordered_map<std::size_t, std::string> replaced;  // texts that are not UTF-8
     signalwatch watch;
@@ -1926,17 +1949,14 @@ std::size_t reducestromgrenblock(const std::string& path, std::uint64_t start, s
         for (std::size_t round = 0; round < n; round += t * piece) {
             const std::size_t last = std::min(n, round + t * piece);
             const std::size_t count = (last - round + piece - 1) / piece;
-            parallelpieces(
-                count, t, 1,
-                [&](std::size_t, std::size_t b, std::size_t e) {
-                    const tablepin pin(pinned);
-                    for (std::size_t p = b; p < e; ++p) {
-                        pieces[p].clear();
-                        format(round + p * piece, std::min(last, round + (p + 1) * piece),
-                               pieces[p], nullptr);
-                    }
-                },
-                watch);
+            parallelpieces(count, t, 1, watch, [&](std::size_t, std::size_t b, std::size_t e) {
+                const tablepin pin(pinned);
+                for (std::size_t p = b; p < e; ++p) {
+                    pieces[p].clear();
+                    format(round + p * piece, std::min(last, round + (p + 1) * piece), pieces[p],
+                           nullptr);
+                }
+            });
             for (std::size_t p = 0; p < count; ++p) {
                 file.flush();
                 file.text().append(pieces[p]);
