@@ -27,3 +27,12 @@ qk_cli_test(Cli.StarJsonWithHbetaFromType
   EXPECTED ${QK_CLI_DIR}/star_a5.expected.json)
 qk_cli_test(Cli.StarMissingIndex RC 1 ARGS "star;--V;7.4;--by;x;--m1;0.16;--c1;0.45" STDERR "")
 qk_cli_test(Cli.BadThreadCount RC 2 ARGS "stromgren;a.csv;b.csv;--threads;0" STDERR "--threads")
+
+# Fault cases of the result files in every output format (csv, fits, votable, tsv, ecsv):
+# two runs on one output, the input as the output, runs killed or stopped in their middle,
+# full and read-only devices, names CFITSIO would read as instructions, permissions,
+# streamed outputs.
+add_test(NAME Cli.OutputFaults
+  COMMAND bash ${QK_CLI_DIR}/outputs_faults.sh $<TARGET_FILE:quorvel-kest>
+          ${CMAKE_SOURCE_DIR}/scripts/make_catalogue.py)
+set_tests_properties(Cli.OutputFaults PROPERTIES TIMEOUT 600)
