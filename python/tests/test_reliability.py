@@ -197,3 +197,7 @@ def test_a_failed_write_leaves_the_earlier_file(tmp_path):
         block_run(stars, out, options=[])
     assert out.read_text() == "the earlier result\n"
     assert sorted(os.listdir(tmp_path)) == ["result.csv", "stars.csv"]
+    # The next call writes the output as usual.
+    stars.write_text("V,b-y,m1,c1\n7.4,0.29,0.16,0.45\n")
+    assert block_run(stars, out, options=[]) == 1
+    assert out.read_text().startswith("V,b-y,m1,c1,hbeta,")
