@@ -43,6 +43,31 @@ bool stillnamed(int fd, const std::string& path) {
            a.st_ino == b.st_ino;
 }
 
+// The path a chain of symbolic links ends at (the last of which names no file yet); false
+// for a chain that loops or cannot be read.
+bool linktarget(const std::string& link, std::string& target) {
+    std::string at = link;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = at;
+            return true;
+        }
+        char next[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), next, sizeof next - 1);
+        if (n < 0) return false;
+        next[n] = '\0';
+        const std::string to(next, static_cast<std::size_t>(n));
+        if (!to.empty() && to.front() == '/') {
+            at = to;
+        } else {
+            const std::size_t slash = at.rfind('/');
+            at = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + to;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 fileid fileidof(int fd) {
@@ -109,9 +134,14 @@ outputopened outputfile::open(const std::string& name, const fileid& input, std:
     // link keeps pointing to the file, which is the one replaced.
     target_ = name;
     struct stat lst {};
-    if (::lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && exists) {
+    if (::lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
         char resolved[PATH_MAX];
-        if (::realpath(name.c_str(), resolved)) target_ = resolved;
+        if (exists && ::realpath(name.c_str(), resolved)) {
+            target_ = resolved;
+        } else if (!exists) {
+            // A link to a file not made yet: the file it names is the output (and its lock).
+            if (!linktarget(name, target_)) return failed(ELOOP);
+        }
     }
     replaces_ = exists;
     temp_ = target_ + unfinishedsuffix;

@@ -1,6 +1,7 @@
 #include "common/runengine.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -320,8 +321,11 @@ class runner {
     bool commitoutput();  // the output takes its name; false when that fails
     bool writebytes(const char* p, std::size_t n);
     bool writeheader();
-    // Reads the next block; false when the run must stop (status set).
+    // Reads the next block; false when the run must stop (status set, or
+    // stopwhilewaiting_ when a stop request came while the input was awaited).
     bool readblock(block& b);
+    // Waits until the input can be read; false when a stop request comes first.
+    bool waitforinput() const;
     bool readtable(block& b);  // readblock for a table input
     bool finishtable();        // completes a table output; false when that fails
     bool emit(block& b);       // the block's records in order; false to stop
@@ -344,7 +348,8 @@ class runner {
     off_t expected_ = 0;  // bytes a regular input holds from the start of the read
     long long bytesread_ = 0;
     bool inputended_ = false;
-    bool overlong_ = false;  // a line longer than maxlinebytes stops the reading
+    bool overlong_ = false;          // a line longer than maxlinebytes stops the reading
+    bool stopwhilewaiting_ = false;  // a stop request came while the input was awaited
     bool firstblock_ = true;
     char lastbyte_ = '\n';
     std::vector<char> carry_;
@@ -486,6 +491,16 @@ bool runner::writeheader() {
     return writebytes(text.data(), text.size());
 }
 
+bool runner::waitforinput() const {
+    if (!files_.stoprequest) return true;
+    for (;;) {
+        if (files_.stoprequest->load()) return false;
+        pollfd p{in_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 250);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return true;  // read() tells the rest
+    }
+}
+
 bool runner::readblock(block& b) {
     b.data.swap(carry_);
     carry_.clear();
@@ -499,6 +514,13 @@ bool runner::readblock(block& b) {
         while (b.data.size() < target) {
             const std::size_t had = b.data.size();
             b.data.resize(target);
+            // A pipe, FIFO or terminal may keep the run waiting: a stop request ends the
+            // wait within a quarter of a second.
+            if (!regular_ && !waitforinput()) {
+                b.data.resize(had);
+                stopwhilewaiting_ = true;
+                return false;
+            }
             ssize_t n;
             do {
                 n = ::read(in_, b.data.data() + had, target - had);
@@ -797,7 +819,7 @@ runsummary runner::run() {
             b->done = false;
             b->error = nullptr;
             if (!readblock(*b)) {
-                if (overlong_) {
+                if (overlong_ || stopwhilewaiting_) {
                     interrupted = true;
                 } else {
                     stopped = true;
