@@ -64,7 +64,7 @@ __all__ = [
 #: The Strömgren calibration groups, in the order of the result file's columns.
 CALIBRATIONS = ("uvbybeta", "ribas", "balona", "moon", "castelli")
 
-#: Texts of the Strömgren warnings 0 to 23 (bit n of ``warnings`` is warning n).
+#: Texts of the Strömgren warnings 0 to 24 (bit n of ``warnings`` is warning n).
 STROMGREN_WARNINGS = tuple(_core.stromgren_warning_texts())
 
 #: Texts of the Johnson/Geneva warnings 1 to 5 (bit n of ``warnings``; element 0 unused).
