@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -1185,7 +1184,7 @@ class fitsreader : public tablereader, public recordsizes {
     std::vector<column> columns_;
     columnmapping map_;
     LONGLONG rowbytes_ = 0;             // bytes of a row (NAXIS1)
-    bool bytesrows_ = false;            // chunks hold the rows' bytes (bytesreadable)
+    bool bytesrows_ = false;            // chunks hold the rows' bytes (columnlayout)
     std::unique_ptr<fitschunk> chunk_;  // the rows next() serves
     std::size_t inblock_ = 0;
     std::vector<char*> pointers_;

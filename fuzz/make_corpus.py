@@ -121,6 +121,40 @@ def fitstable(columns, rows):
     return block(head, b" ") + block(b"".join(table), b" ") + block(data, b"\0")
 
 
+def asciitable(columns, rows, image=None):
+    """A primary header (with an image of `image` (BITPIX, axes) when given) and an ASCII
+    table; columns: (name, form, texts) with form as TFORMn gives it (A10, F8.3, I5,
+    E12.5) and texts the fields' characters."""
+    def block(data, fill):
+        return data + fill * (-len(data) % 2880)
+    widths = [int(f[1:].split(".")[0]) for _, f, _ in columns]
+    primary = [fitscard("SIMPLE", "T"), fitscard("BITPIX", str(image[0] if image else 8)),
+               fitscard("NAXIS", str(len(image[1]) if image else 0))]
+    for k, n in enumerate(image[1] if image else [], 1):
+        primary.append(fitscard("NAXIS%d" % k, str(n)))
+    primary += [fitscard("EXTEND", "T"), b"END".ljust(80)]
+    pixels = b""
+    if image:
+        count = 1
+        for n in image[1]:
+            count *= n
+        pixels = block(b"\0" * (count * abs(image[0]) // 8), b"\0")
+    table = [fitscard("XTENSION", "'TABLE   '"), fitscard("BITPIX", "8"),
+             fitscard("NAXIS", "2"), fitscard("NAXIS1", str(sum(widths) + len(widths) - 1)),
+             fitscard("NAXIS2", str(rows)), fitscard("PCOUNT", "0"), fitscard("GCOUNT", "1"),
+             fitscard("TFIELDS", str(len(columns)))]
+    at = 1
+    for k, (name, form, _) in enumerate(columns, 1):
+        table += [fitscard("TTYPE%d" % k, "'%s'" % name.ljust(8)),
+                  fitscard("TBCOL%d" % k, str(at)), fitscard("TFORM%d" % k, "'%s'" % form.ljust(8))]
+        at += widths[k - 1] + 1
+    table.append(b"END".ljust(80))
+    data = b"".join(b" ".join(texts[r].encode().rjust(widths[k])[:widths[k]]
+                              for k, (_, _, texts) in enumerate(columns)) for r in range(rows))
+    return (block(b"".join(primary), b" ") + pixels + block(b"".join(table), b" ")
+            + block(data, b" "))
+
+
 nan = float("nan")
 stromgrentable = fitstable(
     [("Star", "12A", ["HD 1", "alpha CMa, Sirius", "#3"], None),
@@ -183,6 +217,11 @@ binary2 = binaryvot(b'<FIELD name="Name" datatype="char" arraysize="*"/>'
                     + floats + struct.pack(">q", 2**53 + 1)
                     + b"\x40" + struct.pack(">I", 2) + b"#2" + "B9".encode("utf-16-be") * 2
                     + floats + struct.pack(">q", -7), b"BINARY2")
+asciicolumns = [("Name", "A10", ["HD 1", "alpha, CMa"]), ("Vmag", "F8.3", ["5.650", "-1.460"]),
+                ("b-y", "E12.5", ["1.23000E-01", "4.00000E-03"]), ("m1", "F6.3", ["0.200", "0.157"]),
+                ("c1", "D12.4", ["0.9000D+00", "1.0880D+00"]), ("vsini", "I5", ["120", "99999"])]
+ascii = asciitable(asciicolumns, 2)
+asciiafterimage = asciitable(asciicolumns, 2, image=(16, [10, 3]))
 # Byte 0: system (bits 0-1: Strömgren, Johnson, Geneva), file name (bits 2-5, the names
 # of fuzz/fuzz_tables.cpp: 0 table.fits, 1 table.vot, 2 table.tsv, 3 table.xml, 4
 # table.ecsv, 5 table.fits.gz, 6 t.fits+1, 7 t(!x).fits, 8 stdin.fits, 9 " t.fits",
@@ -213,5 +252,7 @@ seeds("tables", [("stromgren.fits", named(0) + stromgrentable),
                  ("filter.fits", named(12) + stromgrentable),
                  ("file.fits", named(13) + unsignedtable),
                  ("stdin-nameonly", named(14) + stromgrentable),
-                 ("url.fits", named(15) + gzip.compress(genevatable, mtime=0))])
+                 ("url.fits", named(15) + gzip.compress(genevatable, mtime=0)),
+                 ("ascii.fits", named(0) + ascii),
+                 ("image-then-ascii.fits", named(0) + asciiafterimage)])
 print("seeds written to", OUT, file=sys.stderr)

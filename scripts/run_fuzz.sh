@@ -45,7 +45,11 @@ export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTI
 export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 work="$PWD/build-fuzz/fuzz-run"
 rm -rf "$work"
-mkdir -p "$work/corpus" "$work/artifacts" "$work/logs" "$work/cwd"
+mkdir -p "$work/corpus" "$work/artifacts" "$work/logs" "$work/cwd" "$work/tmp"
+# The targets' scratch folders (and the FITS reader's temporary files) in the run's own
+# folder: a target stopped by a finding, a time-out or its memory limit cannot leave them
+# in the system's temporary folder, and the next run removes them with the rest.
+export TMPDIR="$work/tmp"
 
 run_target() {
     local t="$1"
@@ -97,5 +101,6 @@ for t in "${targets[@]}"; do
     printf 'fuzz_%-12s %10s executions  cov %6s  ft %6s  corpus %5s  %s s  %s\n' \
         "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$seconds" "$status"
 done
-echo "fuzzing: ${#targets[@]} targets, ${seconds} s each, $jobs at a time, $(($(date +%s) - start)) s in all"
+left=$(find "$work/tmp" -mindepth 1 -maxdepth 1 | wc -l)
+echo "fuzzing: ${#targets[@]} targets, ${seconds} s each, $jobs at a time, $(($(date +%s) - start)) s in all; $left scratch folders left behind"
 exit "$failed"

@@ -498,8 +498,8 @@ TEST(TableReaderNumbers, UnsignedAndOffsetIntegersAreExact) {
     cols[5].tnull = "-9223372036854775807";
     cols[6].tzero = "1000";
     cols[7].tzero = "2147483648";
-    std::string fits = makefits(cols, 5);
-    // The stored integers, written over the rows (each 8 + 16 + 8 + 8 + 4 bytes).
+    // The stored integers (each row 8 + 16 + 8 + 8 + 4 bytes, then those of the K, K and J
+    // columns).
     const std::int64_t unsigned64[] = {
         std::numeric_limits<std::int64_t>::min(),                     // 0
         std::numeric_limits<std::int64_t>::min() + 9007199254740992,  // 2^53
@@ -510,13 +510,6 @@ TEST(TableReaderNumbers, UnsignedAndOffsetIntegersAreExact) {
     const std::int64_t offset[] = {std::numeric_limits<std::int64_t>::max(), -5,
                                    std::numeric_limits<std::int64_t>::min(), 9007199254740993, 0};
     const std::int32_t unsigned32[] = {-2147483647 - 1, -1, 0, 2147483647, 7};
-    for (std::size_t r = 0; r < 5; ++r) {
-        std::string bytes;
-        putbig(bytes, unsigned64[r]);
-        putbig(bytes, offset[r]);
-        putbig(bytes, unsigned32[r]);
-        fits.replace(2 * 2880 + r * 44 + 24, 20, bytes);
-    }
     const std::string expected[5][3] = {
         {"0", "9223372036854776807", "0"},
         {"9007199254740992", "995", "2147483647"},
@@ -525,37 +518,55 @@ TEST(TableReaderNumbers, UnsignedAndOffsetIntegersAreExact) {
         {"", "1000", "2147483655"},
     };
     testutil::scratchdir dir;
-    const auto path = dir.write("u64.fits", fits);
-    std::string error;
-    auto byrow = opentablereader(path, tablesystem::stromgren, "", error);
-    auto bychunk = opentablereader(path, tablesystem::stromgren, "", error);
-    ASSERT_TRUE(byrow && bychunk) << error;
-    row r;
-    for (std::size_t k = 0; k < 5; ++k) {
-        ASSERT_TRUE(byrow->next(r)) << byrow->error();
-        EXPECT_EQ(r[15], expected[k][0]) << k;
-        EXPECT_EQ(r[13], expected[k][1]) << k;
-        EXPECT_EQ(r[14], expected[k][2]) << k;
-    }
-    EXPECT_FALSE(byrow->next(r));
-    EXPECT_EQ(byrow->error(), "");
-    const auto chunk = bychunk->nextchunk();
-    ASSERT_TRUE(chunk) << bychunk->error();
-    ASSERT_EQ(chunk->rows, 5u);
-    for (std::size_t k = 0; k < 5; ++k) {
-        std::vector<char> line;
-        bychunk->appendline(*chunk, k, line);
-        row fields;
-        splitfields(line.data(), line.data() + line.size() - 1, fields);
-        EXPECT_EQ(fields[15], expected[k][0]) << k;
-        EXPECT_EQ(fields[13], expected[k][1]) << k;
-        row numbered;
-        fieldnumbers numbers;
-        ASSERT_TRUE(bychunk->readrow(*chunk, k, 0x7FFEu, 0, numbered, numbers));
-        if (!expected[k][0].empty()) {
-            ASSERT_TRUE(numbers.has(15));
-            EXPECT_EQ(numbers.value[14].number, readnumericfield(expected[k][0]).number);
+    // Rows read as their bytes, and (rows wider than 1 MiB) column by column by CFITSIO.
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "column by column" : "as bytes");
+        auto table = cols;
+        if (wide) table.push_back({"pad", 'A', 1100000, {}, {"", "", "", "", ""}, ""});
+        std::string fits = makefits(table, 5);
+        const std::size_t stride = wide ? 44 + 1100000 : 44;
+        for (std::size_t r = 0; r < 5; ++r) {
+            std::string bytes;
+            putbig(bytes, unsigned64[r]);
+            putbig(bytes, offset[r]);
+            putbig(bytes, unsigned32[r]);
+            fits.replace(2 * 2880 + r * stride + 24, 20, bytes);
         }
+        const auto path = dir.write("u64.fits", fits);
+        std::string error;
+        auto byrow = opentablereader(path, tablesystem::stromgren, "", error);
+        auto bychunk = opentablereader(path, tablesystem::stromgren, "", error);
+        ASSERT_TRUE(byrow && bychunk) << error;
+        row r;
+        for (std::size_t k = 0; k < 5; ++k) {
+            ASSERT_TRUE(byrow->next(r)) << byrow->error();
+            EXPECT_EQ(r[15], expected[k][0]) << k;
+            EXPECT_EQ(r[13], expected[k][1]) << k;
+            EXPECT_EQ(r[14], expected[k][2]) << k;
+        }
+        EXPECT_FALSE(byrow->next(r));
+        EXPECT_EQ(byrow->error(), "");
+        std::size_t k = 0;
+        while (const auto chunk = bychunk->nextchunk()) {
+            for (std::size_t c = 0; c < chunk->rows; ++c, ++k) {
+                ASSERT_LT(k, 5u);
+                std::vector<char> line;
+                bychunk->appendline(*chunk, c, line);
+                row fields;
+                splitfields(line.data(), line.data() + line.size() - 1, fields);
+                EXPECT_EQ(fields[15], expected[k][0]) << k;
+                EXPECT_EQ(fields[13], expected[k][1]) << k;
+                row numbered;
+                fieldnumbers numbers;
+                ASSERT_TRUE(bychunk->readrow(*chunk, c, 0x7FFEu, 0, numbered, numbers));
+                if (!expected[k][0].empty()) {
+                    ASSERT_TRUE(numbers.has(15));
+                    EXPECT_EQ(numbers.value[14].number, readnumericfield(expected[k][0]).number);
+                }
+            }
+        }
+        EXPECT_EQ(k, 5u);
+        EXPECT_EQ(bychunk->error(), "");
     }
 }
 
