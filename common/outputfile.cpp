@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -228,7 +229,7 @@ bool outputfile::commit(std::string& error) {
         }
         ::fchmod(fd_, st.st_mode & 07777);
     }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!exchange() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
         error = "Cannot write to \"" + name_ + "\": " + reason(err);
         abandon();
@@ -237,6 +238,26 @@ bool outputfile::commit(std::string& error) {
     temp_.clear();
     closefd();  // releases the lock once the file has its name
     return true;
+}
+
+bool outputfile::exchange() {
+    // Renaming over an existing file makes ext4 write the new file's data out at once (its
+    // safeguard for files replaced by rename), which costs a large result about as much
+    // as its reduction. Exchanging the two names and removing the earlier file is the same
+    // atomic replacement without it: the output's name always holds one whole file. The
+    // earlier file is locked meanwhile, so that no other run takes it for its own stale
+    // temporary file.
+    if (!replaces_) return false;
+    const int old = openretry(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (old < 0) return false;
+    bool done = false;
+    if (::flock(old, LOCK_EX | LOCK_NB) == 0 &&
+        ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        if (stillnamed(old, temp_)) ::unlink(temp_.c_str());
+        done = true;
+    }
+    ::close(old);
+    return done;
 }
 
 void outputfile::abandon() {

@@ -82,6 +82,7 @@ class outputfile {
 
   private:
     void closefd();
+    bool exchange();  // commit's rename as an exchange of names (false: not done)
 
     std::string name_;    // as given
     std::string target_;  // the file renamed over (links resolved)
