@@ -155,6 +155,7 @@ fitslayout walkheaders(int fd, std::uint64_t size) {
         out.hdu = hdu;
         if (hdu > 1 && at == size) out.hdusend = true;
         std::map<std::string, std::string, std::less<>> cards;  // first value of each key
+        std::string longname;  // a TTYPEn without quotes as long as a card allows
         bool end = false;
         while (!end) {
             if (at + 2880 > size) {
@@ -173,9 +174,19 @@ fitslayout walkheaders(int fd, std::uint64_t size) {
                     end = true;
                     break;
                 }
-                if (c.substr(8, 2) != "= ") continue;
-                std::string_view value = c.substr(10);
-                if (trimmed(value).substr(0, 1) != "'") value = value.substr(0, value.find('/'));
+                // A value follows "=" in column 9 (CFITSIO takes one without the blank
+                // after it too).
+                if (c[8] != '=') continue;
+                std::string_view value = c.substr(9);
+                if (trimmed(value).substr(0, 1) != "'") {
+                    value = value.substr(0, value.find('/'));
+                    // CFITSIO copies a column name into 70 bytes (with its NUL): a
+                    // quoted name has at most 68 characters, one without quotes as many
+                    // as the card holds.
+                    if (key.substr(0, 5) == "TTYPE" && trimmed(value).size() >= 60 &&
+                        longname.empty())
+                        longname = std::string(key);
+                }
                 cards.try_emplace(std::string(key), std::string(value));
             }
         }
@@ -240,6 +251,11 @@ fitslayout walkheaders(int fd, std::uint64_t size) {
              bytes > std::numeric_limits<std::uint64_t>::max() - 2880 - at)) {
             out.damage = "has sizes in HDU " + std::to_string(hdu) +
                          " (NAXISn, PCOUNT, GCOUNT) larger than any file";
+            return out;
+        }
+        if (table && !longname.empty()) {
+            out.damage = "has " + longname + " in HDU " + std::to_string(hdu) +
+                         " without quotes and longer than a column name may be";
             return out;
         }
         if (table) {

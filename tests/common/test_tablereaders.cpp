@@ -349,6 +349,17 @@ TEST(FitsTableSizes, SizesBeyondTheRowOrTheFileAreNamedErrors) {
          "rows of no bytes"},
         {"heap beyond the file", withcard(good, "PCOUNT", "1000000000000"), "is cut short"},
         {"THEAP outside the data", withextracard(good, "THEAP", "10"), "THEAP = 10"},
+        // CFITSIO copies a column name into 70 bytes: one of 70 characters without quotes
+        // overran them (fuzz/findings/tables-cfitsio-ttype70).
+        {"unquoted column name filling its card", withcard(good, "TTYPE2", std::string(70, 'x')),
+         "has TTYPE2 in HDU 2 without quotes"},
+        {"and with no blank after its =",
+         withcard(good, "TTYPE2", std::string(70, 'x')).replace(2880 + 10 * 80 + 9, 1, "y"),
+         "has TTYPE2 in HDU 2 without quotes"},
+        {"a size with no blank after its =",
+         std::string(good).replace(2880 + 4 * 80, 80,
+                                   std::string("NAXIS2  =1000000000").append(61, ' ')),
+         "is cut short"},
         {"TFORM repeat beyond the row", withcard(good, "TFORM1", "'2000000000A'"), "NAXIS1 = 32"},
         // 4 x (2^62 + 1) bytes wrap to 4 in CFITSIO's sum of the columns' widths.
         {"TFORM repeat beyond 2^64 bytes", withcard(good, "TFORM2", "'4611686018427387905E'"),
@@ -440,6 +451,9 @@ TEST(VOTableSizes, FieldSizesBeyondTheRecordOrTheFileAreNamedErrors) {
              "<DATA><TABLEDATA><TR><TD>&a;&a;</TD><TD>5</TD><TD>0.2</TD><TD>0.2</TD>"
              "<TD>0.9</TD></TR></TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>\n",
          "declares the XML entity \"a\""},
+        // The checks of BINARY passed by (fuzz/findings/tables-votable-stream-outside-binary).
+        {"STREAM outside BINARY", binaryvot(wrapped + vfields, name + fourfloats(), "BHNARY"),
+         "a STREAM outside BINARY and BINARY2"},
     };
     testutil::scratchdir dir;
     for (const auto& c : cases) {
