@@ -1171,8 +1171,10 @@ void splitresultline(std::string_view line, std::vector<std::string_view>& out) 
 }
 
 std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem system) {
+    // Every name is followed by a comma, and the empty fields after the last one (one
+    // for Johnson and Geneva, two for Strömgren) are no columns.
     std::vector<std::string_view> names = splitresultline(csvheader);
-    if (!names.empty() && names.back().empty()) names.pop_back();
+    while (!names.empty() && names.back().empty()) names.pop_back();
     std::vector<resultcolumn> out;
     std::string calibration;  // the calibration of the last "<calibration> Teff" column
     for (std::string_view n : names) {

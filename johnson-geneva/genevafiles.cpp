@@ -100,7 +100,8 @@ void putgenevafields(Fields& out, const stargenevainfo& s) {
     out.number(s.teff, 7, 0);
     out.number(s.eteff, 7, 0);
     for (double v : {s.logg, s.elogg, s.feh, s.efeh}) out.number(v, 7, 4);
-    out.last(genevawarningline(s.warnings));
+    // Followed by a comma too, as the header's last name is.
+    out.text(genevawarningline(s.warnings));
 }
 template void putgenevafields(linefields&, const stargenevainfo&);
 template void putgenevafields(binaryrow&, const stargenevainfo&);

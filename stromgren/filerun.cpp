@@ -37,11 +37,14 @@ class stromgrenrun : public fieldrunsystem<stromgrenrun> {
     stromgrenrun(const filerunsettings& run, const pinnedtables& pinned)
         : run_(run),
           pinned_(pinned),
-          anygroup_(std::find(run.groups.begin(), run.groups.end(), true) != run.groups.end()) {}
-
-    std::string header() const override {
-        return std::string(starfileheader) + groupheader(run_.groups);
+          anygroup_(std::find(run.groups.begin(), run.groups.end(), true) != run.groups.end()) {
+        for (int g = 0; g < groupcount; ++g) {
+            unreduced_[static_cast<std::size_t>(g)].ticked =
+                run.groups[static_cast<std::size_t>(g)];
+        }
     }
+
+    std::string header() const override { return starfileheaderline(groupheader(run_.groups)); }
     std::shared_ptr<void> startworker() const override {
         return std::make_shared<tablepin>(pinned_);
     }
@@ -76,10 +79,11 @@ class stromgrenrun : public fieldrunsystem<stromgrenrun> {
             reducefilestar(star, run_, groups);
             reduced = true;
         }
-        // The fields, the groups' columns of a reduced star, and one more comma.
+        // The fields, the groups' columns (empty for a star that was not reduced), and one
+        // more comma: as many fields as the header.
         write([&](auto& fields) {
             putstarfields(fields, star);
-            if (reduced) putgroups(fields, groups);
+            putgroups(fields, reduced ? groups : unreduced_);
             fields.empty();
         });
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
@@ -92,6 +96,7 @@ class stromgrenrun : public fieldrunsystem<stromgrenrun> {
     const filerunsettings& run_;
     const pinnedtables& pinned_;
     bool anygroup_;
+    filestargroups unreduced_;  // the ticked groups, none evaluated: empty columns
 };
 
 }  // namespace

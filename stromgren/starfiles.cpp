@@ -1,5 +1,6 @@
 #include "stromgren/starfiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,10 @@ namespace quorvel {
 const char* const starfileheader =
     "Name,V,e(V),(b-y),e(b-y),m1,e(m1),c1,e(c1),Hb,e(Hb),Spec. Type,vsini,(b-y)0,m0,c0,"
     "E(b-y),e(E(b-y)),dc0,dm0,Mv,e(Mv),r0,dmb,Fe/H,e(Fe/H),Mass,Radius,Region,Warnings,";
+
+std::string starfileheaderline(const std::string& extraheader) {
+    return std::string(starfileheader) + extraheader + ',';
+}
 
 int lumclasscodeof(const std::string& lumclass) {
     static constexpr struct {
@@ -205,6 +210,10 @@ void appendstarline(std::string& line, const starinfo& s, const dateiinfo& info)
     linefields fields(line);
     putstarfields(fields, s);
     line += info.extravalues;
+    // The group values are numbers or empty, so their commas count their fields.
+    const auto columns = std::count(info.extraheader.begin(), info.extraheader.end(), ',');
+    const auto values = std::count(info.extravalues.begin(), info.extravalues.end(), ',');
+    if (columns > values) line.append(static_cast<std::size_t>(columns - values), ',');
     line += ',';
 }
 
@@ -213,7 +222,7 @@ void writestarline(starinfo star, dateiinfo& info, bool first) {
     const bool exists = std::ifstream(info.outfilename).is_open();
     if (!exists || first) {
         std::ofstream out(info.outfilename, std::ios::binary | std::ios::trunc);
-        out << info.header << info.extraheader << "\r\n";
+        out << starfileheaderline(info.extraheader) << "\r\n";
         if (!out) {
             throw outputerror("Cannot create \"" + info.outfilename +
                               "\": " + std::strerror(errno));

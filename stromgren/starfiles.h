@@ -14,6 +14,12 @@ namespace quorvel {
 // The fixed header text of a Strömgren result file (the calibration columns follow it).
 extern const char* const starfileheader;
 
+// The header line of a result file, without its line end: starfileheader, the names of
+// the calibration columns of the run (extraheader) and one more comma, so that it has as
+// many fields as every star's line (formatstarline): each name followed by a comma, then
+// one empty field more, as the lines end in two commas.
+std::string starfileheaderline(const std::string& extraheader);
+
 // Luminosity class code of a class text (I 10, Ib 11, Iab and I-II 12, Ia 13, II 20,
 // II-III 23, III 30, III-IV 34, IV 40, IV-V 45, V 50; 0 when nothing matches). The class
 // patterns are tried in the order I, V, IV, II, III, IV-V, III-IV, II-III, I-II, Ia, Ib,
@@ -72,7 +78,9 @@ inline constexpr std::uint32_t starsinglefields =
 void readstarfields(const dateiinfo& info, const fieldnumbers& numbers, starinfo& star);
 
 // The result line of a star, without its line end: 30 fields each followed by a comma,
-// then the calibration groups (info.extravalues), then one more comma.
+// then the calibration groups (info.extravalues), empty fields up to the number of
+// calibration columns of info.extraheader (a star that was not reduced has no group
+// values), then one more comma.
 std::string formatstarline(const starinfo& star, const dateiinfo& info);
 
 // formatstarline appended to `out` (the file run builds its output block with it).
@@ -84,7 +92,7 @@ template <class Fields>
 void putstarfields(Fields& out, const starinfo& star);
 
 // Appends a star's result line to info.outfilename (CR LF line ends). The file is begun
-// afresh with the header line (starfileheader + info.extraheader) when it does not exist
+// afresh with the header line (starfileheaderline(info.extraheader)) when it does not exist
 // or when first is true. Throws outputerror naming the file when it cannot be written.
 void writestarline(starinfo star, dateiinfo& info, bool first);
 

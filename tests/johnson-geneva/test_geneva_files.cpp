@@ -133,9 +133,10 @@ TEST(GenevaFiles, ResultLineFormats) {
     EXPECT_EQ(line,
               "star, 1.4090,-0.0123,NA,12.5000, 0.3000, 2.1570, 0.0000,A0, 1.3933,-0.5378,NA,NA,"
               "-0.0036,-0.0085,NA,  0.123,NA,    184, 4.1613, 0.0472,-0.5000,NA,"
-              "out of calibration : (B2-V1)>0.5;uncertainty of [M/H] is too large; ");
-    EXPECT_EQ(fields(line).size(), 24u);
-    EXPECT_EQ(fields(genevafileheader).size(), 25u);  // the header ends in a comma
+              "out of calibration : (B2-V1)>0.5;uncertainty of [M/H] is too large; ,");
+    // The 24 fields each followed by a comma, as the header's names are.
+    EXPECT_EQ(fields(line).size(), 25u);
+    EXPECT_EQ(fields(genevafileheader).size(), 25u);
 }
 
 // writestarlinegeneva begins the file afresh for the first star (also over an existing
@@ -201,7 +202,7 @@ TEST(GenevaRun, WritesEveryStar) {
     EXPECT_EQ(got[2],
               "red, 1.5000, 1.0000, 0.8000, 1.4000, 0.6000, 1.1000, 0.0000,,"
               "NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA, 0.0000,NA,"
-              "out of calibration : (B2-V1)>0.5;");
+              "out of calibration : (B2-V1)>0.5;,");
     // With E(B2-V1) = 0.4 the same colours are reduced (here beyond the grid).
     const auto reddened = fields(got[3]);
     EXPECT_EQ(reddened[13], " 0.3063");  // Z
@@ -212,7 +213,7 @@ TEST(GenevaRun, WritesEveryStar) {
     EXPECT_EQ(got[4],
               "nomh, 1.4090, 0.9490, 0.8880, 1.4980, 1.6560, 2.1570, 0.0000,,"
               "NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
-              "file read ERROR none numerical character; ");
+              "file read ERROR none numerical character; ,");
     EXPECT_EQ(fields(got[5])[21], "-0.5000");
 }
 

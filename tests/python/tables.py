@@ -29,7 +29,8 @@ def readresult(path):
     with open(path, newline="") as f:
         lines = [l.rstrip("\r\n") for l in f]
     header = splitline(lines[0])
-    if header and header[-1] == "":
+    # Every name is followed by a comma; the empty fields after the last name are no columns.
+    while header and header[-1] == "":
         header.pop()
     # A star that is not reduced has no calibration columns: they are nulls.
     rows = [splitline(l)[: len(header)] for l in lines[1:]]

@@ -2,6 +2,7 @@
 // the groups, the progress and the independence of the number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -91,11 +92,13 @@ TEST(FileRun, ThreeStarsOneGroupWithoutErrors) {
     EXPECT_EQ(log.position, 3);
     const auto out = lines(testutil::readfile(s.outputfile));
     ASSERT_EQ(out.size(), 4u);
+    // Each name followed by a comma, and one more: as many fields as every star's line.
     EXPECT_EQ(out[0],
-              std::string(starfileheader) + "Moon 1985 Teff,e(Teff),Moon 1985 logg,e(logg),");
+              std::string(starfileheader) + "Moon 1985 Teff,e(Teff),Moon 1985 logg,e(logg),,");
     for (std::size_t i = 1; i < 4; ++i) {
         const auto f = fields(out[i]);
         ASSERT_EQ(f.size(), 35u) << out[i];
+        EXPECT_EQ(fields(out[0]).size(), f.size());
         EXPECT_EQ(f[31], "NA") << "e(Teff) without error calculation";
         EXPECT_EQ(f[33], "NA");
         EXPECT_EQ(f[17], "NA") << "e(E(b-y))";
@@ -150,7 +153,10 @@ TEST(FileRun, OutOfLimitsStarsAndNoCalibration) {
     EXPECT_EQ(processstromgrenfile(s, log.progress()).status, filerunstatus::done);
     auto out = lines(testutil::readfile(s.outputfile));
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_TRUE(out[1].ends_with(",NA,input value out of reasonable limits; ,,")) << out[1];
+    // The group's four columns are empty, then the two commas of every line.
+    EXPECT_TRUE(out[1].ends_with(",NA,input value out of reasonable limits; ,,,,,,")) << out[1];
+    EXPECT_EQ(std::count(out[1].begin(), out[1].end(), ','),
+              std::count(out[0].begin(), out[0].end(), ','));
     EXPECT_EQ(log.messages.back(), "2 stars reduced, 2 with warnings, 2 without any result")
         << "stars outside the limits get no result";
     EXPECT_EQ(log.position, 0) << "the bar moves only at a reduced star";
@@ -186,7 +192,7 @@ TEST(FileRun, CommentsBlankLinesAndEmptyFiles) {
     runlog log2;
     EXPECT_EQ(processstromgrenfile(s, log2.progress()).status, filerunstatus::done);
     EXPECT_EQ(testutil::readfile(s.outputfile),
-              std::string(starfileheader) + groupheaders[groupuvbybeta] + "\r\n");
+              std::string(starfileheader) + groupheaders[groupuvbybeta] + ",\r\n");
     EXPECT_EQ(log2.messages.back(), "0 stars reduced, 0 with warnings, 0 without any result");
 }
 
@@ -332,8 +338,11 @@ TEST(FileRun, BadFieldsGiveNoResultFromNothing) {
         if (!indexmissing[i]) continue;
         const auto& f = out[i + 1];
         ASSERT_GE(f.size(), 30u);
-        // Every result column is NA, and no group column is written.
-        EXPECT_EQ(f.size(), 32u) << "line " << i + 2;
+        // Every result column is NA, and the group columns are empty: the header's
+        // 30 + 5 * 4 names and two empty fields.
+        EXPECT_EQ(f.size(), out[0].size()) << "line " << i + 2;
+        EXPECT_EQ(f.size(), 52u) << "line " << i + 2;
+        for (std::size_t k = 30; k < f.size(); ++k) EXPECT_EQ(f[k], "") << "line " << i + 2;
         for (std::size_t k = 13; k < f.size(); ++k) {
             if (k == 29) continue;  // Warnings
             EXPECT_FALSE(isnumber(f[k])) << "line " << i + 2 << " column " << out[0][k];

@@ -1,6 +1,8 @@
 // Strömgren star files: reading input lines, writing result lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "stromgren/starfiles.h"
 #include "testutil.h"
 
@@ -297,12 +299,16 @@ TEST(StarFile, WriteBeginsAfreshAppendsAndReportsFailures) {
     s.name = "B";
     writestarline(s, info, false);
     const std::string text = testutil::readfile(info.outfilename);
-    const std::string head = std::string(starfileheader) + info.extraheader + "\r\n";
+    // The header has one empty field more than its names, as the lines end in two commas;
+    // the line of a star without group values has the group's columns empty.
+    const std::string head = std::string(starfileheader) + info.extraheader + ",\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_EQ(text.find("old contents"), std::string::npos);
     EXPECT_NE(text.find("\r\nA,"), std::string::npos);
     EXPECT_NE(text.find("\r\nB,"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 4), ",,\r\n");
+    EXPECT_EQ(text.substr(text.size() - 8), ",,,,,,\r\n");
+    const std::string last = text.substr(text.rfind("\r\nB,") + 2);
+    EXPECT_EQ(std::count(last.begin(), last.end(), ','), std::count(head.begin(), head.end(), ','));
     EXPECT_EQ(info.header, starfileheader);
 
     // Not the first record, but the file is gone: it is begun afresh with its header.

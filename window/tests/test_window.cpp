@@ -675,7 +675,8 @@ TEST_F(WindowProcess, ARunFillsTheFileCounterBarAndMessages) {
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = result.readAll().split('\n');
     ASSERT_EQ(lines.size(), 4);  // header, two stars, nothing after the last CR LF
-    EXPECT_TRUE(lines[0].endsWith("Napiwotzki1997 Teff,e(Teff),Napiwotzki1997 logg,e(logg),\r"));
+    EXPECT_TRUE(lines[0].endsWith("Napiwotzki1997 Teff,e(Teff),Napiwotzki1997 logg,e(logg),,\r"));
+    EXPECT_EQ(lines[1].count(','), lines[0].count(',')) << "as many fields as the header";
     EXPECT_TRUE(lines[1].startsWith("F5,"));
     EXPECT_TRUE(lines[2].startsWith("G2,"));
 
