@@ -12,7 +12,6 @@ import shutil
 import subprocess
 
 import numpy as np
-import pandas as pd
 import pytest
 from astropy.table import Table
 
@@ -74,6 +73,7 @@ def test_every_line_has_the_fields_of_the_header(result):
 
 
 def test_pandas_puts_every_value_under_its_name(result):
+    pd = pytest.importorskip("pandas")
     path, header, rows, columns = result
     # As texts: every named column holds the field of its position, row by row.
     df = pd.read_csv(path, dtype=str, keep_default_na=False)
