@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (result.status != quorvel::filerunstatus::done && !std::filesystem::exists(output)) return 0;
     static const qkfuzz::columnrules rules{{"Name", "Spec. Type", "Warnings"}, {}, {"e(Teff)"}};
+    // Every field, the warnings too, is followed by a comma: one empty field at the end.
     qkfuzz::checkresultfile(target, qkfuzz::readfile(output), quorvel::genevafileheader,
-                            qkfuzz::physicallines(bytes), rules, 0);
+                            qkfuzz::physicallines(bytes), rules, 1);
     return 0;
 }
