@@ -18,7 +18,7 @@ bool betaplane(gridplane plane) {
 }
 
 engineresult resultof(const gridsolution& s, bool alternative) {
-    return {s.teff, s.logg, s.status == gridstatus::extrapolated, alternative};
+    return {s.teff, s.logg, s.status == gridstatus::extrapolated, alternative, s.edge};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // its region.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +37,9 @@ struct engineresult {
     double logg = enginenovalue;
     bool extrapolated = false;  // log g lies beyond the grid (within the allowed distance)
     bool alternative = false;   // found in the region's alternative plane
+    // Extrapolated: the last gravity of the grid it was extrapolated from (gridsolution);
+    // otherwise NaN.
+    double edge = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The observed (x, y) of a plane.

@@ -137,6 +137,7 @@ gridsolution solvecurve(const std::vector<double>& loggs, std::span<const curvep
         bestdistance = distance;
         best = makesolution(gridstatus::extrapolated,
                             e.teff + (g - ge) * (o.teff - e.teff) / (go - ge), g);
+        best.edge = static_cast<double>(ge);
     };
     if (low && *low + 1 < n) tryend(*low, *low + 1);
     if (high && *high >= 1) tryend(*high, *high - 1);
@@ -272,8 +273,17 @@ gridsolution blendsolutions(const gridsolution& a, const gridsolution& b, double
     const bool extrapolated =
         a.status == gridstatus::extrapolated || b.status == gridstatus::extrapolated;
     const long double v = w;
-    return makesolution(extrapolated ? gridstatus::extrapolated : gridstatus::inside,
-                        (1.0L - v) * a.teff + v * b.teff, (1.0L - v) * a.logg + v * b.logg);
+    gridsolution s =
+        makesolution(extrapolated ? gridstatus::extrapolated : gridstatus::inside,
+                     (1.0L - v) * a.teff + v * b.teff, (1.0L - v) * a.logg + v * b.logg);
+    if (extrapolated) {
+        // Where the blended grid ends: each slice's own end where it extrapolates, its log g
+        // where it does not.
+        const long double ea = a.status == gridstatus::extrapolated ? a.edge : a.logg;
+        const long double eb = b.status == gridstatus::extrapolated ? b.edge : b.logg;
+        s.edge = static_cast<double>((1.0L - v) * ea + v * eb);
+    }
+    return s;
 }
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace quorvel {
@@ -58,6 +59,9 @@ struct gridsolution {
     gridstatus status = gridstatus::outofgrid;
     double teff = 0.0;  // [K]
     double logg = 0.0;
+    // Extrapolated: the log g of the end of the curve the result was extrapolated from
+    // (the last gravity of the grid at the star's temperature index); otherwise NaN.
+    double edge = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Largest distance in log g, beyond the last model, that an inversion extrapolates.
@@ -95,7 +99,9 @@ gridsolution gravityatteff(const invertiblegrid& grid, double teff, double y,
 // Linear blend of two solutions, (1 - w) a + w b, e.g. between two [Fe/H] slices.
 //
 // Returned:  outofgrid when either is out of grid (unless its weight is 0); extrapolated
-//            when either used is extrapolated; a itself when w = 0, b itself when w = 1.
+//            when either used is extrapolated (edge blended as log g is, from the edge of
+//            an extrapolated one and the log g of the other); a itself when w = 0, b itself
+//            when w = 1.
 gridsolution blendsolutions(const gridsolution& a, const gridsolution& b, double w);
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include "common/tables.h"
 #include "stromgren/deredcommon.h"
+#include "stromgren/domains.h"
 #include "stromgren/starmemo.h"
 
 namespace quorvel {
@@ -117,6 +118,21 @@ bool ribaslate(starinfo& star, float t) {
     return true;
 }
 
+// The domain of a Ribas 1997 result that a branch computed (warning 1), and the physical
+// bounds of its mass and radius.
+void finishribas(starinfo& star, bool ran) {
+    if (ran)
+        checkdomain(star, relation::ribas1997, star.region, star.teffcal, star.loggcal,
+                    ribaswarning);
+    keepphysical(star, star.mass, domainquantity::mass, relation::ribas1997);
+    keepphysical(star, star.radius, domainquantity::radius, relation::ribas1997);
+}
+
+// Whether the quick estimate T selects a Ribas 1997 branch.
+bool ribasbranch(float t) {
+    return t >= 6000.0L && t < 20000.0L;
+}
+
 }  // namespace
 
 float calibrationteffestimate(const starinfo& star) {
@@ -139,6 +155,7 @@ void calribas1997(starinfo& star) {
             star.radius = static_cast<float>(e->out[2]);
             star.loggcal = static_cast<float>(e->out[3]);
             if (e->flag) raisewarning(star, ribaswarning);
+            finishribas(star, ribasbranch(calibrationteffestimate(star)));
             return;
         }
     }
@@ -171,6 +188,7 @@ void calribas1997(starinfo& star) {
         memo->ribas.add(
             {0, in, {star.teffcal, star.mass, star.radius, star.loggcal}, ran && !covered});
     }
+    finishribas(star, ran);
 }
 
 void calbalona1994(starinfo& star) {
@@ -239,6 +257,11 @@ void calbalona1994(starinfo& star) {
         raisewarning(star, balonawarning);
     }
     dropnegativelogg(star);
+    // A branch ran: its Teff (when it gave one) and log g against the domain.
+    if (t > 5500.0L && t <= 35000.0L) {
+        checkdomain(star, relation::balona1994, star.region, inrange ? star.teffcal : novalue,
+                    star.loggcal, balonawarning);
+    }
 }
 
 }  // namespace quorvel

@@ -1,11 +1,14 @@
 #include "stromgren/deredcommon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "common/numbers.h"
 #include "common/tables.h"
+#include "stromgren/domains.h"
 
 namespace quorvel {
 
@@ -23,6 +26,27 @@ float tablevalue(const char* file, int xcol, int ycol, float x, bool& outoftable
     const float y = interpoltable(req);
     outoftable = req.outoftable;
     return y;
+}
+
+void extrapolatedtable(starinfo& star, relation made, domainquantity quantity, const char* file,
+                       int xcol, float x) {
+    raisewarning(star, warnextrapolated);
+    // The extent of the x column, read only for a star outside it.
+    std::shared_ptr<const caltable> owned;
+    const caltable* table = pinnedcaltable(file);
+    if (table == nullptr) {
+        owned = loadcaltable(file);
+        table = owned.get();
+    }
+    if (table == nullptr || table->rows.empty() || xcol < 1 || xcol > 15) return;
+    long double low = table->rows.front()[static_cast<std::size_t>(xcol - 1)];
+    long double high = low;
+    for (const auto& row : table->rows) {
+        low = std::min(low, row[static_cast<std::size_t>(xcol - 1)]);
+        high = std::max(high, row[static_cast<std::size_t>(xcol - 1)]);
+    }
+    addnote(star, made, quantity, notekind::outside, x, static_cast<float>(low),
+            static_cast<float>(high));
 }
 
 namespace {
@@ -103,12 +127,13 @@ void distancefrommv(starinfo& star) {
     storepow10(star.r0, (5.0L - star.av - star.mv + star.v) / 5.0L);
 }
 
-void mvfromparallax(starinfo& star) {
-    if (!(star.parallax > 0.0L)) return;
+bool mvfromparallax(starinfo& star) {
+    if (!(star.parallax > 0.0L)) return false;
     const long double relerr = 100.0L * star.eparallax / star.parallax;
-    if (!(relerr >= 0.0L && relerr < 10.0L)) return;
+    if (!(relerr >= 0.0L && relerr < 10.0L)) return false;
     storevalue(star.mv, star.v + 5.0L - 5.0L * log10l(1000.0L / star.parallax) - star.av);
     storevalue(star.r0, 1000.0L / star.parallax);
+    return true;
 }
 
 }  // namespace quorvel

@@ -36,6 +36,15 @@ inline float tosingle(long double x) {
 // Returned: the value, 9999 when x holds no value; outoftable as the look-up reports it.
 float tablevalue(const char* file, int xcol, int ycol, float x, bool& outoftable);
 
+// Warning 3 for a look-up of a standard-relation table that lay at or beyond an end of
+// the table, with a note giving x and the extent of the table's x column.
+//
+// Given:     made, quantity  the relation of the table and the quantity x stands for
+//            file, xcol, x   the table, its column searched and the value looked up
+// Returned:  star  warning 3 and the note
+void extrapolatedtable(starinfo& star, relation made, domainquantity quantity, const char* file,
+                       int xcol, float x);
+
 // Mv of an early-type star from Hbeta and c0, with the Mv of the zero-age main sequence
 // at the same c0.
 //
@@ -77,6 +86,7 @@ void distancefrommv(starinfo& star);
 // Absolute magnitude from the parallax: when parallax > 0 and
 // 0 <= 100 eparallax/parallax < 10 (per cent), mv = v + 5 - 5 log(1000/parallax) - av and
 // r0 = 1000/parallax; otherwise mv and r0 are kept.
-void mvfromparallax(starinfo& star);
+// Returned:  true when the parallax gave mv and r0.
+bool mvfromparallax(starinfo& star);
 
 }  // namespace quorvel

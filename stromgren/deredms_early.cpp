@@ -7,6 +7,7 @@
 #include "common/tables.h"
 #include "stromgren/deredcommon.h"
 #include "stromgren/deredms.h"
+#include "stromgren/domains.h"
 
 namespace quorvel {
 
@@ -51,7 +52,7 @@ void deredmsb0a0(starinfo& star) {
     auto standardat = [&](float x) {
         bool out = false;
         star.hbetatable = tablevalue(table, 4, 1, x, out);
-        if (out) raisewarning(star, warnextrapolated);
+        if (out) extrapolatedtable(star, relation::crawford1978, domainquantity::c0, table, 4, x);
         star.by0table = tablevalue(table, 4, 2, x, out);
         star.m0std = tablevalue(table, 4, 3, x, out);
         lookedup = x;
@@ -84,7 +85,10 @@ void deredmsb0a0(starinfo& star) {
         notdereddened(star, a);
         star.ec1 = 0.0f;
         if (lookedup != star.c0) {
-            if (!extrapolatedbefore) clearwarning(star, warnextrapolated);
+            if (!extrapolatedbefore) {
+                clearwarning(star, warnextrapolated);
+                clearnotes(star, relation::crawford1978);
+            }
             standardat(star.c0);
         }
     }
@@ -101,7 +105,8 @@ void deredmsb0a0(starinfo& star) {
         if (!warningraised(star, warnemissionline)) storevalue(star.mv, mvb);
     }
     star.feh = novalue;
-    mvfromparallax(star);
+    const bool parallax = mvfromparallax(star);
+    finishmv(star, relation::balonashobbrook1984, parallax);
 }
 
 // Dereddening of a main-sequence A0-A3 star from [m1] and the r index, without
@@ -144,14 +149,16 @@ void deredmsa0a3(starinfo& star) {
     const char* table = "hilditch1983.cal";
     bool out = false;
     star.hbetatable = tablevalue(table, 2, 1, star.by0, out);
-    if (out) raisewarning(star, warnextrapolated);
+    if (out)
+        extrapolatedtable(star, relation::hilditch1983, domainquantity::by0, table, 2, star.by0);
     star.m0std = tablevalue(table, 2, 3, star.by0, out);
     star.c0std = tablevalue(table, 2, 4, star.by0, out);
 
     storevalue(star.dm0, valueornan(star.m0std) - valueornan(star.m0));
     storevalue(star.dc0, valueornan(star.c0) - valueornan(star.c0std));
     storevalue(star.feh, 0.081L - 10.56L * valueornan(star.dm0));
-    mvfromparallax(star);
+    const bool parallax = mvfromparallax(star);
+    finishmv(star, relation::hilditch1983mv, parallax);
 }
 
 namespace {
@@ -179,7 +186,12 @@ void dereda3f0(starinfo& star, a3f0method method) {
 
     bool out = false;
     star.by0 = tablevalue(table, 1, 2, star.hbeta, out);
-    if (out) raisewarning(star, warnextrapolated);
+    if (out) {
+        extrapolatedtable(
+            star,
+            method == a3f0method::crawford1979 ? relation::crawford1979 : relation::mathew1992,
+            domainquantity::hbeta, table, 1, star.hbeta);
+    }
     star.m0std = tablevalue(table, 1, 3, star.hbeta, out);
     star.c0std = tablevalue(table, 1, 4, star.hbeta, out);
     star.mvzams = tablevalue(table, 1, 5, star.hbeta, out);
@@ -231,7 +243,11 @@ void dereda3f0(starinfo& star, a3f0method method) {
     if (method == a3f0method::domingo1999) correcteddc0(star);
     storevalue(star.dmb, 9.1L * valueornan(star.dc0) + 0.1L);
     storevalue(star.feh, 0.081L - 10.56L * valueornan(star.dm0));
-    mvfromparallax(star);
+    const bool parallax = mvfromparallax(star);
+    finishmv(
+        star,
+        method == a3f0method::crawford1979 ? relation::crawford1979mv : relation::domingo1999mv,
+        parallax);
 }
 
 }  // namespace

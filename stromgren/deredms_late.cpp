@@ -7,6 +7,7 @@
 #include "common/tables.h"
 #include "stromgren/deredcommon.h"
 #include "stromgren/deredms.h"
+#include "stromgren/domains.h"
 
 namespace quorvel {
 
@@ -87,7 +88,10 @@ f0g2state startf0g2(starinfo& star) {
     const char* table = "crawford1975.cal";
     bool out = false;
     star.by0 = tablevalue(table, 1, 2, star.hbeta, out);
-    if (out) raisewarning(star, warnextrapolated);
+    if (out) {
+        extrapolatedtable(star, relation::crawford1975, domainquantity::hbeta, table, 1,
+                          star.hbeta);
+    }
     star.m0std = tablevalue(table, 1, 3, star.hbeta, out);
     star.c0std = tablevalue(table, 1, 4, star.hbeta, out);
     star.mvzams = tablevalue(table, 1, 5, star.hbeta, out);
@@ -156,7 +160,8 @@ void resultsf0g2(starinfo& star, const f0g2state& s) {
     } else {
         star.feh = novalue;
     }
-    mvfromparallax(star);
+    const bool parallax = mvfromparallax(star);
+    finishmv(star, relation::crawford1975mv, parallax);
 }
 
 }  // namespace
@@ -221,8 +226,16 @@ void deredmsf0g2(starinfo& star) {
         if (settled(s.e, n)) break;
     }
     finishf0g2(star, s, last, undereddened);
-    if (star.dc0 > 0.25L || star.dc0 < -0.045L || star.dm0 > 0.135L || star.dm0 < -0.01L) {
+    // The deviations the Olsen 1988 intrinsic colour was calibrated for.
+    if (star.dc0 > 0.25L || star.dc0 < -0.045L) {
         raisewarning(star, warnolsen1988);
+        addnote(star, relation::olsen1988, domainquantity::dc0, notekind::outside, star.dc0,
+                -0.045f, 0.25f);
+    }
+    if (star.dm0 > 0.135L || star.dm0 < -0.01L) {
+        raisewarning(star, warnolsen1988);
+        addnote(star, relation::olsen1988, domainquantity::dm0, notekind::outside, star.dm0, -0.01f,
+                0.135f);
     }
     resultsf0g2(star, s);
 }
@@ -391,14 +404,18 @@ void deredmsg2(starinfo& star) {
         storevalue(star.a0, valueornan(a) - 1.2718L * e);
     }
 
-    if (star.by0 <= 0.37L) raisewarning(star, warnolsen1984);
+    if (star.by0 <= 0.37L) {
+        raisewarning(star, warnolsen1984);
+        addnote(star, relation::olsen1984, domainquantity::by0, notekind::outside, star.by0, 0.37f,
+                openend);
+    }
     if (star.by0 >= 0.508L && star.by0 != novalue) raisewarning(star, warnkmstar);
 
     star.by0table = star.by0;
     const char* table = "olsen1984.cal";
     bool out = false;
     star.m0std = tablevalue(table, 2, 3, star.by0, out);
-    if (out) raisewarning(star, warnextrapolated);
+    if (out) extrapolatedtable(star, relation::olsen1984, domainquantity::by0, table, 2, star.by0);
     star.c0std = tablevalue(table, 2, 4, star.by0, out);
     star.mvzams = tablevalue(table, 2, 5, star.by0, out);
     storevalue(star.dm0, valueornan(star.m0std) - valueornan(star.m0));
@@ -437,7 +454,8 @@ void deredmsg2(starinfo& star) {
         storevalue(star.logg, 4.35L + 0.37L * by0);
     }
     storepow10(star.teff, valueornan(logteff));
-    mvfromparallax(star);
+    const bool parallax = mvfromparallax(star);
+    finishmv(star, relation::olsen1984mv, parallax);
 }
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include "common/tables.h"
 #include "stromgren/deredcommon.h"
+#include "stromgren/domains.h"
 
 namespace quorvel {
 
@@ -151,7 +152,11 @@ void deredsgb0a5(starinfo& star) {
         if (!(d >= 0.0001L)) break;
     }
 
-    if (star.c0 <= 0.16L || star.c0 > 1.2L) raisewarning(star, warnkilkenny1985);
+    if (star.c0 <= 0.16L || star.c0 > 1.2L) {
+        raisewarning(star, warnkilkenny1985);
+        addnote(star, relation::kilkenny1985, domainquantity::c0, notekind::outside, star.c0, 0.16f,
+                1.2f);
+    }
     storevalue(star.av, 4.27L * star.eby);
 
     const hbetamagnitude mag = mvfromhbetac0(star.hbeta, star.c0);
@@ -164,7 +169,8 @@ void deredsgb0a5(starinfo& star) {
     star.feh = novalue;
     if (!warningraised(star, warnemissionline)) {
         storevalue(star.mv, mag.mvbeta);
-        mvfromparallax(star);
+        const bool parallax = mvfromparallax(star);
+        finishmv(star, relation::balonashobbrook1984, parallax);
     }
     supergiantfeh(star);
 }
@@ -176,7 +182,11 @@ void deredsga0f5(starinfo& star) {
 
     const float q = tosingle(0.17L * c1p + 2.5L - star.hbeta);
     const float bigq = tosingle(0.214L * m1p + (q - 0.0403L));
-    if (bigq < -0.1L) raisewarning(star, warngray1991);
+    if (bigq < -0.1L) {
+        raisewarning(star, warngray1991);
+        addnote(star, relation::gray1991, domainquantity::hbetaindex, notekind::outside, bigq,
+                -0.1f, openend);
+    }
 
     storevalue(star.by0, 3.404L * m1p * m1p + 0.359L * bigq);
     storevalue(star.ebyraw, star.by - star.by0);
@@ -215,7 +225,10 @@ void deredsga0f5(starinfo& star) {
         raisewarning(star, warnnomvsupergiant);
         nomagnitude(star);
     }
-    if (!warningraised(star, warnnomvsupergiant)) mvfromparallax(star);
+    if (!warningraised(star, warnnomvsupergiant)) {
+        const bool parallax = mvfromparallax(star);
+        finishmv(star, relation::gray1991, parallax);
+    }
     supergiantfeh(star);
 }
 
@@ -254,7 +267,11 @@ void deredsgf5g5(starinfo& star) {
 
     storevalue(star.dc0, static_cast<long double>(c1p) - standard);
     storevalue(star.by0, 1.004L * m1p - 0.139L * star.dc0 - 0.436L * star.dc0 * star.dc0);
-    if (star.dc0 < -0.2L) raisewarning(star, warngray1991f5g5);
+    if (star.dc0 < -0.2L) {
+        raisewarning(star, warngray1991f5g5);
+        addnote(star, relation::gray1991, domainquantity::dc0, notekind::outside, star.dc0, -0.2f,
+                openend);
+    }
 
     storevalue(star.ebyraw, star.by - star.by0);
     adoptexcess(star);
@@ -289,7 +306,10 @@ void deredsgf5g5(starinfo& star) {
         distancefrommv(star);
         star.dmb = novalue;
     }
-    if (!warningraised(star, warnnomvsupergiant)) mvfromparallax(star);
+    if (!warningraised(star, warnnomvsupergiant)) {
+        const bool parallax = mvfromparallax(star);
+        finishmv(star, relation::gray1991, parallax);
+    }
     supergiantfeh(star);
 }
 

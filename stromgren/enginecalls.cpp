@@ -1,19 +1,25 @@
 #include "stromgren/enginecalls.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 
+#include "engines/enginegrids.h"
 #include "stromgren/deredcommon.h"
+#include "stromgren/domains.h"
 #include "stromgren/starmemo.h"
 
 namespace quorvel {
 
 namespace {
 
-// The two results of an engine call as returned.
+// The two results of an engine call as returned, and for a built-in engine the last
+// gravity of the grid when log g was extrapolated beyond it (NaN otherwise).
 struct engineoutput {
     double teff = enginenovalue;
     double logg = enginenovalue;
+    double edge = std::numeric_limits<double>::quiet_NaN();
 };
 
 void storeresults(starinfo& star, const engineoutput& out) {
@@ -23,6 +29,24 @@ void storeresults(starinfo& star, const engineoutput& out) {
     } else {
         storevalue(star.logg, out.logg);
     }
+}
+
+// The domain of an engine's results and their physical bounds.
+//
+// Given:     star  the stored results and the indices of the domain; out the call's
+//                  results; made, warning the engine's relation and warning
+// Returned:  star  the warning and notes for a result outside the domain of the region's
+//                  temperature relation (Moon 1985, uvbybeta in regions 1 and 6) or with
+//                  log g extrapolated beyond the model grid; results outside the physical
+//                  bounds are no value (warning 28)
+void checkengine(starinfo& star, const engineoutput& out, relation made, int warning) {
+    if (star.teff != novalue) checkdomain(star, made, star.region, star.teff, star.logg, warning);
+    if (std::isfinite(out.edge) && star.logg != novalue) {
+        raisewarning(star, warning);
+        addnote(star, made, domainquantity::logg, notekind::extrapolated, star.logg,
+                static_cast<float>(out.edge), static_cast<float>(out.edge));
+    }
+    boundtemperature(star, made);
 }
 
 // One call of a uvbybeta-type engine with the star's arguments.
@@ -70,6 +94,11 @@ engineid builtin(const std::function<F>& engine, F* fn, engineid id) {
 
 using enginearguments = std::array<float, 11>;
 
+engineoutput outputof(const engineoutcome& o) {
+    if (o.fault != enginefault::none) return {};
+    return {o.result.teff, o.result.logg, o.result.edge};
+}
+
 // The engine and the region argument in one number (id takes 2 bits).
 int callkind(engineid id, int region) {
     return region * 4 + id;
@@ -81,14 +110,14 @@ std::optional<engineoutput> remembered(engineid id, int region, const engineargu
     if (memo == nullptr || id == notbuiltin) return std::nullopt;
     const auto* e = memo->engines.find(callkind(id, region), in);
     if (e == nullptr) return std::nullopt;
-    return e->flag ? engineoutput{} : engineoutput{e->out[0], e->out[1]};
+    return e->flag ? engineoutput{} : engineoutput{e->out[0], e->out[1], e->out[2]};
 }
 
 void remember(engineid id, int region, const enginearguments& in, const engineoutput& out,
               bool failed) {
     starmemo* memo = currentstarmemo();
     if (memo == nullptr || id == notbuiltin) return;
-    memo->engines.add({callkind(id, region), in, {out.teff, out.logg}, failed});
+    memo->engines.add({callkind(id, region), in, {out.teff, out.logg, out.edge}, failed});
 }
 
 // A uvbybeta-type call with retries; a built-in engine is called once per argument list.
@@ -102,12 +131,13 @@ engineoutput calluvbytype(const starinfo& star, const uvbyengine& engine, engine
     // the same way.
     const double ub =
         static_cast<double>(2.0L * (star.m1 + static_cast<long double>(star.by)) + star.c1);
-    const auto entry = id == builtinuvbybeta ? &uvbybetaresult : &kuruczresult;
-    engineoutput out;
-    const bool failed =
-        !entry(star.c1, star.m1, star.eby, star.by, ub, star.by0, star.m0, star.c0, star.rindex,
-               star.a0, star.hbeta, star.feh, star.region, &out.teff, &out.logg);
-    if (failed) out = engineoutput{};
+    const engineinput args{star.c1,    star.m1,  star.eby,   star.by,     ub,
+                           star.by0,   star.m0,  star.c0,    star.rindex, star.a0,
+                           star.hbeta, star.feh, star.region};
+    const engineoutcome o = id == builtinuvbybeta ? trynapiwotzki(args, syntheticgrids())
+                                                  : tryinvertregion(syntheticgrids(), args);
+    const bool failed = o.fault != enginefault::none;
+    const engineoutput out = outputof(o);
     remember(id, star.region, in, out, failed);
     return out;
 }
@@ -119,13 +149,16 @@ void callquorvel(starinfo& star, const moonengine& engine) {
     const enginearguments in{star.by0, star.m0, star.c0, star.hbeta, star.dm0};
     if (const auto known = remembered(id, star.region, in)) {
         storeresults(star, *known);
+        checkengine(star, *known, relation::moon1985, warnmoon1985);
         return;
     }
     engineoutput out;
     bool failed = false;
     if (id == builtinquorvel) {
-        failed = !quorvelresult(star.by0, star.m0, star.c0, star.hbeta, star.dm0, star.region,
-                                &out.teff, &out.logg);
+        const engineoutcome o = trymoon1985(
+            {star.by0, star.m0, star.c0, star.hbeta, star.dm0, star.region}, moon1985grids());
+        failed = o.fault != enginefault::none;
+        out = outputof(o);
     } else {
         try {
             engine(star.by0, star.m0, star.c0, star.hbeta, star.dm0, star.region, &out.teff,
@@ -137,14 +170,20 @@ void callquorvel(starinfo& star, const moonengine& engine) {
     if (failed) out = engineoutput{};
     remember(id, star.region, in, out, failed);
     storeresults(star, out);
+    checkengine(star, out, relation::moon1985, warnmoon1985);
 }
 
 void calluvbybeta(starinfo& star, const uvbyengine& engine) {
-    storeresults(star, calluvbytype(star, engine, builtin(engine, &uvbybeta, builtinuvbybeta), 2));
+    const engineoutput out =
+        calluvbytype(star, engine, builtin(engine, &uvbybeta, builtinuvbybeta), 2);
+    storeresults(star, out);
+    checkengine(star, out, relation::napiwotzki1993, warnnapiwotzki1993);
 }
 
 void callkurucz(starinfo& star, const uvbyengine& engine) {
-    storeresults(star, calluvbytype(star, engine, builtin(engine, &kurucz, builtinkurucz), 1));
+    const engineoutput out = calluvbytype(star, engine, builtin(engine, &kurucz, builtinkurucz), 1);
+    storeresults(star, out);
+    checkengine(star, out, relation::castelli1997, warncastelli1997);
 }
 
 }  // namespace quorvel

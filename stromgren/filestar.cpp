@@ -8,6 +8,7 @@
 #include "common/tableformats.h"
 #include "stromgren/calibrations.h"
 #include "stromgren/deredcommon.h"
+#include "stromgren/domains.h"
 #include "stromgren/enginecalls.h"
 #include "stromgren/filerun.h"
 #include "stromgren/regioncheck.h"
@@ -33,50 +34,112 @@ float physicalteff(float teff) {
     return teff > 0.0f && std::isfinite(teff) ? teff : novalue;
 }
 
-bool runengineswithin(starinfo& star, int group);
+// The Teff and log g that the region's dereddening gave the star (regions 5, 7 and 8;
+// no value elsewhere): what a group whose engine does not serve the region shows.
+struct dereddenedtemperature {
+    float teff = novalue;
+    float logg = novalue;
+};
+
+dereddenedtemperature dereddenedof(const starinfo& star) {
+    return {star.teff, star.logg};
+}
+
+// Whether a group's engine serves a region: Castelli 1997 and uvbybeta below 7, Ribas 1997
+// and Balona 1994 in 1 to 4, Moon 1985 below 5 and in 6.
+bool groupserves(int group, int region) {
+    switch (group) {
+        case groupcastelli:
+        case groupuvbybeta:
+            return region < sga0f5;
+        case groupribas:
+        case groupbalona:
+            return isearlymainsequence(region);
+        case groupmoon:
+            return region < msg2 || region == sgb0a5;
+        default:
+            return false;
+    }
+}
+
+relation relationofgroup(int group) {
+    switch (group) {
+        case groupcastelli:
+            return relation::castelli1997;
+        case groupuvbybeta:
+            return relation::napiwotzki1993;
+        case groupribas:
+            return relation::ribas1997;
+        case groupbalona:
+            return relation::balona1994;
+        case groupmoon:
+            return relation::moon1985;
+        default:
+            return relation::none;
+    }
+}
+
+// A group whose engine does not serve the star's region shows the dereddening's own Teff
+// and log g, never those a group evaluated before it left (warning 29 when there are any).
+void dereddeningtemperature(starinfo& star, int group, const dereddenedtemperature& own) {
+    star.teff = own.teff;
+    star.logg = own.logg;
+    notefromdereddening(star, relationofgroup(group));
+}
 
 // The engine sequence of a group where its region allows it; false when the group is
 // not evaluated at all for this region (Ribas 1997 and Balona 1994 outside msb0a0 to
-// msf0g2). A Teff not above 0 or not finite is no value.
-bool runengines(starinfo& star, int group) {
-    const bool evaluated = runengineswithin(star, group);
-    star.teff = physicalteff(star.teff);
-    star.teffcal = physicalteff(star.teffcal);
-    return evaluated;
-}
-
-bool runengineswithin(starinfo& star, int group) {
+// msf0g2). Where a group is evaluated but its engine does not serve the region, the
+// dereddening's Teff and log g stand. A Teff not above 0 or not finite is no value, and
+// results outside the physical bounds are no value.
+bool runengines(starinfo& star, int group, const dereddenedtemperature& own) {
     const int r = star.region;
+    if (!groupserves(group, r)) {
+        if (group == groupribas || group == groupbalona) return false;
+        dereddeningtemperature(star, group, own);
+        return true;
+    }
     switch (group) {
         case groupcastelli:
-            if (r < sga0f5) {
-                calribas1997(star);
-                callkurucz(star);
-            }
-            return true;
-        case groupuvbybeta:
-            if (r < sga0f5) {
-                calribas1997(star);
-                calluvbybeta(star);
-            }
-            return true;
-        case groupribas:
-            if (!isearlymainsequence(r)) return false;
             calribas1997(star);
+            callkurucz(star);
+            break;
+        case groupuvbybeta:
+            calribas1997(star);
+            calluvbybeta(star);
+            break;
+        case groupribas:
+            calribas1997(star);
+            boundtemperature(star, relation::ribas1997, true);
             star.teff = star.teffcal;
             star.logg = star.loggcal;
-            return true;
+            break;
         case groupbalona:
-            if (!isearlymainsequence(r)) return false;
             calbalona1994(star);
+            boundtemperature(star, relation::balona1994, true);
             star.teff = star.teffcal;
             star.logg = star.loggcal;
-            return true;
+            break;
         case groupmoon:
-            if (r < msg2 || r == sgb0a5) callquorvel(star);
-            return true;
+            callquorvel(star);
+            break;
         default:
             return false;
+    }
+    star.teff = physicalteff(star.teff);
+    star.teffcal = physicalteff(star.teffcal);
+    return true;
+}
+
+// Adds the warnings raised and the notes made in `later` to `star` (a record restored from
+// an earlier copy keeps what the steps after that copy reported).
+void keepreports(starinfo& star, const starinfo& later) {
+    for (std::size_t i = 0; i < star.warnings.size(); ++i) {
+        if (later.warnings[i].raised) star.warnings[i].raised = true;
+    }
+    for (std::size_t i = 0; i < later.domains.count; ++i) {
+        const domainnote& n = later.domains.notes[i];
+        addnote(star, n.made, n.quantity, n.kind, n.value, n.low, n.high);
     }
 }
 
@@ -194,8 +257,10 @@ void reducefilestar(starinfo& star, const filerunsettings& run, filestargroups& 
                 deredmainsequence(pass, set);
                 deredsupergiant(pass);
                 checkdereddened(pass);
+                bounddereddening(pass);
+                const dereddenedtemperature own = dereddenedof(pass);
                 for (int g : {groupcastelli, groupuvbybeta, groupribas, groupbalona, groupmoon}) {
-                    if (!ticked(g) || !runengines(pass, g)) continue;
+                    if (!ticked(g) || !runengines(pass, g, own)) continue;
                     for (std::size_t q = 0; q < 5; ++q) {
                         table[static_cast<std::size_t>(p)][q][static_cast<std::size_t>(g)] =
                             pass.*quantities[q];
@@ -206,9 +271,10 @@ void reducefilestar(starinfo& star, const filerunsettings& run, filestargroups& 
 
         // 4. The groups for the nominal values.
         const int r = star.region;
+        const dereddenedtemperature own = dereddenedof(star);
         if (isearlymainsequence(r)) calribas1997(star);
         if (ticked(groupuvbybeta)) {
-            runengines(star, groupuvbybeta);
+            runengines(star, groupuvbybeta, own);
             grouperrors(star, table, known, groupuvbybeta, set.errorcalc);
             setgroup(groups[groupuvbybeta], star.teff, star.errteff, star.logg, star.errlogg);
         }
@@ -218,6 +284,7 @@ void reducefilestar(starinfo& star, const filerunsettings& run, filestargroups& 
             if (!ticked(g)) continue;
             if (!isearlymainsequence(r)) continue;
             if (g == groupbalona) calbalona1994(star);
+            boundtemperature(star, relationofgroup(g), true);
             star.teff = star.teffcal;
             star.logg = star.loggcal;
             grouperrors(star, table, known, g, set.errorcalc);
@@ -225,16 +292,21 @@ void reducefilestar(starinfo& star, const filerunsettings& run, filestargroups& 
                      star.loggcal, star.errloggcal);
         }
         if (ticked(groupmoon)) {
-            runengines(star, groupmoon);
+            runengines(star, groupmoon, own);
             grouperrors(star, table, known, groupmoon, set.errorcalc);
             setgroup(groups[groupmoon], star.teff, star.errteff, star.logg, star.errlogg);
         }
         if (ticked(groupcastelli)) {
-            if (r < sga0f5) {
-                // The snapshot keeps warnings and results of the earlier groups alike.
+            if (groupserves(groupcastelli, r)) {
+                // The engines see the star as the uvbybeta group left it; what the groups
+                // after the snapshot reported stays reported.
+                const starinfo later = star;
                 star = enginesnapshot;
                 calribas1997(star);
                 callkurucz(star);
+                keepreports(star, later);
+            } else {
+                dereddeningtemperature(star, groupcastelli, own);
             }
             grouperrors(star, table, known, groupcastelli, set.errorcalc);
             setgroup(groups[groupcastelli], star.teff, star.errteff, star.logg, star.errlogg);

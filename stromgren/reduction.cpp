@@ -13,6 +13,7 @@
 #include "stromgren/deredcommon.h"
 #include "stromgren/deredms.h"
 #include "stromgren/deredsg.h"
+#include "stromgren/domains.h"
 #include "stromgren/enginecalls.h"
 #include "stromgren/regioncheck.h"
 #include "stromgren/regions.h"
@@ -119,16 +120,39 @@ void dereddenstar(starinfo& star, const reductionsettings& settings, reduceoutco
             outcome.deredregion = star.region;
             outcome.recheckedregion = recheckregion(star);
         }
+        const int mainsequence = star.region;
         if (!warningraised(star, warnkmstar)) luminositycheck(star);
         // A star the luminosity test moves out of region 4 keeps no excess of the F0-G2
         // dereddening, and so no warning about it.
         if (star.region != msf0g2) clearwarning(star, warnnissen1989);
+        // A star it moves to a supergiant region takes its Mv from there: the domain of the
+        // main-sequence Mv relation is no longer its concern.
+        if (star.region != mainsequence && issupergiant(star.region)) dropmvdomain(star);
     }
     deredsupergiant(star);
     checkdereddened(star);
+    bounddereddening(star);
 }
 
 namespace {
+
+// The relation of a calibration item, as the domain notes name it.
+relation relationofitem(int item) {
+    switch (item) {
+        case calmoon:
+            return relation::moon1985;
+        case caluvbybeta:
+            return relation::napiwotzki1993;
+        case calbalona:
+            return relation::balona1994;
+        case calribas:
+            return relation::ribas1997;
+        case calcastelli:
+            return relation::castelli1997;
+        default:
+            return relation::none;
+    }
+}
 
 // A Teff that is not above 0 or not finite is no value.
 void keepphysicalteff(starinfo& star) {
@@ -137,40 +161,52 @@ void keepphysicalteff(starinfo& star) {
     }
 }
 
-// Teff and log g by one calibration item, in the regions where it applies.
+// Teff and log g by one calibration item, in the regions where it applies. Where it does
+// not, the Teff and log g of the region's dereddening stand (warning 29 when there are
+// any). Results outside the physical bounds are no value.
 void calibrate(starinfo& star, int item) {
     const int r = star.region;
+    bool serves = false;
     switch (item) {
         case calmoon:
-            if (isearlymainsequence(r) || r == sgb0a5) callquorvel(star);
+            serves = isearlymainsequence(r) || r == sgb0a5;
+            if (serves) callquorvel(star);
             break;
         case caluvbybeta:
-            if (ismainsequence(r) || r == sgb0a5) calluvbybeta(star);
+            serves = ismainsequence(r) || r == sgb0a5;
+            if (serves) calluvbybeta(star);
             break;
         case calbalona:
-            if (isearlymainsequence(r)) {
+            serves = isearlymainsequence(r);
+            if (serves) {
                 calribas1997(star);
                 clearwarning(star, warnextrapolated);
                 calbalona1994(star);
+                boundtemperature(star, relation::balona1994, true);
                 star.teff = star.teffcal;
                 star.logg = star.loggcal;
                 star.dmb = star.bccal;
             }
             break;
         case calribas:
-            if (isearlymainsequence(r)) {
+            serves = isearlymainsequence(r);
+            if (serves) {
                 calribas1997(star);
+                boundtemperature(star, relation::ribas1997, true);
                 star.teff = star.teffcal;
                 star.logg = star.loggcal;
             }
             break;
         case calcastelli:
-            if (ismainsequence(r) || r == sgb0a5) callkurucz(star);
+            serves = ismainsequence(r) || r == sgb0a5;
+            if (serves) callkurucz(star);
             break;
         default:
+            serves = true;
             break;
     }
     keepphysicalteff(star);
+    if (!serves) notefromdereddening(star, relationofitem(item));
 }
 
 constexpr float starinfo::*resultfields[5] = {&starinfo::teff, &starinfo::logg, &starinfo::feh,
@@ -190,6 +226,7 @@ void runpasses(const starinfo& star, const reductionsettings& settings, int item
         deredmainsequence(pass, settings);
         deredsupergiant(pass);
         checkdereddened(pass);
+        bounddereddening(pass);
         calibrate(pass, item);
         for (std::size_t q = 0; q < 5; ++q) {
             const auto d = passdifference(star.*resultfields[q], pass.*resultfields[q], known);
@@ -241,11 +278,19 @@ void reducestar(starinfo& star, const reductionsettings& settings, std::vector<s
 
         // B. Region and dereddening of the unperturbed star, decided once.
         dereddenstar(star, settings, outcome);
+        // What the dereddening reports: the second sweep replaces the first sweep's Teff
+        // and log g, and with them what the first sweep's calibration said of them.
+        const errmessage dereddenedwarnings = star.warnings;
+        const domainnotes dereddenednotes = star.domains;
 
         bool restart = false;
         const int sweeps = twosweeps ? 2 : 1;
         for (int sweep = 1; sweep <= sweeps && !restart; ++sweep) {
             const int item = (twosweeps && sweep == 1) ? calmoon : settings.calibchoice;
+            if (sweep == 2) {
+                star.warnings = dereddenedwarnings;
+                star.domains = dereddenednotes;
+            }
             std::array<std::array<float, 5>, 6> passdiffs{};
             // Calibration of the nominal star, then the error passes about it.
             calibrate(star, item);
@@ -373,6 +418,8 @@ interactiveresult calculatestar(starinfo& star, const interactiveinput& in,
     res.radius = box(star.radius, 4, true);
 
     for (auto& line : memowarnings(star, settings.calibchoice == calribas))
+        res.memo.push_back(std::move(line));
+    for (auto& line : domainmessages(star, settings.calibchoice == calribas))
         res.memo.push_back(std::move(line));
     if (ismainsequence(star.region)) {
         res.estimatedtype = "MS " + star.sptyp.sptype;

@@ -52,7 +52,7 @@ struct memotable {
 };
 
 struct starmemo {
-    memotable<11, 2, 16> engines;  // engine calls: arguments, Teff and log g
+    memotable<11, 3, 16> engines;  // engine calls: arguments, Teff, log g and grid edge
     memotable<10, 4, 8> ribas;     // Ribas 1997: indices and earlier values, new values
 };
 

@@ -30,6 +30,11 @@ const std::array<const char*, warningcount> warningtexts = {
     "input value out of reasonable limits; ",
     "no E(b-y) from dereddening calibration (Nissen1989) for MS F0-G2 star reddened according "
     "to Hbeta; ",
+    "out of Moon1985 calibration; ",
+    "out of uvbybeta (Napiwotzki1993) calibration; ",
+    "out of Castelli1997 model grid -> extrapolating; ",
+    "result out of physical bounds -> no value; ",
+    "Teff and logg from dereddening (calibration does not serve this region); ",
 };
 
 starinfo::starinfo() {
@@ -65,6 +70,7 @@ void initstar(starinfo& star) {
         star.warnings[i].raised = false;
         star.warnings[i].text = warningtexts[i];
     }
+    star.domains.count = 0;
 
     star.scratch = keepscratch;
     star.name = std::move(keepname);
@@ -110,7 +116,8 @@ std::vector<std::string> memowarnings(const starinfo& star, bool ribas) {
         warnolsen1984,    warnbalona1994,      warnhighluminosity, warnpeculiar,
         warnkilkenny1985, warnsgb0a5iteration, warngray1991,       warngray1992a0f5,
         warngray1991f5g5, warnnomvsupergiant,  warngray1992f5g5,   warnregionsdiffer,
-        warnoutoflimits,  warnhbetaestimated};
+        warnoutoflimits,  warnhbetaestimated,  warnmoon1985,       warnnapiwotzki1993,
+        warncastelli1997, warnphysicalbounds,  warnfromdereddening};
     std::vector<std::string> lines;
     for (starwarning n : order) {
         if (warningraised(star, n))
@@ -123,12 +130,13 @@ std::vector<std::string> memowarnings(const starinfo& star, bool ribas) {
 
 std::string filewarnings(const starinfo& star) {
     static constexpr starwarning order[] = {
-        warnnotanumber,   warnnoerrorvalue, warnoutoflimits,     warnhbetaestimated,
-        warnextrapolated, warnmvuncertain,  warnemissionline,    warnf0g2iteration,
-        warnolsen1988,    warnnissen1989,   warnolsen1984,       warnhighluminosity,
-        warnpeculiar,     warnkilkenny1985, warnsgb0a5iteration, warngray1991,
-        warngray1991f5g5, warngray1992f5g5, warnregionsdiffer,   warnribas1997,
-        warnsptyperegion};
+        warnnotanumber,     warnnoerrorvalue,    warnoutoflimits,     warnhbetaestimated,
+        warnextrapolated,   warnmvuncertain,     warnemissionline,    warnf0g2iteration,
+        warnolsen1988,      warnnissen1989,      warnolsen1984,       warnhighluminosity,
+        warnpeculiar,       warnkilkenny1985,    warnsgb0a5iteration, warngray1991,
+        warngray1991f5g5,   warngray1992f5g5,    warnregionsdiffer,   warnribas1997,
+        warnbalona1994,     warnmoon1985,        warnnapiwotzki1993,  warncastelli1997,
+        warnphysicalbounds, warnfromdereddening, warnsptyperegion};
     std::string text;
     for (starwarning n : order) {
         if (n == warnnoerrorvalue && star.noerrorcalc) continue;

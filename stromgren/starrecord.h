@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ enum starwarning : int {
     warnoutoflimits = 23,      // an input value is out of the reasonable limits
     warnnissen1989 = 24,       // no excess from the MS F0-G2 dereddening (Schuster & Nissen
                                // 1989) for a star whose Hbeta colour says it is reddened
+    warnmoon1985 = 25,         // a Moon 1985 result outside the domain of its relation or grid
+    warnnapiwotzki1993 = 26,   // a uvbybeta (Napiwotzki 1993) result outside its domain or grid
+    warncastelli1997 = 27,     // a Castelli 1997 result extrapolated beyond the model grid
+    warnphysicalbounds = 28,   // a result outside the physical bounds: no value
+    warnfromdereddening = 29,  // Teff and log g of a calibration that does not serve the
+                               // region: those of the region's dereddening
 };
 
 // The photometric regions of a Strömgren star, by the numbers of the manual.
@@ -82,11 +89,96 @@ constexpr bool isearlymainsequence(int region) {
     return region >= msb0a0 && region <= msf0g2;
 }
 
-inline constexpr int warningcount = 25;
+// Warnings 0 to 29. The table outputs and the Python module carry them as the bits of a
+// 32-bit mask, so there may be at most 32.
+inline constexpr int warningcount = 30;
+static_assert(warningcount <= 32);
 using errmessage = std::array<warningentry, warningcount>;
 
-// The texts of warnings 0 to 24.
+// The texts of warnings 0 to 29.
 extern const std::array<const char*, warningcount> warningtexts;
+
+// The relations whose domains the reduction checks (stromgren/domains.h names them and
+// holds their domains).
+enum class relation : std::uint8_t {
+    none,
+    // Teff and log g
+    moon1985,        // Moon 1985 temperature relations and their gravity grid
+    napiwotzki1993,  // engine "uvbybeta": Napiwotzki, Schonberner & Wenske 1993 [u-b]
+                     // relation and the model grid
+    castelli1997,    // the model grid read backwards (engine "Castelli 1997")
+    ribas1997,       // Ribas et al. 1997
+    balona1994,      // Balona 1994
+    // absolute magnitude
+    balonashobbrook1984,  // Mv(Hbeta, c0) of B stars
+    hilditch1983mv,       // Mv(a0, r) of A0-A3 stars
+    crawford1979mv,       // Mv(ZAMS) - 9.1 dc0 of A3-F0 stars
+    domingo1999mv,        // Mv(Hbeta, dc0, dm0) of A3-F0 stars
+    crawford1975mv,       // Mv(ZAMS) - (9 + 20 dbeta) dc0 of F0-G2 stars
+    olsen1984mv,          // Mv of G2 and later dwarfs
+    // dereddening
+    crawford1978,  // B0-A0 standard relation
+    hilditch1983,  // A0-A3 standard relation
+    crawford1979,  // A3-F0 standard relation
+    mathew1992,    // A3-F0 standard relation of the second method
+    crawford1975,  // F0-G2 standard relation
+    olsen1988,     // F0-G2 intrinsic colour (first method)
+    olsen1984,     // G2 and later standard relation, Teff and log g
+    kilkenny1985,  // B0-A5 supergiant intrinsic colours
+    gray1991,      // A0-G5 supergiant dereddening
+    gray1992,      // A0-G5 supergiant temperatures
+    mvparallax,    // Mv from the parallax
+    // no relation named: the physical bounds
+    physical,
+};
+
+// The quantities a domain or a physical bound is stated in.
+enum class domainquantity : std::uint8_t {
+    teff,
+    logg,
+    mv,
+    feh,
+    mass,
+    radius,
+    by0,
+    m0,
+    c0,
+    hbeta,
+    a0,
+    ubfree,
+    dc0,
+    dm0,
+    hbetaindex,
+};
+
+// What a note says of a quantity.
+enum class notekind : std::uint8_t {
+    outside,          // computed outside the relation's domain (kept)
+    extrapolated,     // log g extrapolated beyond the model grid (kept)
+    nophysical,       // outside the physical bounds: no value
+    fromdereddening,  // Teff and log g of the dereddening stand for a calibration that
+                      // does not serve the region (value: the region)
+};
+
+// One note on a result: which relation, which quantity, its value and the domain or
+// bounds it lies outside (an open end is infinite). Fixed-size, so that the record is
+// copied without allocation.
+struct domainnote {
+    relation made = relation::none;
+    domainquantity quantity = domainquantity::teff;
+    notekind kind = notekind::outside;
+    float value = 0.0f;
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
+// The notes of a star: at most `capacity`, one per relation, quantity and kind (a later
+// note of the same three replaces the earlier one).
+struct domainnotes {
+    static constexpr std::size_t capacity = 12;
+    std::array<domainnote, capacity> notes{};
+    std::uint8_t count = 0;
+};
 
 // One Strömgren star: observed indices and their errors, every intermediate and final
 // quantity of the dereddening and the calibrations, the spectral type, the region and
@@ -148,6 +240,7 @@ struct starinfo {
     std::string name;
     sptypinfo sptyp;
     errmessage warnings{};
+    domainnotes domains;       // what the warnings of domains and bounds are about
     bool endoffile = false;    // the line just read was the last of the input file
     bool deredden = true;      // colours are dereddened
     bool noerrorcalc = false;  // file run without error calculation
@@ -159,7 +252,8 @@ struct starinfo {
 //
 // Given/Returned: star  every observed index and derived value set to 9999 (vsini,
 //                       parallax, eparallax to 0), region 9999, spectral type cleared
-//                       (lumclasscode 9999), every warning cleared with its text stored.
+//                       (lumclasscode 9999), every warning cleared with its text stored,
+//                       no domain notes.
 //                       name, scratch, endoffile, deredden and noerrorcalc are kept.
 void initstar(starinfo& star);
 
@@ -196,13 +290,14 @@ std::string regionname(int region);
 std::string regionmemoline(int region);
 
 // Raised warnings as lines for the Messages box, in the order
-// 21, 9, 3, 4, 5, 6, 7, 24, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 2, and 1 only
-// when ribas is true (the calibration choice is Ribas 1997). Warnings 0 and 22 never appear.
+// 21, 9, 3, 4, 5, 6, 7, 24, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 2, 25, 26,
+// 27, 28, 29, and 1 only when ribas is true (the calibration choice is Ribas 1997).
+// Warnings 0 and 22 never appear.
 std::vector<std::string> memowarnings(const starinfo& star, bool ribas);
 
 // Raised warnings as the text of the "Warnings" column of an output file: the texts
 // concatenated in the order 21, 22 (only when noerrorcalc is false), 23, 2, 3, 4, 5, 6,
-// 7, 24, 8, 11, 12, 13, 14, 15, 17, 19, 20, 1, 0.
+// 7, 24, 8, 11, 12, 13, 14, 15, 17, 19, 20, 1, 10, 25, 26, 27, 28, 29, 0.
 std::string filewarnings(const starinfo& star);
 
 }  // namespace quorvel

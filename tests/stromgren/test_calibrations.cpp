@@ -59,6 +59,7 @@ struct ribascase {
     const char* name;
     float by0, m0, c0, hbeta, a0, rindex;
     float teffcal, mass, radius, loggcal;
+    bool outsidedomain = false;  // Teff below the paper's 7000 K: warning 1
 };
 
 class RibasBranches : public ::testing::TestWithParam<ribascase> {};
@@ -69,7 +70,7 @@ TEST_P(RibasBranches, OffsetFromTheZamsRow) {
     star.a0 = c.a0;
     star.rindex = c.rindex;
     calribas1997(star);
-    EXPECT_FALSE(warningraised(star, 1));
+    EXPECT_EQ(warningraised(star, 1), c.outsidedomain);
     EXPECT_NEAR(star.teffcal, c.teffcal, 0.1f);
     EXPECT_NEAR(star.mass, c.mass, 2e-4f);
     EXPECT_NEAR(star.radius, c.radius, 2e-4f);
@@ -101,9 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Late, T = 6812 K (< 7000), star on the ZAMS row Hbeta = 2.73 (c0 0.63, m0 0.1774,
         // M 1.501, R 1.438, log g 4.299): dc = dm = L = 0, so mass 1.501*10^-0.006 =
         // 1.4804, radius 1.438*10^-0.017 = 1.3828, log g 4.299 + 0.029 = 4.328; teffcal is
-        // the estimate itself (at or below 7050 K).
+        // the estimate itself (at or below 7050 K). 6812 K lies below the 7000 K from which
+        // the paper states its range: computed, with warning 1.
         ribascase{"latecool", 0.25f, 0.1774f, 0.63f, 2.73f, 9999.0f, 9999.0f, 6812.09f, 1.4804f,
-                  1.3828f, 4.328f}),
+                  1.3828f, 4.328f, true}),
     [](const ::testing::TestParamInfo<ribascase>& p) { return std::string(p.param.name); });
 
 TEST(Ribas, LateTeffFromTheEstimateUpTo7050) {
@@ -297,10 +299,12 @@ TEST(Balona, Exactly35000IsInsideTheHotBranch) {
 
 TEST(Balona, HbetaOfExactly2p5) {
     // Y = -4: log g = 7.492 + 5.9449*(-4) = -16.29 -> 9999; theta = 0.7515 - 4.1224 +
-    // 0.7958*16 = 9.3619, Teff = 538.4 K (the formula far outside its range).
+    // 0.7958*16 = 9.3619, Teff = 538.4 K: the formula far outside its range, so the
+    // calibration says so (warning 10); the physical bounds then leave it no value where
+    // a reduction shows it.
     starinfo star = dereddened(0.0f, 0.0f, 0.75f, 2.5f);
     calbalona1994(star);
-    EXPECT_FALSE(warningraised(star, 10));
+    EXPECT_TRUE(warningraised(star, 10));
     EXPECT_EQ(star.loggcal, 9999.0f);
     EXPECT_NEAR(star.teffcal, 538.35f, 0.01f);
 }

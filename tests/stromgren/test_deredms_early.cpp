@@ -230,8 +230,9 @@ TEST(DeredMsEarly, A3F0ObservedDeviationsWithoutDereddening) {
 }
 
 // The Hbeta luminosity of B0-A0 stars needs Hbeta > 2.515 and c0 > -0.322. A typed 2.515
-// is stored just above 2.515 and gets an Mv (log(1.05e-7) makes it about -933, so its
-// distance overflows and holds no value); 2.51 (an emission-line star) gets none.
+// is stored just above 2.515 and gets an Mv from the relation, about -933 (log(1.05e-7)),
+// which lies outside the physical bounds: no value, with its distance (warning 28), and
+// outside the relation's Hbeta domain (warning 4); 2.51 (an emission-line star) gets none.
 TEST(DeredMsEarly, B0A0HbetaLuminosityLimits) {
     const struct {
         float hbeta, c1;
@@ -243,8 +244,10 @@ TEST(DeredMsEarly, B0A0HbetaLuminosityLimits) {
         deredmsb0a0(s);
         EXPECT_EQ(warningraised(s, 5), !c.mv);
         if (c.mv) {
-            EXPECT_NE(s.mv, 9999.0f);
-            EXPECT_NE(s.dmb, 9999.0f);
+            EXPECT_EQ(s.mv, 9999.0f);
+            EXPECT_EQ(s.r0, 9999.0f);
+            EXPECT_TRUE(warningraised(s, warnphysicalbounds));
+            EXPECT_TRUE(warningraised(s, warnmvuncertain));
         } else {
             EXPECT_EQ(s.mv, 9999.0f);
             EXPECT_EQ(s.r0, 9999.0f);

@@ -108,8 +108,9 @@ TEST(FileRun, ThreeStarsOneGroupWithoutErrors) {
     EXPECT_EQ(fields(out[1])[28], "MS F0-G2");
     EXPECT_EQ(fields(out[3])[28], "MS G2-");
     // Moon 1985 does not run in region 5: the group shows the Teff of the G-dwarf
-    // dereddening, which the uvbybeta group would show too.
+    // dereddening, and the star's warnings say so.
     EXPECT_NE(fields(out[3])[30], "NA");
+    EXPECT_NE(out[3].find(warningtexts[warnfromdereddening]), std::string::npos) << out[3];
 }
 
 TEST(FileRun, ErrorCalculationFillsTheErrorColumns) {
@@ -125,11 +126,20 @@ TEST(FileRun, ErrorCalculationFillsTheErrorColumns) {
     for (std::size_t i : {17u, 21u, 25u, 30u, 31u, 32u, 33u, 34u, 35u, 36u, 37u}) {
         EXPECT_NE(f[i], "NA") << i << ": " << out[1];
     }
-    // The G dwarf's empty e(c1) raises warning 22; in region 5 Moon 1985 repeats the
-    // uvbybeta values.
+    // The G dwarf's empty e(c1) raises warning 22. In region 5 Moon 1985 does not run: its
+    // group shows the dereddening's own Teff and log g (those of a run with Moon 1985
+    // alone), never the uvbybeta values evaluated before it, and warning 29 says so.
     EXPECT_NE(out[2].find("file read ERROR: no error value; "), std::string::npos);
+    EXPECT_NE(out[2].find(warningtexts[warnfromdereddening]), std::string::npos) << out[2];
     const auto g = fields(out[2]);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(g[30 + i], g[34 + i]);
+    filerunsettings alone = settingsfor(dir, head + f5 + g2);
+    alone.outputfile = (dir.path() / "moon.csv").string();
+    alone.groups[groupmoon] = true;
+    alone.settings.errorcalc = true;
+    ASSERT_EQ(processstromgrenfile(alone, {}).status, filerunstatus::done);
+    const auto moon = fields(lines(testutil::readfile(alone.outputfile))[2]);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(g[34 + i], moon[30 + i]) << i;
+    EXPECT_NE(g[30], g[34]) << "uvbybeta's own engine serves region 5";
 }
 
 TEST(FileRun, RibasAndBalonaAreEmptyFromRegionFive) {
@@ -498,7 +508,10 @@ TEST(FileRun, ReportedStarsHoldTheValuesOfTheirOwnReduction) {
           {"Ribas 1997 logg", "NA"},
           {"Balona 1994 Teff", "NA"},
           {"Balona 1994 logg", "NA"},
-          {"Warnings", warningtexts[warnsptyperegion]}},
+          // Hbeta 2.5867 lies below the 2.59 of the B-star Mv relation's domain; Balona
+          // 1994 gives no Teff (warning 10, now written with its group).
+          {"Warnings", std::string(warningtexts[warnmvuncertain]) + warningtexts[warnbalona1994] +
+                           warningtexts[warnsptyperegion]}},
          "B9"},
         // Region 5 after the recheck: Balona 1994 is not evaluated there, so no group
         // estimates the errors of E(b-y), Mv and [Fe/H].
@@ -584,7 +597,8 @@ TEST(FileRun, ReportedStarsHoldTheValuesOfTheirOwnReduction) {
          {{"Region", "MS F0-G2"},
           {"E(b-y)", " 0.1561"},
           {"Moon 1985 Teff", "   7137"},
-          {"Warnings", ""}},
+          // (b-y)0 = 0.207 lies below the 0.22 from which Moon's F0-G2 relation holds.
+          {"Warnings", warningtexts[warnmoon1985]}},
          nullptr},
     };
     for (const auto& c : cases) {

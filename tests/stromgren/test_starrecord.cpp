@@ -158,12 +158,14 @@ TEST(StarRecord, FileOrderOfWarnings) {
     s.noerrorcalc = false;
     EXPECT_EQ(filewarnings(s), warningtexts[22]);
 
-    // 9, 10, 16, 18 are never written; 0 comes last, without "; ".
+    // 9, 16, 18 are never written; the warnings of the calibrations follow 1; 0 comes
+    // last, without "; ".
     starinfo t;
-    for (int n : {0, 1, 2, 3, 9, 10, 11, 16, 18, 21, 23}) raisewarning(t, n);
+    for (int n : {0, 1, 2, 3, 9, 10, 11, 16, 18, 21, 23, 25, 28, 29}) raisewarning(t, n);
     const std::string expected = std::string(warningtexts[21]) + warningtexts[23] +
                                  warningtexts[2] + warningtexts[3] + warningtexts[11] +
-                                 warningtexts[1] + warningtexts[0];
+                                 warningtexts[1] + warningtexts[10] + warningtexts[25] +
+                                 warningtexts[28] + warningtexts[29] + warningtexts[0];
     EXPECT_EQ(filewarnings(t), expected);
 }
 
