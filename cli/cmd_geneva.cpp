@@ -49,7 +49,10 @@ GENEVA-STAR
   index. [M/H] is not determined: the value shown is the one assumed, and every star
   carries the warning "uncertainty of [M/H] is too large". X, Y, pT and pG are not
   computed. d, m2, Z and d(V1-G) come from the indices. A star outside the model grid
-  gets the warning "obtaining absurd values -> exit".
+  gets the warning "obtaining absurd values -> exit". The grid is solar: an assumed
+  [M/H] of -1 or 1 gets the warning "[M/H] outside the solar model grid" (Teff and log
+  g are those of the solar models). A Teff outside 2500 to 60000 K or a log g outside
+  -1 to 6 is no value, with its error, and a warning; the messages give the values.
 
   --data-dir DIR   look the model grid up in DIR first (see DATA FILES)
 )";

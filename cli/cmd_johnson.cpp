@@ -40,8 +40,12 @@ const char* const manual = R"(JOHNSON-STAR
   temperatures of the colours given that lie inside their relation's published range,
   weighted by the relation's scatter, with an error from that scatter and the spread
   of the values; colours outside their range are named and left out, and the spectral
-  type follows the combined Teff. Prints the messages and the results; with --json one
-  JSON object (values that could not be computed are null).
+  type follows the combined Teff. A relation applied outside its range (the colour or
+  [Fe/H]) keeps its Teff; the messages say which relation, which quantity and how far
+  outside. A Teff outside 2500 to 60000 K or a log g outside -1 to 6 is no value ("NA"),
+  with a message giving the value the relation gave. Prints the messages and the
+  results; with --json one JSON object (values that could not be computed are null;
+  "warnings" lists the texts of the raised warnings, "messages" the lines above).
 
 JOHNSON
   Reduces every star of a comma-separated Johnson star file INPUT into the result file
@@ -57,9 +61,11 @@ JOHNSON
   temperature. Lines beginning with "#" are comments.
   Output: name, the seven magnitudes, the six colours (as observed), Teff from each
   colour of the calibration (bessell: B-V, V-I, V-K; ramirez: all six), log g and
-  radius (bessell B-V), spectral type, warnings (colours outside their relation's
-  published range are named), Teff (combined) and its error; "NA" where there is no
-  value.
+  radius (bessell B-V), spectral type, warnings ("Teff(X) out of calibration range; "
+  for each colour whose relation was applied outside its range; "Teff out of physical
+  bounds -> no value; " and "logg out of physical bounds -> no value; " for results
+  outside 2500 to 60000 K and -1 to 6, written "NA"), Teff (combined) and its error;
+  "NA" where there is no value.
 )";
 
 // The colour options in the order of ubvcolour.
@@ -151,6 +157,13 @@ int runstar(const args& a) {
             for (int c = 0; c < ubvcolourcount; ++c) {
                 if (!(star.outofrange & (1u << static_cast<unsigned>(c)))) continue;
                 o << (first ? "" : ",") << jsonstring(ubvcolournames[static_cast<std::size_t>(c)]);
+                first = false;
+            }
+            o << "],\"warnings\":[";
+            first = true;
+            for (std::size_t n = 1; n < star.warnings.size(); ++n) {
+                if (!star.warnings[n].raised) continue;
+                o << (first ? "" : ",") << jsonstring(star.warnings[n].text);
                 first = false;
             }
             o << "]";

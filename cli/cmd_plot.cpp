@@ -35,11 +35,15 @@ const char* const manual = R"(PLOT
     cmd    Mv against (b-y)0, the Mv axis reversed, one colour per region
     ebv    histogram of E(b-y)
     feh    histogram of [Fe/H]
-  Columns are found by their header names. Stars without a value ("NA") are left out
-  and counted in the caption below the diagram; a diagram of more than 20000 points is
-  binned (each occupied cell drawn as its first star), which the caption says. The
-  caption is also printed on standard error. --size gives the picture's size in pixels
-  (default 1000x700).
+  Columns are found by their header names. Stars without a value ("NA") are left out,
+  and so are values outside the physical bounds of their quantity (Teff 2500 to 60000 K,
+  log g -1 to 6, (b-y)0 -0.2 to 1.4, Mv -15 to +20, E(b-y) from -0.05, [Fe/H] -7 to +1)
+  and values that are not finite (inf, nan, 1e308), so that the axes span the stars; the
+  caption below the diagram counts the stars left out for each reason. A diagram of more
+  than 20000 points is binned (each occupied cell drawn as its first star), which the
+  caption says. The caption is also printed on standard error. A diagram with no star to
+  draw is not written: the caption is printed as the message and the exit code is 1.
+  --size gives the picture's size in pixels (default 1000x700).
 )";
 
 int plot(int argc, char** argv) {
@@ -93,6 +97,17 @@ int plot(int argc, char** argv) {
     const std::string absent = data.whyabsent(*which);
     if (!absent.empty()) {
         std::cerr << "quorvel-kest: " << a.positional[1] << ": " << absent << '\n';
+        return cli::exiterror;
+    }
+    if (data.nothingtodraw(*which)) {
+        // An empty picture would look like a diagram of nothing: none is written.
+        std::string caption;
+        if (*which == catalogueplot::kiel) caption = data.kiel->caption;
+        if (*which == catalogueplot::cmd) caption = data.cmd->caption;
+        if (*which == catalogueplot::ebv) caption = data.ebv->caption;
+        if (*which == catalogueplot::feh) caption = data.feh->caption;
+        std::cerr << "quorvel-kest: " << a.positional[1] << ": " << caption
+                  << " No picture written.\n";
         return cli::exiterror;
     }
     // Drawing needs no display: the offscreen platform unless another is asked for. Qt's

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 
 #include "common/numbers.h"
@@ -48,6 +50,92 @@ void splitviews(std::string_view line, std::vector<std::string_view>& out) {
         if (end >= line.size()) break;
         at = end + 1;
     }
+}
+
+// The text of a field without the blanks around it.
+std::string_view trimmed(std::string_view f) {
+    while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+    while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
+    return f;
+}
+
+// Whether a text spells an infinity or a NaN ("inf", "-Infinity", "nan"), which the
+// number reader does not read.
+bool spellsnotfinite(std::string_view f) {
+    if (!f.empty() && (f.front() == '+' || f.front() == '-')) f.remove_prefix(1);
+    std::string lower(f);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower == "inf" || lower == "infinity" || lower == "nan";
+}
+
+// The class of a field of a line, as classifyfield gives it; a column the line lacks is
+// no value.
+fieldclass viewclass(const std::vector<std::string_view>& fields, int column,
+                     diagramquantity quantity, double& value) {
+    if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) return fieldclass::na;
+    return classifyfield(fields[static_cast<std::size_t>(column)], quantity, value);
+}
+
+// The more telling of two reasons to leave a value pair out: not finite, then outside the
+// bounds, then NA.
+fieldclass worse(fieldclass a, fieldclass b) {
+    const auto rank = [](fieldclass c) {
+        switch (c) {
+            case fieldclass::value:
+                return 0;
+            case fieldclass::na:
+                return 1;
+            case fieldclass::outside:
+                return 2;
+            case fieldclass::notfinite:
+                return 3;
+        }
+        return 0;
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+// A point of a scatter diagram from two fields: its class (value when both are values).
+fieldclass viewpair(const std::vector<std::string_view>& fields, int xcolumn, diagramquantity xq,
+                    int ycolumn, diagramquantity yq, double& x, double& y) {
+    return worse(viewclass(fields, xcolumn, xq, x), viewclass(fields, ycolumn, yq, y));
+}
+
+// "Teff 2500 to 60000 K", "E(b-y) from -0.05": the bounds of a quantity for a caption.
+std::string boundstext(diagramquantity q, const char* name, const char* unit) {
+    const diagrambounds b = diagramboundsof(q);
+    const auto num = [](double v) {
+        std::string t = fixedformat(v, 0, 2);
+        while (t.find('.') != std::string::npos && (t.back() == '0' || t.back() == '.')) {
+            const bool dot = t.back() == '.';
+            t.pop_back();
+            if (dot) break;
+        }
+        return t;
+    };
+    std::string t = std::string(name) + ' ';
+    if (std::isinf(b.high)) {
+        t += "from " + num(b.low);
+    } else {
+        t += num(b.low) + " to " + (b.high > 0.0 && b.low < 0.0 ? "+" : "") + num(b.high);
+    }
+    if (*unit) t += std::string(" ") + unit;
+    return t;
+}
+
+// The stars left out for values outside the bounds or not finite, for a caption.
+std::string leftoutbeyond(std::uint64_t outside, std::uint64_t notfinite,
+                          const std::string& bounds) {
+    std::string c;
+    if (outside > 0) {
+        c += "; " + std::to_string(outside) + (outside == 1 ? " star" : " stars") +
+             " left out for a value outside the physical bounds (" + bounds + ")";
+    }
+    if (notfinite > 0) {
+        c += "; " + std::to_string(notfinite) + (notfinite == 1 ? " star" : " stars") +
+             " left out for a value that is not finite";
+    }
+    return c;
 }
 
 std::optional<double> viewvalue(const std::vector<std::string_view>& fields, int column) {
@@ -170,14 +258,21 @@ void addtohistogram(histogram& h, double v) {
     ++h.used;
 }
 
-std::string scattercaption(const char* what, const scatterdiagram& d, const char* needs) {
+std::string scattercaption(const char* what, const scatterdiagram& d, const char* needs,
+                           const std::string& bounds) {
     std::uint64_t points = 0;
     for (const auto& s : d.series) points += s.stars;
-    std::string c = std::string(what) + ": " + count(d.plotted, "star", "stars");
+    std::string c = std::string(what) + ": ";
+    c += d.plotted == 0 ? std::string("no star to draw") : count(d.plotted, "star", "stars");
     if (points != d.plotted) c += " (" + count(points, "point", "points") + ")";
     c += "; " + count(d.missing, "star", "stars") + " left out for NA in " + needs;
+    c += leftoutbeyond(d.outside, d.notfinite, bounds);
     if (d.pointsna > 0 && points != d.plotted) {
         c += ", " + count(d.pointsna, "calibration value pair", "calibration value pairs") + " NA";
+    }
+    if (d.pointsoutside > 0 && points != d.plotted) {
+        c += ", " + count(d.pointsoutside, "calibration value pair", "calibration value pairs") +
+             " outside the bounds or not finite";
     }
     if (d.binned) {
         std::size_t drawn = 0;
@@ -188,9 +283,12 @@ std::string scattercaption(const char* what, const scatterdiagram& d, const char
     return c + '.';
 }
 
-std::string histogramcaption(const char* what, const histogram& h) {
-    return std::string(what) + ": " + count(h.used, "star", "stars") + " in bins of " +
-           cellsize(h.binwidth) + "; " + count(h.missing, "star", "stars") + " left out for NA.";
+std::string histogramcaption(const char* what, const histogram& h, const std::string& bounds) {
+    std::string c = std::string(what) + ": ";
+    c += h.used == 0 ? std::string("no star to draw")
+                     : count(h.used, "star", "stars") + " in bins of " + cellsize(h.binwidth);
+    return c + "; " + count(h.missing, "star", "stars") + " left out for NA" +
+           leftoutbeyond(h.outside, h.notfinite, bounds) + '.';
 }
 
 }  // namespace
@@ -225,6 +323,56 @@ std::vector<std::string> splitresultline(const std::string& line) {
 
 std::optional<double> resultvalue(const std::string& field) {
     return viewvalue({std::string_view(field)}, 0);
+}
+
+diagrambounds diagramboundsof(diagramquantity quantity) {
+    // The bounds of the Strömgren results (stromgren/domains.h) and of the Johnson and
+    // Geneva results (johnson-geneva/physicalbounds.h), for files of any release.
+    switch (quantity) {
+        case diagramquantity::teff:
+            return {2500.0, 60000.0};
+        case diagramquantity::logg:
+            return {-1.0, 6.0};
+        case diagramquantity::by0:
+            return {-0.2, 1.4};
+        case diagramquantity::mv:
+            return {-15.0, 20.0};
+        case diagramquantity::eby:
+            return {-0.05, HUGE_VAL};
+        case diagramquantity::feh:
+            return {-7.0, 1.0};
+    }
+    return {-HUGE_VAL, HUGE_VAL};
+}
+
+fieldclass classifyfield(std::string_view field, diagramquantity quantity, double& value) {
+    const std::string_view f = trimmed(field);
+    if (f.empty() || f.find("NA") != std::string_view::npos) return fieldclass::na;
+    const std::optional<long double> v = parsenumber(f);
+    if (!v) return spellsnotfinite(f) ? fieldclass::notfinite : fieldclass::na;
+    if (*v == static_cast<long double>(novalue)) return fieldclass::na;
+    // The points are held in single precision: beyond it a value is not finite there.
+    if (!std::isfinite(*v) || fabsl(*v) > static_cast<long double>(FLT_MAX)) {
+        return fieldclass::notfinite;
+    }
+    const diagrambounds b = diagramboundsof(quantity);
+    if (*v < b.low || *v > b.high) return fieldclass::outside;
+    value = static_cast<double>(*v);
+    return fieldclass::value;
+}
+
+bool cataloguediagrams::nothingtodraw(catalogueplot plot) const {
+    switch (plot) {
+        case catalogueplot::kiel:
+            return kiel && kiel->plotted == 0;
+        case catalogueplot::cmd:
+            return cmd && cmd->plotted == 0;
+        case catalogueplot::ebv:
+            return ebv && ebv->used == 0;
+        case catalogueplot::feh:
+            return feh && feh->used == 0;
+    }
+    return false;
 }
 
 resultfilecolumns resultcolumnsof(const std::string& header) {
@@ -380,23 +528,28 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
         ++datalines;
         if (!report(datalines)) return out;
         splitviews(line, fields);
+        double x = 0.0, y = 0.0;
         if (out.kiel) {
             for (const auto& p : cols.pairs) {
-                const auto t = viewvalue(fields, p.teff), g = viewvalue(fields, p.logg);
-                if (t && g) kielplan.add(*t, *g);
+                if (viewpair(fields, p.teff, diagramquantity::teff, p.logg, diagramquantity::logg,
+                             x, y) == fieldclass::value) {
+                    kielplan.add(x, y);
+                }
             }
             if (colours == colourby::region) regionindex(viewtext(fields, cols.region));
         }
         if (out.cmd) {
-            const auto x = viewvalue(fields, cols.by0), y = viewvalue(fields, cols.mv);
-            if (x && y) cmdplan.add(*x, *y);
+            if (viewpair(fields, cols.by0, diagramquantity::by0, cols.mv, diagramquantity::mv, x,
+                         y) == fieldclass::value) {
+                cmdplan.add(x, y);
+            }
             if (hasregion) regionindex(viewtext(fields, cols.region));
         }
-        if (out.ebv) {
-            if (const auto v = viewvalue(fields, cols.eby)) ebvplan.add(*v);
+        if (out.ebv && viewclass(fields, cols.eby, diagramquantity::eby, x) == fieldclass::value) {
+            ebvplan.add(x);
         }
-        if (out.feh) {
-            if (const auto v = viewvalue(fields, cols.feh)) fehplan.add(*v);
+        if (out.feh && viewclass(fields, cols.feh, diagramquantity::feh, x) == fieldclass::value) {
+            fehplan.add(x);
         }
     }
     out.lines = datalines;
@@ -441,41 +594,53 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
             region = it == regions.end() ? otherregion()
                                          : static_cast<std::size_t>(it - regions.begin());
         }
+        // A star left out is counted once, for its most telling reason.
+        const auto leftout = [](fieldclass why, std::uint64_t& na, std::uint64_t& outside,
+                                std::uint64_t& notfinite) {
+            ++(why == fieldclass::notfinite ? notfinite
+               : why == fieldclass::outside ? outside
+                                            : na);
+        };
+        double x = 0.0, y = 0.0;
         if (out.kiel) {
             bool any = false;
+            fieldclass why = fieldclass::na;
             for (std::size_t i = 0; i < cols.pairs.size(); ++i) {
-                const auto t = viewvalue(fields, cols.pairs[i].teff),
-                           g = viewvalue(fields, cols.pairs[i].logg);
-                if (!(t && g)) {
-                    ++out.kiel->pointsna;
+                const fieldclass c = viewpair(fields, cols.pairs[i].teff, diagramquantity::teff,
+                                              cols.pairs[i].logg, diagramquantity::logg, x, y);
+                if (c != fieldclass::value) {
+                    ++(c == fieldclass::na ? out.kiel->pointsna : out.kiel->pointsoutside);
+                    why = worse(why, c);
                     continue;
                 }
                 any = true;
-                kielfill->add(colours == colourby::group ? i : region, *t, *g, linenr, name);
+                kielfill->add(colours == colourby::group ? i : region, x, y, linenr, name);
             }
-            ++(any ? out.kiel->plotted : out.kiel->missing);
+            if (any) {
+                ++out.kiel->plotted;
+            } else {
+                leftout(why, out.kiel->missing, out.kiel->outside, out.kiel->notfinite);
+            }
         }
         if (out.cmd) {
-            const auto x = viewvalue(fields, cols.by0), y = viewvalue(fields, cols.mv);
-            if (x && y) {
-                cmdfill->add(hasregion ? region : 0, *x, *y, linenr, name);
+            const fieldclass c = viewpair(fields, cols.by0, diagramquantity::by0, cols.mv,
+                                          diagramquantity::mv, x, y);
+            if (c == fieldclass::value) {
+                cmdfill->add(hasregion ? region : 0, x, y, linenr, name);
                 ++out.cmd->plotted;
             } else {
-                ++out.cmd->missing;
+                leftout(c, out.cmd->missing, out.cmd->outside, out.cmd->notfinite);
             }
         }
-        if (out.ebv) {
-            if (const auto v = viewvalue(fields, cols.eby)) {
-                addtohistogram(*out.ebv, *v);
+        for (auto [h, column, quantity] :
+             {std::tuple{out.ebv ? &*out.ebv : nullptr, cols.eby, diagramquantity::eby},
+              std::tuple{out.feh ? &*out.feh : nullptr, cols.feh, diagramquantity::feh}}) {
+            if (!h) continue;
+            const fieldclass c = viewclass(fields, column, quantity, x);
+            if (c == fieldclass::value) {
+                addtohistogram(*h, x);
             } else {
-                ++out.ebv->missing;
-            }
-        }
-        if (out.feh) {
-            if (const auto v = viewvalue(fields, cols.feh)) {
-                addtohistogram(*out.feh, *v);
-            } else {
-                ++out.feh->missing;
+                leftout(c, h->missing, h->outside, h->notfinite);
             }
         }
     }
@@ -487,11 +652,24 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
                                        [](const scatterseries& s) { return s.stars == 0; }),
                         d->series.end());
     }
-    if (out.kiel) out.kiel->caption = scattercaption("Kiel diagram", *out.kiel, "Teff or log g");
-    if (out.cmd)
-        out.cmd->caption = scattercaption("Colour-magnitude diagram", *out.cmd, "Mv or (b-y)0");
-    if (out.ebv) out.ebv->caption = histogramcaption("E(b-y)", *out.ebv);
-    if (out.feh) out.feh->caption = histogramcaption("[Fe/H]", *out.feh);
+    if (out.kiel) {
+        out.kiel->caption = scattercaption("Kiel diagram", *out.kiel, "Teff or log g",
+                                           boundstext(diagramquantity::teff, "Teff", "K") + ", " +
+                                               boundstext(diagramquantity::logg, "log g", ""));
+    }
+    if (out.cmd) {
+        out.cmd->caption = scattercaption("Colour-magnitude diagram", *out.cmd, "Mv or (b-y)0",
+                                          boundstext(diagramquantity::by0, "(b-y)0", "") + ", " +
+                                              boundstext(diagramquantity::mv, "Mv", ""));
+    }
+    if (out.ebv) {
+        out.ebv->caption =
+            histogramcaption("E(b-y)", *out.ebv, boundstext(diagramquantity::eby, "E(b-y)", ""));
+    }
+    if (out.feh) {
+        out.feh->caption =
+            histogramcaption("[Fe/H]", *out.feh, boundstext(diagramquantity::feh, "[Fe/H]", ""));
+    }
     out.ok = true;
     return out;
 }

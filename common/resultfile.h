@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -62,6 +63,24 @@ std::vector<std::string> splitresultline(const std::string& line);
 // is not a number, or a value that is not finite or carries the no-value marker 9999.
 std::optional<double> resultvalue(const std::string& field);
 
+// The quantities the catalogue diagrams draw.
+enum class diagramquantity { teff, logg, by0, mv, eby, feh };
+
+// The physical bounds of a quantity drawn in the diagrams, [low, high] (an open end is
+// infinite): those the reductions hold their results to. Teff 2500 to 60000 K, log g -1 to
+// 6, (b-y)0 -0.2 to 1.4, Mv -15 to +20, E(b-y) from -0.05, [Fe/H] -7 to +1.
+struct diagrambounds {
+    double low;
+    double high;
+};
+diagrambounds diagramboundsof(diagramquantity quantity);
+
+// What a result field holds for a diagram: a value to draw, no value ("NA", empty, 9999,
+// text that is not a number), a number outside the physical bounds of its quantity, or a
+// number that is not finite once held in single precision (inf, nan, 1e308).
+enum class fieldclass { value, na, outside, notfinite };
+fieldclass classifyfield(std::string_view field, diagramquantity quantity, double& value);
+
 // How a catalogue is colour-coded in the Kiel diagram.
 enum class colourby { group, region };
 
@@ -106,6 +125,12 @@ struct scatterdiagram {
     std::uint64_t plotted = 0;   // stars with values in at least one series
     std::uint64_t missing = 0;   // data lines left out for NA (no value pair at all)
     std::uint64_t pointsna = 0;  // value pairs left out for NA (Kiel: per calibration group)
+    // Data lines without a pair to draw for a value outside the physical bounds (and none
+    // that is not finite), and for a value that is not finite; value pairs left out for
+    // either (Kiel: per calibration group).
+    std::uint64_t outside = 0;
+    std::uint64_t notfinite = 0;
+    std::uint64_t pointsoutside = 0;
     bool binned = false;
     double cellx = 0.0;  // cell size when binned
     double celly = 0.0;
@@ -119,7 +144,9 @@ struct histogram {
     double first = 0.0;  // lower edge of the first bin
     std::vector<std::uint64_t> counts;
     std::uint64_t used = 0;
-    std::uint64_t missing = 0;  // data lines with NA
+    std::uint64_t missing = 0;    // data lines with NA
+    std::uint64_t outside = 0;    // data lines with a value outside the physical bounds
+    std::uint64_t notfinite = 0;  // data lines with a value that is not finite
     std::string caption;
 };
 
@@ -137,6 +164,8 @@ struct cataloguediagrams {
     std::optional<histogram> feh;
     // Why a diagram is absent ("the result file has no column Mv"), by plot.
     std::string whyabsent(catalogueplot plot) const;
+    // Whether a diagram that is present has no star to draw.
+    bool nothingtodraw(catalogueplot plot) const;
 };
 
 // Reads a result file for its catalogue diagrams in two passes (ranges and counts, then
@@ -145,9 +174,13 @@ struct cataloguediagrams {
 // Given:     file     the result file
 //            options  see catalogueoptions
 // Returned:  the diagrams the columns of the file allow (Kiel: any Teff and log g pair;
-//            colour-magnitude: Mv and (b-y)0; histograms: E(b-y), Fe/H); for each the
-//            stars left out for NA are counted and named in the caption, and binning is
-//            said there. ok false and error set when the file cannot be opened or has no
+//            colour-magnitude: Mv and (b-y)0; histograms: E(b-y), Fe/H); a value outside
+//            the physical bounds of its quantity (diagramboundsof) or not finite in single
+//            precision is left out, so that the axes span the stars alone. For each diagram
+//            the stars left out for NA, for values outside the bounds and for values that
+//            are not finite are counted and named in the caption (with the bounds), a
+//            diagram without a star says so first ("no star to draw"), and binning is said
+//            there. ok false and error set when the file cannot be opened or has no
 //            header; cancelled set when progress returned false.
 // Kiel diagram: Teff [K] against log g, both axes reversed (hot stars left, dwarfs
 // below); colour-magnitude diagram: (b-y)0 against Mv, the Mv axis reversed.

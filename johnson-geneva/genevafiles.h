@@ -60,7 +60,7 @@ void reducegenevafilestar(stargenevainfo& star);
 
 // The result line of a star, without its line end: name, U, V, B1, B2, V1, G, E(B2-V1),
 // spectral type, d, m2, X, Y, Z, d(V1-G), pT, pG, Teff, e(Teff), logg, e(logg), Fe/H,
-// e(Fe/H), the texts of the raised warnings (1 to 5), each followed by a comma: the
+// e(Fe/H), the texts of the raised warnings (1 to 17), each followed by a comma: the
 // fields of the header line (genevafileheader).
 // Numbers in fixed notation at least seven characters wide: Teff and e(Teff) without
 // decimals, pG with three, all others with four; a number whose text contains "9999"

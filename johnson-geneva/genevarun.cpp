@@ -85,6 +85,7 @@ genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput
     for (std::size_t n = 1; n < star.warnings.size(); ++n) {
         if (star.warnings[n].raised) res.memo.push_back(star.warnings[n].text);
     }
+    for (std::string& line : genevadomainmessages(star)) res.memo.push_back(std::move(line));
     res.memo.emplace_back("Done ");
     return res;
 }
@@ -113,7 +114,7 @@ class genevarun : public fieldrunsystem<genevarun> {
         write([&](auto& fields) { putgenevafields(fields, star); });
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
                                     [](const auto& w) { return w.raised; });
-        flags.noresult = star.teff == 9999.0;
+        flags.noresult = star.teff == genevanovalue;
         return recordoutcome::line;
     }
 };

@@ -60,8 +60,9 @@ struct genevapageresult {
 //            engine is called with [M/H] from the group, the results are shown in fixed
 //            notation at least four characters wide (Teff and its error without
 //            decimals, everything else with four; "NA" for a value the engine does not
-//            compute), then the texts of the raised warnings (1 to 5) and "Done ". Engine
-//            data that cannot be read end the calculation with a message naming the file.
+//            compute), then the texts of the raised warnings (1 to 17), the lines of
+//            genevadomainmessages and "Done ". Engine data that cannot be read end the
+//            calculation with a message naming the file.
 genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput& input);
 
 // Reduces a Geneva star file into a result file.

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "common/numbers.h"
 #include "common/sptypescale.h"
+#include "johnson-geneva/physicalbounds.h"
 
 namespace quorvel {
 
@@ -13,8 +15,10 @@ errmessagegeneva genevarecordwarnings() {
 }
 
 void initstargeneva(stargenevainfo& star) {
+    // A copy of a fresh record: assigning the texts reuses their storage.
+    static const stargenevainfo fresh;
     const bool endoffile = star.endoffile;
-    star = stargenevainfo{};
+    star = fresh;
     star.endoffile = endoffile;
 }
 
@@ -57,14 +61,91 @@ void callgeneva(stargenevainfo& star, const genevaentry& entry) {
                                  0.7994L * G - 0.4572L);
     star.dv1g = static_cast<double>((V1 - G) - 0.289L * (B2 - G) + 0.302L);
 
-    if (genevastatusset(status1)) star.warnings[1].raised = true;
-    if (genevastatusset(status2)) star.warnings[4].raised = true;
-    if (genevastatusset(status3)) star.warnings[5].raised = true;
+    if (genevastatusset(status1)) star.warnings[gwnotconverging].raised = true;
+    if (genevastatusset(status2)) star.warnings[gwmetallicity].raised = true;
+    if (genevastatusset(status3)) star.warnings[gwabsurd].raised = true;
+
+    // The physical bounds: a value outside them is no value, and so is its error (as the
+    // error of a value the engine does not give).
+    star.teffbeyondbounds = genevanovalue;
+    star.loggbeyondbounds = genevanovalue;
+    if (star.teff == genevanovalue) star.eteff = genevanovalue;
+    if (star.logg == genevanovalue) star.elogg = genevanovalue;
+    if (star.teff != genevanovalue && !insideteffbounds(star.teff)) {
+        star.teffbeyondbounds = star.teff;
+        star.teff = star.eteff = genevanovalue;
+        star.warnings[gwteffbounds].raised = true;
+    }
+    if (star.logg != genevanovalue && !insideloggbounds(star.logg)) {
+        star.loggbeyondbounds = star.logg;
+        star.logg = star.elogg = genevanovalue;
+        star.warnings[gwloggbounds].raised = true;
+    }
+    // The extent of the grid, for the results that are left.
+    const bool hasteff = star.teff != genevanovalue, haslogg = star.logg != genevanovalue;
+    if (hasteff || haslogg) {
+        if (star.feh != genevagridmh) star.warnings[gwgridmetallicity].raised = true;
+        if (hasteff && (star.teff < genevagridteffmin || star.teff > genevagridteffmax)) {
+            star.warnings[gwgridteff].raised = true;
+        }
+        if (haslogg && (star.logg < genevagridloggmin || star.logg > genevagridloggmax)) {
+            star.warnings[gwgridlogg].raised = true;
+        }
+    }
+}
+
+namespace {
+
+// A number for a message: fixed notation with the given decimals, no padding.
+std::string number(double value, int decimals) {
+    return fixedformat(value, 0, decimals);
+}
+
+// How far a value lies outside [lo, hi]: "0.50 above", "150 K below" (with unit " K").
+std::string howfar(double value, double lo, double hi, int decimals, const char* unit = "") {
+    return value > hi ? number(value - hi, decimals) + unit + " above"
+                      : number(lo - value, decimals) + unit + " below";
+}
+
+}  // namespace
+
+std::vector<std::string> genevadomainmessages(const stargenevainfo& star) {
+    std::vector<std::string> lines;
+    const auto& w = star.warnings;
+    if (w[gwteffbounds].raised) {
+        lines.push_back("Teff = " + number(star.teffbeyondbounds, 0) +
+                        " K lies outside the physical bounds " + number(teffboundmin, 0) + " to " +
+                        number(teffboundmax, 0) + " K: no value");
+    }
+    if (w[gwloggbounds].raised) {
+        lines.push_back("logg = " + number(star.loggbeyondbounds, 4) +
+                        " lies outside the physical bounds " + number(loggboundmin, 0) + " to " +
+                        number(loggboundmax, 0) + ": no value");
+    }
+    if (w[gwgridmetallicity].raised) {
+        const std::string mh = number(star.feh, 2);
+        lines.push_back("[M/H] = " + (star.feh > 0.0 ? "+" + mh : mh) +
+                        " assumed: Teff and log g are those of the solar model grid ([M/H] = " +
+                        number(genevagridmh, 0) + ")");
+    }
+    if (w[gwgridteff].raised) {
+        lines.push_back("Teff = " + number(star.teff, 0) + " K lies " +
+                        howfar(star.teff, genevagridteffmin, genevagridteffmax, 0, " K") +
+                        " the model grid's " + number(genevagridteffmin, 0) + " to " +
+                        number(genevagridteffmax, 0) + " K");
+    }
+    if (w[gwgridlogg].raised) {
+        lines.push_back("logg = " + number(star.logg, 4) + " lies " +
+                        howfar(star.logg, genevagridloggmin, genevagridloggmax, 4) +
+                        " the model grid's " + number(genevagridloggmin, 1) + " to " +
+                        number(genevagridloggmax, 1));
+    }
+    return lines;
 }
 
 void sptypgeneva(stargenevainfo& star) {
     // 9999 is the no-value marker: a star without a temperature gets no type.
-    if (star.teff == 9999.0) return;
+    if (star.teff == genevanovalue) return;
     if (const auto type = sptypmainsequence(static_cast<long double>(star.teff))) {
         star.sptyp.sptype = *type;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engines/genevaunit.h"
 #include "johnson-geneva/errmessagegeneva.h"
@@ -13,6 +14,17 @@ namespace quorvel {
 
 // The no-value marker of the Geneva record.
 inline constexpr double genevanovalue = 9999.0;
+
+// The extent of the model grid that the engine inverts: the synthetic Geneva indices of
+// the ATLAS9 models of solar composition in "geneva_synthetic_atlas9_p00.csv" (3500-50000
+// K, log g 0-5, [M/H] = 0), of which the engine uses 4500-10500 K for Teff and log g (the
+// plane (d, (B2-V1)0)) and 10500-50000 K for Teff alone (the plane (d, Delta)). A result
+// outside it is computed outside the grid, and an assumed [M/H] other than the grid's.
+inline constexpr double genevagridteffmin = genevacoolmin;  // [K]
+inline constexpr double genevagridteffmax = 50000.0;        // [K]
+inline constexpr double genevagridloggmin = 0.0;
+inline constexpr double genevagridloggmax = 5.0;
+inline constexpr double genevagridmh = 0.0;
 
 // Estimated spectral type: class letter and subclass, e.g. "A0".
 struct sptypinfogeneva {
@@ -53,6 +65,10 @@ struct stargenevainfo {
     bool endoffile = false;  // set when the line just read was the file's last
     errmessagegeneva warnings = genevarecordwarnings();
     sptypinfogeneva sptyp;  // estimated spectral type
+    // The Teff and log g the engine gave when they lie outside the physical bounds (and
+    // were made no value by callgeneva); 9999 otherwise.
+    double teffbeyondbounds = genevanovalue;
+    double loggbeyondbounds = genevanovalue;
 };
 
 // Resets a record before each star.
@@ -60,7 +76,8 @@ struct stargenevainfo {
 // Given:     star
 // Returned:  star  name, sparetext and the sptype text empty; every number 9999 but
 //                  eb2v1, which is 0; every warning cleared with its text stored.
-//                  endoffile is not touched.
+//                  endoffile is not touched. The texts keep their storage, so that a
+//                  record reset for every star allocates nothing.
 void initstargeneva(stargenevainfo& star);
 
 // Whether a status value of the engine reports its condition: its integer part
@@ -86,11 +103,26 @@ using genevaentry =
 //                   from the indices as they stand after the call, whatever the status;
 //                   warnings 1, 4 and 5 raised when status values 1, 2 and 3 report
 //                   (genevastatusset); no warning is cleared.
+//                   A Teff of no value has no error, nor a log g; a Teff outside the
+//                   physical bounds (insideteffbounds) is no value with its error, kept in
+//                   teffbeyondbounds, with warning 13; a log g outside them likewise
+//                   (loggbeyondbounds, warning 14). With a Teff or log g given: warning 15 when the
+//                   assumed [M/H] is not the grid's 0, 16 when Teff, 17 when log g lies outside the
+//                   extent of the grid (genevagridteffmin ...); those values are kept.
 //            Throws enginedataerror when the engine's grids cannot be read.
 // Reference: Z: Cramer & Maeder 1980, A&A 88, 135; d, m2: Golay 1980, Vistas Astron.
 //            24, 141.
 void callgeneva(stargenevainfo& star);
 void callgeneva(stargenevainfo& star, const genevaentry& entry);
+
+// What the warnings of callgeneva do not say: how far outside the grid or the physical
+// bounds a result lies.
+//
+// Given:     star  after callgeneva
+// Returned:  one line for each of warnings 13 to 17 raised, in that order; for example
+//            "[M/H] = -1.00 assumed: Teff and log g are those of the solar model grid
+//            ([M/H] = 0)".
+std::vector<std::string> genevadomainmessages(const stargenevainfo& star);
 
 // Spectral type of a star from its Teff on the main-sequence scale.
 //

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "common/numbers.h"
 #include "johnson-geneva/johnsoncalib.h"
+#include "johnson-geneva/physicalbounds.h"
 
 namespace quorvel {
 
@@ -69,6 +71,14 @@ const besselrange* besselfor(int colour) {
     }
 }
 
+// The [Fe/H] bins of Ramirez & Melendez 2005, metal-rich first: -0.5 < [Fe/H] <= +0.5,
+// -1.5 < [Fe/H] <= -0.5, -2.5 < [Fe/H] <= -1.5, -4.0 <= [Fe/H] <= -2.5.
+constexpr std::array<const char*, 4> fehbinnames = {
+    "-0.5 < [Fe/H] <= +0.5", "-1.5 < [Fe/H] <= -0.5", "-2.5 < [Fe/H] <= -1.5",
+    "-4.0 <= [Fe/H] <= -2.5"};
+constexpr std::array<long double, 4> fehbinlow = {-0.5L, -1.5L, -2.5L, -4.0L};
+constexpr long double fehbinhigh = 0.5L;
+
 // The [Fe/H] bin of Ramirez & Melendez 2005, or -1 outside every bin.
 int fehbin(long double feh) {
     if (feh > -0.5L && feh <= 0.5L) return 0;
@@ -76,6 +86,16 @@ int fehbin(long double feh) {
     if (feh > -2.5L && feh <= -1.5L) return 2;
     if (feh >= -4.0L && feh <= -2.5L) return 3;
     return -1;
+}
+
+// The Bessel 1998 relations have no [Fe/H] term: the program holds them to the solar bin
+// of Ramirez & Melendez 2005.
+constexpr long double besselfehlow = -0.5L, besselfehhigh = 0.5L;
+
+// Whether a colour lies inside a range whose ends are compared in single precision, as
+// the colour is held: a colour typed as an end of the published range is inside.
+bool insidecolourrange(float value, long double lo, long double hi) {
+    return value >= static_cast<float>(lo) && value <= static_cast<float>(hi);
 }
 
 float* temperaturefield(starUBVinfo& star, int colour) {
@@ -144,7 +164,6 @@ long double scatterubv(int calibration, int giant, int colour) {
 
 bool insiderangeubv(int calibration, int giant, int colour, float value, float feh) {
     if (value == novalue) return false;
-    const long double x = value;
     if (calibration == calramirez2005) {
         if (feh == novalue) return false;
         const int bin = fehbin(feh);
@@ -152,13 +171,13 @@ bool insiderangeubv(int calibration, int giant, int colour, float value, float f
         const auto& ranges = giant == 0 ? ramirezdwarfranges : ramirezgiantranges;
         const colourrange r =
             ranges[static_cast<std::size_t>(colour)][static_cast<std::size_t>(bin)];
-        return x >= r.lo && x <= r.hi;
+        return insidecolourrange(value, r.lo, r.hi);
     }
     if (calibration == calbessel1998) {
         const besselrange* r = besselfor(colour);
         if (!r) return false;
-        if (feh != novalue && (feh < -0.5L || feh > 0.5L)) return false;
-        return x >= r->lo && x <= r->hi;
+        if (feh != novalue && (feh < besselfehlow || feh > besselfehhigh)) return false;
+        return insidecolourrange(value, r->lo, r->hi);
     }
     return false;
 }
@@ -174,6 +193,7 @@ void combineubv(starUBVinfo& star, unsigned offered) {
     star.outofrange = 0;
     star.teffcombined = novalue;
     star.eteffcombined = novalue;
+    for (int c = 0; c < ubvcolourcount; ++c) star.warnings[gwrangebv + c].raised = false;
     // Ramirez 2005 without [Fe/H]: no temperature, and no range to test against.
     if (star.calibration == calramirez2005 && star.feh == novalue) return;
     const unsigned colours = calibrationcoloursubv(star.calibration) & offered;
@@ -185,6 +205,7 @@ void combineubv(starUBVinfo& star, unsigned offered) {
         if (x == novalue || (star.outoflimits & bit(c))) continue;  // no colour, or refused
         if (!insiderangeubv(star.calibration, star.giant, c, x, star.feh)) {
             star.outofrange = static_cast<std::uint8_t>(star.outofrange | bit(c));
+            star.warnings[gwrangebv + c].raised = true;
             continue;
         }
         const float t = ubvtemperature(star, c);
@@ -209,7 +230,8 @@ void combineubv(starUBVinfo& star, unsigned offered) {
     storevalue(star.eteffcombined, sqrtl(static_cast<long double>(n) / sumw + spread / sumw));
 }
 
-void reduceubv(starUBVinfo& star, bool applylimits) {
+void reduceubv(starUBVinfo& star, bool applylimits, unsigned offered) {
+    for (std::size_t w = gwlimits; w <= gwloggbounds; ++w) star.warnings[w].raised = false;
     std::array<float, ubvcolourcount> observed{};
     for (int c = 0; c < ubvcolourcount; ++c) {
         const auto i = static_cast<std::size_t>(c);
@@ -239,8 +261,28 @@ void reduceubv(starUBVinfo& star, bool applylimits) {
                 star.radius = novalue;
             }
         }
+        if (star.outoflimits != 0) star.warnings[gwlimits].raised = true;
     }
-    combineubv(star);
+
+    // The physical bounds: a value outside them is no value.
+    star.outofbounds = 0;
+    star.beyondbounds.fill(novalue);
+    const auto outside = [&star](int b, float& value) {
+        star.beyondbounds[static_cast<std::size_t>(b)] = value;
+        star.outofbounds = static_cast<std::uint8_t>(star.outofbounds | bit(b));
+        value = novalue;
+    };
+    for (int c = 0; c < ubvcolourcount; ++c) {
+        float& t = *temperaturefield(star, c);
+        if (t == novalue || insideteffbounds(t)) continue;
+        outside(c, t);
+        if (offered & bit(c)) star.warnings[gwteffbounds].raised = true;
+    }
+    if (star.logg != novalue && !insideloggbounds(star.logg)) {
+        outside(ubvloggbit, star.logg);
+        if (offered & bit(colourbv)) star.warnings[gwloggbounds].raised = true;
+    }
+    combineubv(star, offered);
 }
 
 std::string ubvcolourlist(unsigned mask, const char* separator) {
@@ -253,14 +295,99 @@ std::string ubvcolourlist(unsigned mask, const char* separator) {
     return list;
 }
 
-std::string ubvrangewarnings(const starUBVinfo& star) {
-    std::string text;
-    if (star.outoflimits != 0) text += "input value out of reasonable limits; ";
-    if (star.outofrange != 0) {
-        // Blank-separated: the text is one field of a comma-separated result line.
-        text += "outside the published range: " + ubvcolourlist(star.outofrange, " ") + "; ";
+namespace {
+
+// [Fe/H] with its sign and the given decimals ("+0.5", "-1.00").
+std::string signedfeh(long double feh, int decimals) {
+    const std::string t = fixedformat(feh, 0, decimals);
+    return t.front() == '-' ? t : "+" + t;
+}
+
+// How far a value lies outside [lo, hi]: "0.152 above", "0.300 below", "less than 0.001
+// above" for a distance that rounds to 0 at the decimals given.
+std::string howfar(long double value, long double lo, long double hi, int decimals) {
+    const long double d = value > hi ? value - hi : lo - value;
+    std::string t = fixedformat(d, 0, decimals);
+    if (t.find_first_not_of("0.") == std::string::npos) {
+        t = "less than " + fixedformat(powl(10.0L, -decimals), 0, decimals);
     }
-    return text;
+    return t + (value > hi ? " above" : " below");
+}
+
+// The relation of a colour as the messages name it ("the Bessel 1998 relation", "the
+// Ramirez 2005 dwarf relation").
+std::string relationname(const starUBVinfo& star) {
+    if (star.calibration == calbessel1998) return "the Bessel 1998 relation";
+    return std::string("the Ramirez 2005 ") + (star.giant == 0 ? "dwarf" : "giant") + " relation";
+}
+
+// The line of a colour out of its relation's range: the quantity outside, and where.
+std::string rangemessage(const starUBVinfo& star, int colour) {
+    const auto c = static_cast<std::size_t>(colour);
+    std::string line = std::string("Teff(") + ubvcolournames[c] + ") out of calibration range: ";
+    const long double x = star.colour0[c];
+    const std::string colourname = star.ebv == novalue
+                                       ? std::string(ubvcolournames[c])
+                                       : "(" + std::string(ubvcolournames[c]) + ")0";
+    const long double feh = star.feh;
+    if (star.calibration == calramirez2005) {
+        const auto& ranges = star.giant == 0 ? ramirezdwarfranges : ramirezgiantranges;
+        const int bin = fehbin(feh);
+        if (bin < 0 || ranges[c][static_cast<std::size_t>(bin)].lo >
+                           ranges[c][static_cast<std::size_t>(bin)].hi) {
+            // [Fe/H] outside every bin that has a range for this colour.
+            long double lowest = fehbinhigh;
+            for (std::size_t b = 0; b < fehbinlow.size(); ++b) {
+                if (ranges[c][b].lo <= ranges[c][b].hi) lowest = fehbinlow[b];
+            }
+            return line + "[Fe/H] = " + signedfeh(feh, 2) + " lies " +
+                   howfar(feh, lowest, fehbinhigh, 2) + " the range " + signedfeh(lowest, 1) +
+                   " to " + signedfeh(fehbinhigh, 1) + " of " + relationname(star);
+        }
+        const colourrange r = ranges[c][static_cast<std::size_t>(bin)];
+        return line + colourname + " = " + fixedformat(x, 0, 3) + " lies " +
+               howfar(x, r.lo, r.hi, 3) + " the range " + fixedformat(r.lo, 0, 3) + " to " +
+               fixedformat(r.hi, 0, 3) + " of " + relationname(star) + " for " +
+               fehbinnames[static_cast<std::size_t>(bin)];
+    }
+    const besselrange* r = besselfor(colour);
+    if (r && star.feh != novalue && (feh < besselfehlow || feh > besselfehhigh)) {
+        return line + "[Fe/H] = " + signedfeh(feh, 2) + " lies " +
+               howfar(feh, besselfehlow, besselfehhigh, 2) + " the range " +
+               signedfeh(besselfehlow, 1) + " to " + signedfeh(besselfehhigh, 1) + " of " +
+               relationname(star) + " (no [Fe/H] term)";
+    }
+    if (!r) return line + relationname(star) + " has no relation for " + ubvcolournames[c];
+    return line + colourname + " = " + fixedformat(x, 0, 3) + " lies " +
+           howfar(x, r->lo, r->hi, 3) + " the range " + fixedformat(r->lo, 0, 2) + " to " +
+           fixedformat(r->hi, 0, 2) + " of " + relationname(star);
+}
+
+}  // namespace
+
+std::vector<std::string> ubvdomainmessages(const starUBVinfo& star, unsigned offered) {
+    std::vector<std::string> lines;
+    for (int c = 0; c < ubvcolourcount; ++c) {
+        if ((star.outofrange & offered) & bit(c)) lines.push_back(rangemessage(star, c));
+    }
+    const std::string bounds = " lies outside the physical bounds ";
+    for (int c = 0; c < ubvcolourcount; ++c) {
+        if (!((star.outofbounds & offered) & bit(c))) continue;
+        lines.push_back(std::string("Teff(") + ubvcolournames[static_cast<std::size_t>(c)] +
+                        ") = " + fixedformat(star.beyondbounds[static_cast<std::size_t>(c)], 0, 0) +
+                        " K" + bounds + fixedformat(teffboundmin, 0, 0) + " to " +
+                        fixedformat(teffboundmax, 0, 0) + " K: no value");
+    }
+    if ((star.outofbounds & bit(ubvloggbit)) && (offered & bit(colourbv))) {
+        lines.push_back("logg = " + fixedformat(star.beyondbounds[ubvloggbit], 0, 4) + bounds +
+                        fixedformat(loggboundmin, 0, 0) + " to " + fixedformat(loggboundmax, 0, 0) +
+                        ": no value");
+    }
+    return lines;
+}
+
+std::string ubvrangewarnings(const starUBVinfo&) {
+    return {};
 }
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "johnson-geneva/johnsonrecord.h"
 
@@ -81,7 +82,8 @@ unsigned calibrationcoloursubv(int calibration);
 // Returned:  star  outofrange: the offered colours of the calibration whose intrinsic
 //                  colour (when it has a value and is not in outoflimits) or [Fe/H] lies
 //                  outside the relation's range (insiderangeubv); their temperatures are
-//                  kept.
+//                  kept, and warnings 7 to 12 (gwrangebv ... gwrangevk) name them (the
+//                  six are cleared first).
 //                  combined: the other colours with a temperature.
 //                  teffcombined = sum(w_i T_i) / sum(w_i), w_i = 1 / sigma_i^2 with
 //                  sigma_i the relation's scatter (scatterubv);
@@ -98,18 +100,40 @@ void combineubv(starUBVinfo& star, unsigned offered = 0x3Fu);
 // Given:     star         the six colours, ebv, ebvunreadable, feh, calibration, giant
 //            applylimits  true for file stars: colours outside the page's input limits
 //                         (insidelimitsubv) get no temperature
-// Returned:  star  colour0 (intrinsiccolourubv), the temperatures of calcubv evaluated
+//            offered      the colours given (bit ubvcolour; default all): only these
+//                         raise warnings and take part in the combined Teff
+// Returned:  star  warnings 6 to 14 cleared, then:
+//                  colour0 (intrinsiccolourubv), the temperatures of calcubv evaluated
 //                  at the intrinsic colours (the six colour fields are left as given);
 //                  with applylimits outoflimits and 9999 for the temperature of those
-//                  colours (for B-V also log g and radius); then combineubv.
-void reduceubv(starUBVinfo& star, bool applylimits);
+//                  colours (for B-V also log g and radius), warning 6 (gwlimits);
+//                  a temperature outside the physical bounds (insideteffbounds) and a
+//                  log g outside them (insideloggbounds) become 9999, their values kept
+//                  in beyondbounds and flagged in outofbounds, with warning 13
+//                  (gwteffbounds) or 14 (gwloggbounds); radius is kept;
+//                  then combineubv (warnings 7 to 12).
+void reduceubv(starUBVinfo& star, bool applylimits, unsigned offered = 0x3Fu);
 
 // The names of the colours in a mask, in the order of ubvcolour, separated by ", ".
 std::string ubvcolourlist(unsigned mask, const char* separator = ", ");
 
-// The warning texts a reduction adds to the Warnings column after the five warnings:
-// "input value out of reasonable limits; " when outoflimits is not empty, then
-// "outside the published range: <colours>; " when outofrange is not empty.
+// What the warnings of a reduction do not say: for each colour given whose relation was
+// applied outside its range, the relation, the quantity (the intrinsic colour or
+// [Fe/H]), its value, the range and how far outside it the value lies; for each result
+// made no value by the physical bounds, the value the relation gave and the bounds.
+//
+// Given:     star     after reduceubv
+//            offered  the colours given (bit ubvcolour; default all)
+// Returned:  one line per colour out of range (outofrange), then one per result out of
+//            the bounds (outofbounds), in the order of ubvcolour; empty when there is
+//            none. For example "Teff(V-K) out of calibration range: V-K = 3.512 lies
+//            0.152 above the range 0.896 to 3.360 of the Ramirez 2005 dwarf relation for
+//            -0.5 < [Fe/H] <= +0.5".
+std::vector<std::string> ubvdomainmessages(const starUBVinfo& star, unsigned offered = 0x3Fu);
+
+// Texts once added to the Warnings column after the five warnings of the record. The
+// limits and range warnings are now warnings 6 to 12 of the record, which
+// genevawarningline lists; this gives the empty string, for callers that still append it.
 std::string ubvrangewarnings(const starUBVinfo& star);
 
 }  // namespace quorvel

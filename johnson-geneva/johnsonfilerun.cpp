@@ -25,8 +25,7 @@ class johnsonrun : public fieldrunsystem<johnsonrun> {
         reducejohnsonline(info, numbers, star);
         write([&](auto& fields) { putubvfields(fields, star, run_.calibration); });
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
-                                    [](const auto& w) { return w.raised; }) ||
-                        star.outofrange != 0 || star.outoflimits != 0;
+                                    [](const auto& w) { return w.raised; });
         bool anyteff = false;
         for (int c = 0; c < ubvcolourcount; ++c) anyteff |= ubvtemperature(star, c) != novalue;
         flags.noresult = !anyteff;

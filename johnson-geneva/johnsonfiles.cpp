@@ -52,7 +52,7 @@ void putubvfields(Fields& out, const starUBVinfo& s, int calibration) {
     for (int c : calibrationcolours(calibration)) out.number(ubvtemperature(s, c), 7, 0);
     out.numbers({{s.logg, 7, 4}, {s.radius, 7, 4}});
     out.text(s.sptyp.sptype);
-    out.text(genevawarningline(s.warnings), ubvrangewarnings(s));
+    out.text(genevawarningline(s.warnings));
     out.numbers({{s.teffcombined, 7, 0}, {s.eteffcombined, 7, 0}});
 }
 template void putubvfields(linefields&, const starUBVinfo&, int);

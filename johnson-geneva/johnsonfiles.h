@@ -17,8 +17,8 @@ std::string ubvfileheader(int calibration);
 // One star's line of a Johnson result file, without its line end: the fields of the
 // header, each followed by a comma. Magnitudes, colours, log g and radius in fixed
 // 7.4, temperatures in fixed 7.0; a number whose text holds "9999" is "NA". The spectral
-// type and the raised warnings (in the order 1 to 5, then ubvrangewarnings) as texts;
-// then the combined Teff and its error in fixed 7.0.
+// type and the raised warnings (genevawarningline: in the order 1 to 17) as texts; then
+// the combined Teff and its error in fixed 7.0.
 std::string formatubvline(const starUBVinfo& star, int calibration);
 // The same fields given to a field writer (linefields or binaryrow).
 template <class Fields>
@@ -46,7 +46,8 @@ void sptypfilestarubv(starUBVinfo& star);
 //                  holds digits that are not one number), E(B-V) from column 11 (the
 //                  run's ebv when empty or 9999; ebvunreadable and warning 3 when it
 //                  holds digits that are not one number), colours from the magnitudes,
-//                  reduceubv with the input limits, spectral type (sptypfilestarubv).
+//                  reduceubv with the input limits (and the physical bounds, warnings 6
+//                  to 14), spectral type (sptypfilestarubv).
 void reducefilestarubv(dateiinfoUBV& info, starUBVinfo& star, float ebv);
 
 // reducefilestarubv of a star whose fields in numbers.mask (of ubvnumberfields) are given

@@ -55,6 +55,8 @@ void initstarubv(starUBVinfo& star) {
     star.combined = 0;
     star.outofrange = 0;
     star.outoflimits = 0;
+    star.outofbounds = 0;
+    star.beyondbounds.fill(novalue);
 }
 
 namespace {

@@ -19,6 +19,8 @@ enum ubvcalibration : std::int32_t { calbessel1998 = 0, calramirez2005 = 1 };
 // The six colours, in the order in which the relations are evaluated and reported.
 enum ubvcolour : int { colourbv = 0, colourvr, colourvi, colourvj, colourvh, colourvk };
 inline constexpr int ubvcolourcount = 6;
+// The bit of log g in starUBVinfo::outofbounds, after the six colours.
+inline constexpr int ubvloggbit = ubvcolourcount;
 
 // "B-V", "V-R", "V-I", "V-J", "V-H", "V-K", indexed by ubvcolour.
 extern const std::array<const char*, ubvcolourcount> ubvcolournames;
@@ -64,16 +66,21 @@ struct starUBVinfo {
     // The intrinsic colours the relations were given, by ubvcolour (reduceubv).
     std::array<float, ubvcolourcount> colour0 = {novalue, novalue, novalue,
                                                  novalue, novalue, novalue};
-    float teffcombined = novalue;              // Teff (combined) [K] (combineubv)
-    float eteffcombined = novalue;             // its error [K]
-    std::uint8_t combined = 0;                 // colours in the combined Teff (bit ubvcolour)
-    std::uint8_t outofrange = 0;               // colours outside their relation's range
-    std::uint8_t outoflimits = 0;              // colours outside the input limits (no Teff)
+    float teffcombined = novalue;   // Teff (combined) [K] (combineubv)
+    float eteffcombined = novalue;  // its error [K]
+    std::uint8_t combined = 0;      // colours in the combined Teff (bit ubvcolour)
+    std::uint8_t outofrange = 0;    // colours outside their relation's range
+    std::uint8_t outoflimits = 0;   // colours outside the input limits (no Teff)
+    // Results outside the physical bounds, made no value (reduceubv): bit ubvcolour for the
+    // colour's Teff, bit ubvloggbit for log g; beyondbounds holds what the relations gave
+    // (the Teffs by ubvcolour, then log g).
+    std::uint8_t outofbounds = 0;
+    std::array<float, ubvcolourcount + 1> beyondbounds = {novalue, novalue, novalue, novalue,
+                                                          novalue, novalue, novalue};
     sptypinfoubv sptyp;                        // estimated spectral type
     std::int32_t calibration = calbessel1998;  // 0 Bessel 1998, 1 Ramirez 2005, other: none
     std::int32_t giant = 0;                    // 0 dwarf, 1 giant
-    errmessagegeneva warnings = freshgenevawarnings();  // only warning 3 is ever raised;
-                                                        // see also ubvrangewarnings
+    errmessagegeneva warnings = freshgenevawarnings();  // 3 (file reader), 6 to 14 (reduceubv)
 };
 
 // The colour and the temperature of a colour, by ubvcolour.
@@ -86,7 +93,8 @@ float ubvtemperature(const starUBVinfo& star, int colour);
 // Given:     star
 // Returned:  star  name and sptype empty, endoffile false; feh, ebv, the six colours and
 //                  intrinsic colours, the six temperatures, radius, logg, the combined
-//                  Teff and its error 9999; ebvunreadable false; the colour masks empty.
+//                  Teff and its error, beyondbounds 9999; ebvunreadable false; the colour
+//                  masks empty.
 //                  Magnitudes, extra, calibration, giant and warnings are not touched.
 void initstarubv(starUBVinfo& star);
 

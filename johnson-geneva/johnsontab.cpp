@@ -39,14 +39,17 @@ ubvresult& stopat(ubvresult& res, const char* message) {
     return res;
 }
 
-// The combined Teff boxes, and a message naming the colours left out.
-void showcombined(starUBVinfo& star, ubvresult& res) {
+// The combined Teff boxes, a message naming the colours left out, and the lines saying
+// which relations were applied outside their ranges and which results the physical
+// bounds made no value (of the colours offered).
+void showcombined(starUBVinfo& star, unsigned offered, ubvresult& res) {
     res.teffcombined = shown(star.teffcombined, 0);
     res.eteffcombined = shown(star.eteffcombined, 0);
     if (star.outofrange != 0) {
         res.memo.push_back("left out of Teff (combined), outside the published range: " +
                            ubvcolourlist(star.outofrange));
     }
+    for (std::string& line : ubvdomainmessages(star, offered)) res.memo.push_back(std::move(line));
     if (star.teffcombined != novalue) {
         sptypubv(star, star.teffcombined);
         res.sptype = star.sptyp.sptype;
@@ -63,9 +66,9 @@ std::optional<int> firstgiven(const ubvinput& input) {
 }
 
 // Result boxes and memo lines of a calculated star. lastfilestar: the Bessel 1998
-// cases add the line of their colour.
+// cases add the line of their colour. offered: the colours given.
 void showresults(starUBVinfo& star, const ubvinput& input, int calibration, bool lastfilestar,
-                 ubvresult& res) {
+                 unsigned offered, ubvresult& res) {
     const auto visible = [&input](int c) { return input.visible[static_cast<std::size_t>(c)]; };
     if (calibration == calbessel1998) {
         if (visible(colourbv)) {
@@ -103,7 +106,9 @@ void showresults(starUBVinfo& star, const ubvinput& input, int calibration, bool
         res.radius = "NA";
         res.sptype = star.sptyp.sptype;
     }
-    if (calibration == calbessel1998 || calibration == calramirez2005) showcombined(star, res);
+    if (calibration == calbessel1998 || calibration == calramirez2005) {
+        showcombined(star, offered, res);
+    }
 }
 
 }  // namespace
@@ -208,11 +213,10 @@ ubvresult calculatestarubv(starUBVinfo& star, const ubvinput& in, const ubvsetti
 
     // 5. The relations at the intrinsic colours; the combined Teff of the colours given.
     res.memo.emplace_back("Working...");
-    reduceubv(star, false);
-    combineubv(star, offered);
+    reduceubv(star, false, offered);
 
     // 6. The results; 7. done.
-    showresults(star, in, settings.calibration, false, res);
+    showresults(star, in, settings.calibration, false, offered, res);
     res.memo.emplace_back("Done");
     res.calculated = true;
     return res;
@@ -220,7 +224,7 @@ ubvresult calculatestarubv(starUBVinfo& star, const ubvinput& in, const ubvsetti
 
 ubvresult showlaststarubv(starUBVinfo& star, const ubvinput& input, int calibration) {
     ubvresult res;
-    showresults(star, input, calibration, true, res);
+    showresults(star, input, calibration, true, 0x3Fu, res);
     res.memo.emplace_back("Done");
     res.calculated = true;
     return res;

@@ -88,9 +88,10 @@ ubvboxes ubvkeyup(const ubvboxes& visible, int colour, const std::string& text, 
 // least four characters: Teff without decimals, log g and radius with four; "NA" for a
 // value that could not be computed. With Ramirez 2005 the Teff box shows the last colour
 // given. The combined Teff and its error (combineubv) are shown in their own boxes, with
-// a message naming the colours left out as outside their relation's range; the spectral
-// type follows the combined Teff, or without one the first colour given (B-V, V-R, V-I,
-// V-J, V-H, V-K).
+// a message naming the colours left out as outside their relation's range, then the
+// lines of ubvdomainmessages for the colours given (a relation applied outside its range;
+// a Teff or log g outside the physical bounds, shown "NA"); the spectral type follows the
+// combined Teff, or without one the first colour given (B-V, V-R, V-I, V-J, V-H, V-K).
 ubvresult calculatestarubv(starUBVinfo& star, const ubvinput& input, const ubvsettings& settings);
 
 // The last star of a file run shown on the Interactive Input page.

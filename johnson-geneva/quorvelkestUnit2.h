@@ -12,3 +12,4 @@
 #include "johnson-geneva/johnsonfiles.h"
 #include "johnson-geneva/johnsonrecord.h"
 #include "johnson-geneva/johnsontab.h"
+#include "johnson-geneva/physicalbounds.h"

@@ -11,11 +11,9 @@ tablesettings johnsontablesettings(const ubvfilesettings& run) {
                 {"system", "Johnson"},
                 {"calibrations", run.calibration == calbessel1998 ? "Bessel 1998" : "Ramirez 2005"},
                 {"relations", run.giant ? "giants" : "dwarfs"}};
+    // Bits 6 to 14: the input limits, the range of each colour's relation and the
+    // physical bounds.
     t.warningtexts.assign(genevawarningtexts.begin(), genevawarningtexts.end());
-    // The range warnings of the Johnson relations (bits 6 and 7): the colours named after
-    // the text are part of the warning.
-    t.warningtexts.emplace_back("input value out of reasonable limits; ");
-    t.warningtexts.emplace_back("outside the published range: ");
     return t;
 }
 

@@ -8,7 +8,7 @@
 namespace quorvel {
 
 // The header values of a Johnson result table (program, system, calibration, dwarf or
-// giant relations) and its warning texts, the range warnings of the relations included.
+// giant relations) and its warning texts (genevawarningtexts: bit n for warning n).
 tablesettings johnsontablesettings(const ubvfilesettings& run);
 
 // The header values of a Geneva result table and its warning texts.

@@ -330,6 +330,11 @@ TEST(GenevaPage, SiriusWithAnAssumedMetallicity) {
         EXPECT_EQ(*notcomputed, "NA");
     }
     EXPECT_EQ(r.sptype, "A0");
-    EXPECT_EQ(r.memo, (std::vector<std::string>{"Working...", "uncertainty of [M/H] is too large; ",
-                                                "Done "}));
+    // The grid is solar: the assumed [M/H] lies outside it, which the page says.
+    EXPECT_EQ(r.memo,
+              (std::vector<std::string>{"Working...", "uncertainty of [M/H] is too large; ",
+                                        "[M/H] outside the solar model grid; ",
+                                        "[M/H] = -1.00 assumed: Teff and log g are those of the "
+                                        "solar model grid ([M/H] = 0)",
+                                        "Done "}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "johnson-geneva/quorvelkestUnit2.h"
 
@@ -13,6 +14,7 @@ namespace {
 // What a stand-in engine saw and what it returns.
 struct stubengine {
     double status1 = 0.0, status2 = 0.0, status3 = 0.0;
+    double teffout = 5001.0, loggout = 3.0;  // the Teff and log g it returns
     // Seen on the call: feh, efeh, u, b1, b2, v1, v, b, g, eb2v1.
     double seen[10] = {};
 
@@ -25,10 +27,11 @@ struct stubengine {
                       double& pg) {
             const double in[10] = {feh, efeh, u, b1, b2, v1, v, b, g, eb2v1};
             for (int k = 0; k < 10; ++k) seen[k] = in[k];
-            // A distinct value in every result argument, so that a mix-up shows.
-            teff = 1.0;
+            // A distinct value in every result argument, so that a mix-up shows (Teff
+            // and log g inside the physical bounds and the grid).
+            teff = teffout;
             eteff = 2.0;
-            logg = 3.0;
+            logg = loggout;
             elogg = 4.0;
             feh = 5.0;
             efeh = 6.0;
@@ -93,7 +96,7 @@ TEST(GenevaRecord, CallPassesEveryArgumentInItsPlace) {
     callgeneva(s, stub.entry());
     const double expected[10] = {-1.0, 0.2, 1.5, 0.8, 1.4, 0.6, 0.9, 9999.0, 1.1, 0.05};
     for (int k = 0; k < 10; ++k) EXPECT_EQ(stub.seen[k], expected[k]) << "input " << k;
-    EXPECT_EQ(s.teff, 1.0);
+    EXPECT_EQ(s.teff, 5001.0);
     EXPECT_EQ(s.eteff, 2.0);
     EXPECT_EQ(s.logg, 3.0);
     EXPECT_EQ(s.elogg, 4.0);
@@ -108,6 +111,115 @@ TEST(GenevaRecord, CallPassesEveryArgumentInItsPlace) {
     // Inputs are not changed by the call.
     EXPECT_EQ(s.uband, 1.5);
     EXPECT_EQ(s.eb2v1, 0.05);
+}
+
+// What the engine returns is held to the physical bounds (Teff 2500 to 60000 K, log g -1
+// to 6; a value outside them is no value with its error) and compared with the extent of
+// the model grid (4500 to 50000 K, log g 0 to 5, [M/H] 0), whatever engine stands in.
+TEST(GenevaRecord, ResultsOutsideTheBoundsOrTheGrid) {
+    const double na = genevanovalue;
+    struct {
+        double teff, logg, feh;
+        double teffkept, loggkept;
+        std::vector<std::size_t> warnings;
+        std::vector<std::string> messages;
+    } const cases[] = {
+        {6000.0, 4.0, 0.0, 6000.0, 4.0, {}, {}},
+        {2500.0,
+         -1.0,
+         0.0,
+         2500.0,
+         -1.0,
+         {gwgridteff, gwgridlogg},
+         {"Teff = 2500 K lies 2000 K below the model grid's 4500 to 50000 K",
+          "logg = -1.0000 lies 1.0000 below the model grid's 0.0 to 5.0"}},
+        {60000.0,
+         6.0,
+         0.0,
+         60000.0,
+         6.0,
+         {gwgridteff, gwgridlogg},
+         {"Teff = 60000 K lies 10000 K above the model grid's 4500 to 50000 K",
+          "logg = 6.0000 lies 1.0000 above the model grid's 0.0 to 5.0"}},
+        {70000.0,
+         4.0,
+         0.0,
+         na,
+         4.0,
+         {gwteffbounds},
+         {"Teff = 70000 K lies outside the physical bounds 2500 to 60000 K: no value"}},
+        {2000.0,
+         9999.0,
+         0.0,
+         na,
+         na,
+         {gwteffbounds},
+         {"Teff = 2000 K lies outside the physical bounds 2500 to 60000 K: no value"}},
+        {6000.0,
+         7.5,
+         0.0,
+         6000.0,
+         na,
+         {gwloggbounds},
+         {"logg = 7.5000 lies outside the physical bounds -1 to 6: no value"}},
+        {6000.0,
+         4.0,
+         -1.0,
+         6000.0,
+         4.0,
+         {gwgridmetallicity},
+         {"[M/H] = -1.00 assumed: Teff and log g are those of the solar model grid ([M/H] = "
+          "0)"}},
+        {6000.0,
+         4.0,
+         1.0,
+         6000.0,
+         4.0,
+         {gwgridmetallicity},
+         {"[M/H] = +1.00 assumed: Teff and log g are those of the solar model grid ([M/H] = "
+          "0)"}},
+        // Without a result nothing was computed outside the grid.
+        {9999.0, 9999.0, -1.0, na, na, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.teff) + " " + std::to_string(c.logg));
+        stargenevainfo s = starwith(1.5, 0.8, 1.4, 0.6, 1.1);
+        stubengine stub;
+        stub.teffout = c.teff;
+        stub.loggout = c.logg;
+        callgeneva(
+            s, [&stub, &c](double& teff, double& eteff, double& logg, double& elogg, double& feh,
+                           double& efeh, genevaworkarea& w, double& s1, double& s2, double& s3,
+                           const double& u, const double& b1, const double& b2, const double& v1,
+                           const double& v, const double& b, const double& g, double& d, double& pt,
+                           double& m2, const double& eb2v1, double& x, double& y, double& further,
+                           double& pg) {
+                stub.entry()(teff, eteff, logg, elogg, feh, efeh, w, s1, s2, s3, u, b1, b2, v1, v,
+                             b, g, d, pt, m2, eb2v1, x, y, further, pg);
+                feh = c.feh;  // the assumed [M/H], returned as given
+            });
+        EXPECT_EQ(s.teff, c.teffkept);
+        EXPECT_EQ(s.eteff, c.teffkept == na ? na : 2.0) << "an error goes with its value";
+        EXPECT_EQ(s.logg, c.loggkept);
+        EXPECT_EQ(s.elogg, c.loggkept == na ? na : 4.0);
+        std::vector<std::size_t> raised;
+        for (std::size_t n = gwteffbounds; n < s.warnings.size(); ++n) {
+            if (s.warnings[n].raised) raised.push_back(n);
+        }
+        EXPECT_EQ(raised, c.warnings);
+        EXPECT_EQ(genevadomainmessages(s), c.messages);
+    }
+}
+
+// The extent of the grid stated in the record is that of the model file the engine reads.
+TEST(GenevaRecord, GridExtentIsThatOfTheModelFile) {
+    const genevagrids& grids = genevasyntheticgrids();
+    EXPECT_EQ(genevagridteffmin, grids.cool.branchmin);
+    EXPECT_EQ(grids.cool.branchmax, grids.hot.branchmin);
+    EXPECT_EQ(genevagridteffmax, grids.hot.teffs.back());
+    EXPECT_EQ(genevagridloggmin, grids.cool.loggs.front());
+    EXPECT_EQ(genevagridloggmax, grids.cool.loggs.back());
+    EXPECT_LE(grids.cool.teffs.front(), genevagridteffmin);
 }
 
 TEST(GenevaRecord, ZAndDv1gFromTheIndices) {

@@ -159,19 +159,23 @@ TEST(JohnsonCombined, ColoursOutsideTheirRangeAreLeftOutAndNamed) {
     reduceubv(star, false);
     EXPECT_EQ(star.outofrange, (1u << colourvh) | (1u << colourvk));
     EXPECT_NE(star.teffvk, novalue) << "the per-colour value is kept";
-    EXPECT_EQ(ubvrangewarnings(star), "outside the published range: V-H V-K; ");
+    EXPECT_EQ(genevawarningline(star.warnings),
+              "Teff(V-H) out of calibration range; Teff(V-K) out of calibration range; ");
     starUBVinfo inside = starwith(calramirez2005, 0, g2colours);
     reduceubv(inside, false);
     EXPECT_NEAR(star.teffcombined, 5660.0, 40.0);
     EXPECT_LT(std::fabs(star.teffcombined - inside.teffcombined), 30.0f)
         << "the combined value does not follow the two stray colours";
 
-    // Bessel 1998 at B-V = -0.5: 467 537 K, kept, flagged, and no combined value.
+    // Bessel 1998 at B-V = -0.5: the polynomial's 467 537 K lies beyond the physical
+    // bounds and is no value; the colour is flagged and there is no combined value.
     starUBVinfo hot =
         starwith(calbessel1998, 0, {-0.5f, novalue, novalue, novalue, novalue, novalue});
     reduceubv(hot, false);
-    EXPECT_NEAR(hot.teff, 467536.6, 2.0);
+    EXPECT_EQ(hot.teff, novalue);
+    EXPECT_NEAR(hot.beyondbounds[colourbv], 467536.6, 2.0);
     EXPECT_EQ(hot.outofrange, 1u << colourbv);
+    EXPECT_TRUE(hot.warnings[gwteffbounds].raised);
     EXPECT_EQ(hot.teffcombined, novalue);
     EXPECT_EQ(hot.eteffcombined, novalue);
 }
@@ -204,8 +208,8 @@ TEST(JohnsonLimits, FileStarsOutsideTheInputLimitsGetNoTemperature) {
         const float t = ubvtemperature(star, c.colour);
         if (c.limited) {
             EXPECT_EQ(t, novalue);
-            EXPECT_EQ(ubvrangewarnings(star).rfind("input value out of reasonable limits; ", 0),
-                      0u);
+            EXPECT_TRUE(star.warnings[gwlimits].raised);
+            EXPECT_EQ(genevawarningline(star.warnings), "input value out of reasonable limits; ");
         } else {
             EXPECT_TRUE(t == novalue || (t > 0.0f && std::isfinite(t)));
         }
@@ -220,4 +224,195 @@ TEST(JohnsonLimits, FileStarsOutsideTheInputLimitsGetNoTemperature) {
     reduceubv(star, true);
     EXPECT_EQ(star.logg, novalue);
     EXPECT_EQ(star.radius, novalue);
+}
+
+// Each relation applied outside its range keeps its Teff and says which quantity lies how
+// far outside which range; a Teff or log g beyond the physical bounds is no value, with
+// the value the relation gave. Ranges from Ramirez & Melendez 2005, tables 4 and 5, and
+// those the program sets for Bessel 1998; the distances and the temperatures worked by
+// hand (Ramirez dwarf V-R at 2.9: theta = 0.4333 + 1.4399 x 2.9 - 0.5419 x 2.9^2 =
+// 0.05163, 97 616 K; Bessel V-I at -0.7: 82 627 K; at -0.6: 58 125 K, inside).
+TEST(JohnsonDomains, EachRelationSaysWhereItWasAppliedOutsideItsRange) {
+    const std::string ramirezdwarf = " of the Ramirez 2005 dwarf relation";
+    const std::string ramirezgiant = " of the Ramirez 2005 giant relation";
+    const std::string bessel = " of the Bessel 1998 relation";
+    struct {
+        int calibration, giant, colour;
+        float value, feh, ebv;
+        bool teffkept;
+        std::vector<std::string> messages;
+    } const cases[] = {
+        {calramirez2005,
+         0,
+         colourbv,
+         1.607f,
+         0.0f,
+         novalue,
+         true,
+         {"Teff(B-V) out of calibration range: B-V = 1.607 lies 0.100 above the range 0.310 to "
+          "1.507" +
+          ramirezdwarf + " for -0.5 < [Fe/H] <= +0.5"}},
+        {calramirez2005,
+         1,
+         colourvi,
+         0.5f,
+         -1.0f,
+         novalue,
+         true,
+         {"Teff(V-I) out of calibration range: V-I = 0.500 lies 0.295 below the range 0.795 to "
+          "1.524" +
+          ramirezgiant + " for -1.5 < [Fe/H] <= -0.5"}},
+        // The dwarf V-I relation has no bin below -2.5.
+        {calramirez2005,
+         0,
+         colourvi,
+         0.8f,
+         -3.0f,
+         novalue,
+         true,
+         {"Teff(V-I) out of calibration range: [Fe/H] = -3.00 lies 0.50 below the range -2.5 to "
+          "+0.5" +
+          ramirezdwarf}},
+        {calramirez2005,
+         1,
+         colourvk,
+         2.0f,
+         -4.2f,
+         novalue,
+         true,
+         {"Teff(V-K) out of calibration range: [Fe/H] = -4.20 lies 0.20 below the range -4.0 to "
+          "+0.5" +
+          ramirezgiant}},
+        {calramirez2005,
+         0,
+         colourvh,
+         3.3f,
+         0.6f,
+         novalue,
+         true,
+         {"Teff(V-H) out of calibration range: [Fe/H] = +0.60 lies 0.10 above the range -4.0 to "
+          "+0.5" +
+          ramirezdwarf}},
+        // The intrinsic colour is tested: V-J 3.0 through E(B-V) = 0.1 is 2.770.
+        {calramirez2005,
+         0,
+         colourvj,
+         3.0f,
+         0.0f,
+         0.1f,
+         true,
+         {"Teff(V-J) out of calibration range: (V-J)0 = 2.770 lies 0.162 above the range 0.815 "
+          "to 2.608" +
+          ramirezdwarf + " for -0.5 < [Fe/H] <= +0.5"}},
+        {calramirez2005,
+         0,
+         colourvr,
+         2.9f,
+         0.0f,
+         novalue,
+         false,
+         {"Teff(V-R) out of calibration range: V-R = 2.900 lies 2.020 above the range 0.204 to "
+          "0.880" +
+              ramirezdwarf + " for -0.5 < [Fe/H] <= +0.5",
+          "Teff(V-R) = 97616 K lies outside the physical bounds 2500 to 60000 K: no value"}},
+        {calbessel1998,
+         1,
+         colourvk,
+         4.5f,
+         novalue,
+         novalue,
+         true,
+         {"Teff(V-K) out of calibration range: V-K = 4.500 lies 0.400 above the range 0.20 to "
+          "4.10" +
+          bessel}},
+        {calbessel1998,
+         0,
+         colourbv,
+         0.65f,
+         -1.0f,
+         novalue,
+         true,
+         {"Teff(B-V) out of calibration range: [Fe/H] = -1.00 lies 0.50 below the range -0.5 to "
+          "+0.5" +
+          bessel + " (no [Fe/H] term)"}},
+        {calbessel1998,
+         0,
+         colourvi,
+         -0.7f,
+         novalue,
+         novalue,
+         false,
+         {"Teff(V-I) out of calibration range: V-I = -0.700 lies 0.700 below the range 0.00 to "
+          "1.30" +
+              bessel,
+          "Teff(V-I) = 82627 K lies outside the physical bounds 2500 to 60000 K: no value"}},
+        {calbessel1998,
+         0,
+         colourvi,
+         -0.6f,
+         novalue,
+         novalue,
+         true,
+         {"Teff(V-I) out of calibration range: V-I = -0.600 lies 0.600 below the range 0.00 to "
+          "1.30" +
+          bessel}},
+        // Inside, at the ends of the range as typed: no message, no warning.
+        {calramirez2005, 1, colourvk, 3.286f, 0.5f, novalue, true, {}},
+        {calramirez2005, 1, colourvk, 1.244f, 0.0f, novalue, true, {}},
+        {calramirez2005,
+         1,
+         colourvk,
+         3.2862f,
+         0.0f,
+         novalue,
+         true,
+         {"Teff(V-K) out of calibration range: V-K = 3.286 lies less than 0.001 above the range "
+          "1.244 to 3.286" +
+          ramirezgiant + " for -0.5 < [Fe/H] <= +0.5"}},
+        {calbessel1998, 0, colourbv, 1.40f, 0.5f, novalue, true, {}},
+    };
+    for (const auto& c : cases) {
+        std::array<float, ubvcolourcount> colours;
+        colours.fill(novalue);
+        colours[static_cast<std::size_t>(c.colour)] = c.value;
+        starUBVinfo star = starwith(c.calibration, c.giant, colours, c.feh);
+        star.ebv = c.ebv;
+        reduceubv(star, false);
+        const std::string what = ubvcolournames[static_cast<std::size_t>(c.colour)] +
+                                 std::string(" ") + std::to_string(c.value);
+        EXPECT_EQ(ubvdomainmessages(star), c.messages) << what;
+        EXPECT_EQ(star.warnings[gwrangebv + static_cast<std::size_t>(c.colour)].raised,
+                  !c.messages.empty())
+            << what;
+        EXPECT_EQ(ubvtemperature(star, c.colour) != novalue, c.teffkept) << what;
+        EXPECT_EQ(star.warnings[gwteffbounds].raised, !c.teffkept) << what;
+    }
+}
+
+// The bounds themselves: a Teff of exactly 2500 or 60000 K and a log g of -1 or 6 are
+// kept; beyond them a value is no value. Bessel B-V = 3 (outside the input limits, which
+// a direct call does not apply) gives log g 4.25 - 0.3124 x 3 - 0.5022 x 9 + 6.532 x 27
+// - 9.943 x 81 + 5.7581 x 243 - 1.1706 x 729 = -84.3751.
+TEST(JohnsonDomains, PhysicalBoundsOfTeffAndLogg) {
+    starUBVinfo star =
+        starwith(calbessel1998, 0, {3.0f, novalue, novalue, novalue, novalue, novalue});
+    reduceubv(star, false);
+    EXPECT_EQ(star.logg, novalue);
+    EXPECT_NEAR(star.beyondbounds[ubvloggbit], -84.3751, 0.0001);
+    EXPECT_TRUE(star.outofbounds & (1u << ubvloggbit));
+    EXPECT_TRUE(star.warnings[gwloggbounds].raised);
+    EXPECT_NE(star.radius, novalue) << "the radius has no bound";
+    const std::vector<std::string> lines = ubvdomainmessages(star);
+    EXPECT_EQ(lines.back(), "logg = -84.3751 lies outside the physical bounds -1 to 6: no value");
+
+    EXPECT_TRUE(insideteffbounds(2500.0L) && insideteffbounds(60000.0L));
+    EXPECT_FALSE(insideteffbounds(2499.99L) || insideteffbounds(60000.01L));
+    EXPECT_TRUE(insideloggbounds(-1.0L) && insideloggbounds(6.0L));
+    EXPECT_FALSE(insideloggbounds(-1.0001L) || insideloggbounds(6.0001L));
+
+    // A second reduction of the same record starts without the first one's warnings.
+    ubvcolourvalue(star, colourbv) = 0.65f;
+    reduceubv(star, false);
+    EXPECT_EQ(genevawarningline(star.warnings), "");
+    EXPECT_EQ(star.outofbounds, 0u);
 }

@@ -35,12 +35,19 @@ ubvinput boxes(std::array<std::string, ubvcolourcount> colours, ubvboxes visible
 
 TEST(JohnsonTab, CalculateStopsMessagesAndBoxes) {
     const strings done = {"Working...", "Done"};
-    const auto leftout = [](const char* colours) {
-        return strings{
+    // The messages of a colour outside its relation's range: named, then said where, and
+    // (bounds) a Teff the physical bounds made no value.
+    const auto leftout = [](const char* colours, const std::string& where,
+                            const std::string& bounds = "") {
+        strings memo = {
             "Working...",
             std::string("left out of Teff (combined), outside the published range: ") + colours,
-            "Done"};
+            where};
+        if (!bounds.empty()) memo.push_back(bounds);
+        memo.emplace_back("Done");
+        return memo;
     };
+    const std::string bessel = " of the Bessel 1998 relation";
     const strings limits = {"input value out of reasonable limits; "};
     struct {
         const char* what;
@@ -53,16 +60,25 @@ TEST(JohnsonTab, CalculateStopsMessagesAndBoxes) {
         {"Bessel dwarf, the Sun's B-V", besseldwarf, boxes({"0.65", "", "", "", "", ""}, bvonly),
          done, "5743", "4.4335", "0.9432", "G5"},
         {"B-V at its upper bound", besseldwarf, boxes({"2.0", "", "", "", "", ""}, bvonly),
-         leftout("B-V"), "4119", "4.1252", "0.1652", "K7"},
-        // 467 537 K lies beyond the type scale: the record's earlier type is shown again.
+         leftout("B-V", "Teff(B-V) out of calibration range: B-V = 2.000 lies 0.600 above the "
+                        "range 0.00 to 1.40" + bessel),
+         "4119", "4.1252", "0.1652", "K7"},
+        // The polynomial's 467 537 K lies beyond the physical bounds: no Teff, and the
+        // record's earlier type is shown again; log g and radius stay inside theirs.
         {"B-V at its lower bound", besseldwarf, boxes({"-0.5", "", "", "", "", ""}, bvonly),
-         leftout("B-V"), "467537", "2.6445", "87.1838", "earlier"},
+         leftout("B-V", "Teff(B-V) out of calibration range: B-V = -0.500 lies 0.500 below the "
+                        "range 0.00 to 1.40" + bessel,
+                 "Teff(B-V) = 467537 K lies outside the physical bounds 2500 to 60000 K: no value"),
+         "NA", "2.6445", "87.1838", "earlier"},
         {"B-V above 2", besseldwarf, boxes({"2.01", "", "", "", "", ""}, bvonly), limits, emptied,
          emptied, emptied, emptied},
         {"V-I 1.0", besseldwarf, boxes({"", "", "1.0", "", "", ""}, vionly), done, "4846", "NA",
          "NA", "K2"},
         {"V-I -0.998", besseldwarf, boxes({"", "", "-0.998", "", "", ""}, vionly),
-         leftout("V-I"), "216397", "NA", "NA", "earlier"},
+         leftout("V-I", "Teff(V-I) out of calibration range: V-I = -0.998 lies 0.998 below the "
+                        "range 0.00 to 1.30" + bessel,
+                 "Teff(V-I) = 216397 K lies outside the physical bounds 2500 to 60000 K: no value"),
+         "NA", "NA", "NA", "earlier"},
         {"V-I typed as -0.999", besseldwarf, boxes({"", "", "-0.999", "", "", ""}, vionly),
          limits, emptied, emptied, emptied, emptied},
         {"V-I typed as 1.001", besseldwarf, boxes({"", "", "1.001", "", "", ""}, vionly), limits,
@@ -96,7 +112,9 @@ TEST(JohnsonTab, CalculateStopsMessagesAndBoxes) {
          {"Working...", "calculated from B-V", "Done"}, "4814", "NA", "NA", "K2"},
         {"Ramirez takes no range check", ramirezdwarf, boxes({"", "", "", "", "", "12"}),
          {"Working...", "calculated from V-K",
-          "left out of Teff (combined), outside the published range: V-K", "Done"},
+          "left out of Teff (combined), outside the published range: V-K",
+          "Teff(V-K) out of calibration range: V-K = 12.000 lies 8.640 above the range 0.896 to "
+          "3.360 of the Ramirez 2005 dwarf relation for -0.5 < [Fe/H] <= +0.5", "Done"},
          "3959", "NA", "NA", "K9"},
         // clang-format on
     };
