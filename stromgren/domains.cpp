@@ -341,7 +341,8 @@ void boundtemperature(starinfo& star, relation made, bool cal) {
     keepphysical(star, star.teff, q::teff, made);
     keepphysical(star, star.logg, q::logg, made);
     if (cal) {
-        keepphysical(star, star.teffcal, q::teff, made);
+        // Balona's bolometric correction follows from its temperature.
+        if (keepphysical(star, star.teffcal, q::teff, made)) star.bccal = novalue;
         keepphysical(star, star.loggcal, q::logg, made);
     }
 }

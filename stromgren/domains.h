@@ -112,7 +112,8 @@ quantityrange physicalrange(domainquantity quantity);
 bool keepphysical(starinfo& star, float& field, domainquantity quantity, relation made);
 
 // The Teff and log g of a calibration (teff, logg; teffcal, loggcal too when cal) limited
-// to the physical bounds.
+// to the physical bounds; a teffcal of no value takes the bolometric correction bccal of
+// Balona 1994 with it.
 void boundtemperature(starinfo& star, relation made, bool cal = false);
 
 // Mv after a region's dereddening: the domain of the relation that gave it (warning 4)

@@ -602,6 +602,47 @@ TEST_F(WindowCalculate, NoValueShowsNA) {
     EXPECT_EQ(form->Edit10->text(), QStringLiteral("0.290"));
 }
 
+// What made each value: a G2-and-later dwarf under Moon 1985, Balona 1994 and Ribas 1997,
+// none of which serves region 5, shows the Teff of the G-dwarf dereddening, and the page
+// says so; uvbybeta serves the region and shows its own. A Balona 1994 temperature far
+// outside every star (1725 K) is no value, and so is the bolometric correction made from it.
+TEST_F(WindowCalculate, ThePageSaysWhatMadeTheTeff) {
+    showpage(form->PageControl1, form->TabSheet1);
+    const struct {
+        int item;
+        const char* name;
+    } items[] = {{quorvel::calmoon, "Moon 1985"},
+                 {quorvel::calbalona, "Balona 1994"},
+                 {quorvel::calribas, "Ribas 1997"}};
+    QString teff;
+    for (const auto& it : items) {
+        form->RadioGroup1->setitemindex(it.item);
+        enterstar("5.50", "0.400", "0.225", "0.335", "2.600");
+        QTest::mouseClick(form->calculate, Qt::LeftButton);
+        const QString line =
+            QStringLiteral("Teff and log g are those of the MS G2- dereddening (Olsen 1984): ") +
+            QLatin1String(it.name) + QStringLiteral(" does not serve this region");
+        EXPECT_TRUE(memo(form->Memo1).contains(line)) << form->Memo1->toPlainText().toStdString();
+        if (teff.isEmpty()) teff = form->Edit7->text();
+        EXPECT_EQ(form->Edit7->text(), teff) << it.name;
+    }
+    form->RadioGroup1->setitemindex(quorvel::caluvbybeta);
+    QTest::mouseClick(form->calculate, Qt::LeftButton);
+    EXPECT_FALSE(form->Memo1->toPlainText().contains(QStringLiteral("does not serve")));
+    EXPECT_NE(form->Edit7->text(), teff);
+
+    form->RadioGroup1->setitemindex(quorvel::calbalona);
+    enterstar("4.476", "0.6717", "-0.8508", "1.0765", "2.5321");
+    QTest::mouseClick(form->calculate, Qt::LeftButton);
+    EXPECT_TRUE(memo(form->Memo1)
+                    .contains(QStringLiteral(
+                        "Balona 1994: Teff = 1725 K outside the physical bounds 2500 to 60000 K "
+                        "-> no value")))
+        << form->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(form->Edit7->text(), QStringLiteral("NA"));
+    EXPECT_EQ(form->Edit28->text(), QStringLiteral("NA")) << "bol.cor.";
+}
+
 // A table in the current folder is used instead of the bundled one, and each calculation
 // and file run names it in its Messages box.
 TEST_F(WindowCalculate, TableFromTheCurrentFolderIsNamedInTheMessages) {
