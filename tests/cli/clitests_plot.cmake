@@ -11,6 +11,17 @@ if(TARGET qk_diagramplot)
     STDERR "Colour-magnitude diagram:")
   qk_cli_test(Cli.PlotFehHistogramOfGeneva
     ARGS "plot;feh;${F}/geneva_stars.expected.csv;${W}/plot_feh.svg" STDERR "[Fe/H]:")
+  # A result holding 1e308, inf and a log g of 20 beside two stars: the stars are drawn,
+  # the rest counted by reason; a diagram with no star to draw writes no picture.
+  qk_cli_test(Cli.PlotLeavesOutValuesBeyondTheBounds
+    ARGS "plot;kiel;${F}/plot_beyond_bounds.csv;${W}/plot_beyond.svg"
+    STDERR "Kiel diagram: 2 stars; 0 stars left out for NA in Teff or log g; 1 star left out for a value outside the physical bounds (Teff 2500 to 60000 K, log g -1 to +6); 2 stars left out for a value that is not finite.")
+  qk_cli_test(Cli.PlotFehLeavesOutValuesThatAreNotFinite
+    ARGS "plot;feh;${F}/plot_beyond_bounds.csv;${W}/plot_beyond_feh.png"
+    STDERR "[Fe/H]: 3 stars in bins of 0.050; 0 stars left out for NA; 2 stars left out for a value that is not finite.")
+  qk_cli_test(Cli.PlotWithoutAStarToDraw RC 1
+    ARGS "plot;kiel;${F}/plot_nothing_to_draw.csv;${W}/plot_nothing.svg"
+    STDERR "Kiel diagram: no star to draw; 1 star left out for NA in Teff or log g; 1 star left out for a value that is not finite. No picture written.")
   qk_cli_test(Cli.PlotMissingColumn RC 1
     ARGS "plot;cmd;${F}/geneva_stars.expected.csv;${W}/plot_x.svg" STDERR "no columns Mv and (b-y)0")
   qk_cli_test(Cli.PlotMissingResultFile RC 1

@@ -219,3 +219,116 @@ TEST_F(ResultFile, UnreadableFilesAreNamed) {
     EXPECT_FALSE(input.kiel);
     EXPECT_EQ(input.whyabsent(catalogueplot::kiel), "the result file has no Teff and logg columns");
 }
+
+TEST(ResultColumns, FieldsForADiagram) {
+    struct {
+        const char* text;
+        diagramquantity quantity;
+        fieldclass expected;
+    } const cases[] = {
+        {"   5800", diagramquantity::teff, fieldclass::value},
+        {"2500", diagramquantity::teff, fieldclass::value},  // the bounds belong to the range
+        {"60000", diagramquantity::teff, fieldclass::value},
+        {"  954", diagramquantity::teff, fieldclass::outside},
+        {"2200000", diagramquantity::teff, fieldclass::outside},
+        {"1e308", diagramquantity::teff, fieldclass::notfinite},
+        {"1e39", diagramquantity::logg, fieldclass::notfinite},  // beyond single precision
+        {"inf", diagramquantity::teff, fieldclass::notfinite},
+        {"-Infinity", diagramquantity::mv, fieldclass::notfinite},
+        {"nan", diagramquantity::feh, fieldclass::notfinite},
+        {"NA", diagramquantity::teff, fieldclass::na},
+        {" 9999", diagramquantity::teff, fieldclass::na},
+        {"", diagramquantity::logg, fieldclass::na},
+        {"abc", diagramquantity::logg, fieldclass::na},
+        {"20.0", diagramquantity::logg, fieldclass::outside},
+        {"-1.0", diagramquantity::logg, fieldclass::value},
+        {"135.0", diagramquantity::mv, fieldclass::outside},
+        {"-0.0600", diagramquantity::eby, fieldclass::outside},
+        {"-0.0500", diagramquantity::eby, fieldclass::value},
+        {"3.5", diagramquantity::eby, fieldclass::value},  // no upper bound
+        {"-8.0", diagramquantity::feh, fieldclass::outside},
+        {" 1.6", diagramquantity::by0, fieldclass::outside},
+    };
+    for (const auto& c : cases) {
+        double v = 0.0;
+        EXPECT_EQ(classifyfield(c.text, c.quantity, v), c.expected) << c.text;
+    }
+}
+
+// A catalogue holding what the users found (Teff 954 K and 2.2e6 K, log g 20, Mv +135,
+// 1e308 and inf): those values are left out, counted for their reason and named in the
+// caption, and the range of every diagram is that of the stars alone.
+TEST_F(ResultFile, ValuesOutsideTheBoundsOrNotFiniteAreLeftOut) {
+    std::string text = std::string(stromgrenheader) + "\r\n";
+    text += stromgrenline("A", "0.290", "0.0000", "3.3596", "-0.0978", "MS F0-G2", "6500", "4.2563",
+                          "6543", "4.3206");
+    text += stromgrenline("B", "0.410", "0.0200", "135.0000", "1e308", "MS G2-", "954", "3.9380",
+                          "2200000", "20.0000");
+    text += stromgrenline("C", "0.300", "inf", "4.0000", "-0.3000", "MS F0-G2", "1e308", "4.0000",
+                          "inf", "4.1000");
+    text += stromgrenline("D", "-0.068", "-0.2000", "-0.6715", "0.1000", "MS B0-A0", "14382",
+                          "3.9659", "NA", "NA");
+    text += stromgrenline("E", "0.300", "0.0100", "4.0000", "NA", "MS F0-G2", "NA", "NA", "5800",
+                          "30.0");
+    const cataloguediagrams c = loadcatalogue(write("beyond.csv", text));
+    ASSERT_TRUE(c.ok) << c.error;
+
+    ASSERT_TRUE(c.kiel);
+    EXPECT_EQ(c.kiel->plotted, 2u) << "A and D";
+    EXPECT_EQ(c.kiel->missing, 0u);
+    EXPECT_EQ(c.kiel->outside, 2u) << "B: 954 K and 2.2e6 K; E: log g 30 beside NA";
+    EXPECT_EQ(c.kiel->notfinite, 1u) << "C";
+    EXPECT_EQ(c.kiel->pointsoutside, 5u);
+    EXPECT_EQ(c.kiel->pointsna, 2u);
+    EXPECT_DOUBLE_EQ(c.kiel->xmin, 6500.0);
+    EXPECT_DOUBLE_EQ(c.kiel->xmax, 14382.0);
+    EXPECT_DOUBLE_EQ(c.kiel->ymax, 4.3206);
+    EXPECT_NE(c.kiel->caption.find("2 stars (3 points); 0 stars left out for NA in Teff or log g; "
+                                   "2 stars left out for a value outside the physical bounds "
+                                   "(Teff 2500 to 60000 K, log g -1 to +6); 1 star left out for a "
+                                   "value that is not finite"),
+              std::string::npos)
+        << c.kiel->caption;
+
+    ASSERT_TRUE(c.cmd);
+    EXPECT_EQ(c.cmd->plotted, 4u);
+    EXPECT_EQ(c.cmd->outside, 1u) << "B: Mv +135";
+    EXPECT_DOUBLE_EQ(c.cmd->ymax, 4.0);
+    EXPECT_NE(c.cmd->caption.find("1 star left out for a value outside the physical bounds "
+                                  "((b-y)0 -0.2 to +1.4, Mv -15 to +20)"),
+              std::string::npos)
+        << c.cmd->caption;
+
+    ASSERT_TRUE(c.ebv);
+    EXPECT_EQ(c.ebv->used, 3u);
+    EXPECT_EQ(c.ebv->outside, 1u) << "D: E(b-y) -0.2";
+    EXPECT_EQ(c.ebv->notfinite, 1u) << "C: inf";
+    EXPECT_GE(c.ebv->first, -0.05);
+    EXPECT_LE(c.ebv->counts.size(), 4u) << "bins of 0.01 from 0 to 0.02";
+
+    ASSERT_TRUE(c.feh);
+    EXPECT_EQ(c.feh->used, 3u);
+    EXPECT_EQ(c.feh->notfinite, 1u) << "B: 1e308";
+    EXPECT_EQ(c.feh->missing, 1u);
+    EXPECT_NE(c.feh->caption.find("[Fe/H]: 3 stars in bins of 0.050; 1 star left out for NA; 1 "
+                                  "star left out for a value that is not finite."),
+              std::string::npos)
+        << c.feh->caption;
+    EXPECT_FALSE(c.nothingtodraw(catalogueplot::kiel));
+}
+
+// A diagram without a star to draw says so first in its caption.
+TEST_F(ResultFile, ADiagramWithoutAStarSaysSo) {
+    std::string text = std::string(stromgrenheader) + "\r\n";
+    text += stromgrenline("A", "0.290", "NA", "3.3596", "NA", "MS F0-G2", "inf", "4.2", "NA", "NA");
+    text += stromgrenline("B", "0.410", "NA", "4.2815", "NA", "MS G2-", "NA", "NA", "NA", "NA");
+    const cataloguediagrams c = loadcatalogue(write("nothing.csv", text));
+    ASSERT_TRUE(c.ok && c.kiel && c.ebv);
+    EXPECT_TRUE(c.nothingtodraw(catalogueplot::kiel));
+    EXPECT_TRUE(c.nothingtodraw(catalogueplot::ebv));
+    EXPECT_FALSE(c.nothingtodraw(catalogueplot::cmd));
+    EXPECT_EQ(c.kiel->caption,
+              "Kiel diagram: no star to draw; 1 star left out for NA in Teff or log g; 1 star "
+              "left out for a value that is not finite.");
+    EXPECT_EQ(c.ebv->caption, "E(b-y): no star to draw; 2 stars left out for NA.");
+}

@@ -189,6 +189,55 @@ TEST_F(WindowDiagrams, KielDiagramOfTheLastFileRun) {
     EXPECT_NE(seriesnamed<QAbstractSeries>(w->chart(), QStringLiteral("histogram")), nullptr);
 }
 
+// A Geneva result file holding values beyond the physical bounds and values that are not
+// finite (1e308, inf): the Kiel diagram draws the stars alone, on axes that span them, and
+// its caption counts the stars left out and says why; a diagram without any star to draw
+// says so in its caption.
+TEST_F(WindowDiagrams, CatalogueValuesBeyondTheBoundsAreLeftOutAndCounted) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* header =
+        "Name,U,V,B1,B2,V1,G,E(B2-V1),Spec. Type,d,m2,X,Y,Z,d(V1-G),pT,pG,Teff,e(Teff),logg,"
+        "e(logg),Fe/H,e(Fe/H),Warnings,\r\n";
+    const auto line = [](const char* name, const char* teff, const char* logg) {
+        return std::string(name) +
+               ", 1.4090, 0.9490, 0.8880, 1.4980, 1.6560, 2.1570, 0.0000,A0, 1.3933,-0.5378,NA,"
+               "NA,-0.0036,-0.0085,NA,NA," +
+               teff + ",    184," + logg + ", 0.0472, 0.0000,NA,\r\n";
+    };
+    const auto writefile = [&dir](const char* name, const std::string& text) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+        return path;
+    };
+    const std::string text = header + line("Sirius", "   9787", " 4.1612") +
+                             line("huge", "1e308", " 4.0000") + line("infinite", "inf", " 4.0") +
+                             line("too hot", "2200000", " 4.0") +
+                             line("F star", "   6500", " 3.9997");
+    form->showcataloguediagrams(writefile("beyond.csv", text));
+    CatalogueDiagramWindow* w = form->cataloguewindow;
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->loading(); }, 20000));
+    auto* kiel = seriesnamed<QXYSeries>(w->chart(), QStringLiteral("series:Teff"));
+    ASSERT_NE(kiel, nullptr);
+    ASSERT_EQ(kiel->count(), 2);
+    auto* xaxis = qobject_cast<QValueAxis*>(w->chart()->axes(Qt::Horizontal).front());
+    EXPECT_GE(xaxis->min(), 5000.0);
+    EXPECT_LE(xaxis->max(), 11000.0) << "the axis spans the two stars";
+    EXPECT_TRUE(w->caption().contains(QStringLiteral(
+        "1 star left out for a value outside the physical bounds (Teff 2500 to "
+        "60000 K, log g -1 to +6); 2 stars left out for a value that is not finite")))
+        << w->caption().toStdString();
+
+    form->showcataloguediagrams(writefile(
+        "nothing.csv", header + line("infinite", "inf", " 4.0") + line("NA", "NA", "NA")));
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->loading(); }, 20000));
+    EXPECT_TRUE(w->caption().contains(QStringLiteral("Kiel diagram: no star to draw")))
+        << w->caption().toStdString();
+}
+
 // Exports of both windows: the SVG parses and names its axes, the PNG has the size.
 TEST_F(WindowDiagrams, ExportedPicturesNameTheirAxes) {
     QTemporaryDir dir;

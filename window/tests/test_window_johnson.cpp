@@ -156,7 +156,9 @@ TEST_F(WindowJohnsonTab, CalculateShowsTheResultsOrStopsAtTheFirstProblem) {
          {"no B-V given"}, emptied, emptied, emptied, emptied, emptied, emptied},
         // 37 399 K lies beyond the type scale: the type of the case before stays.
         {"Bessel B-V outside its range", bessel, dwarf, {{form->Edit33, "-0.3"}},
-         {"Working...", "left out of Teff (combined), outside the published range: B-V", "Done"},
+         {"Working...", "left out of Teff (combined), outside the published range: B-V",
+          "Teff(B-V) out of calibration range: B-V = -0.300 lies 0.300 below the range 0.00 to "
+          "1.40 of the Bessel 1998 relation", "Done"},
          "37399", "4.0268", "5.8166", "K4", "NA", "NA"},
         {"Ramirez dwarf B-V and V-K", ramirez, dwarf,
          {{form->Edit33, "0.65"}, {form->Edit62, "1.5"}},
