@@ -29,7 +29,11 @@ float calibrationteffestimate(const starinfo& star);
 //                  its value, a value that cannot be stored (overflow, a table mass or
 //                  radius <= 0) becomes 9999, and a negative loggcal is stored as 9999
 //            warning 1 when the star lies at or beyond the end of the table of its
-//                  branch (at T = 8500 exactly: of both tables)
+//                  branch (at T = 8500 exactly: of both tables), and when a branch
+//                  gives a teffcal outside 7000-20000 K (the paper's range) or a
+//                  loggcal outside 2.0-5.0 (the model grid's), with a note each
+//            a mass or radius outside the physical bounds is no value (warning 28);
+//                  teffcal and loggcal are bounded where a reduction shows them
 //            Branches by T, each with its ZAMS table and the star's offset from it:
 //            11000 < T < 20000  "ribas1997early.cal" at c0, offset in Hbeta; a star
 //                               outside the table is calibrated from its end row
@@ -56,8 +60,11 @@ void calribas1997(starinfo& star);
 //                  value, one that cannot be stored becomes 9999, and a negative loggcal
 //                  is stored as 9999
 //            warning 10 when c0 <= -0.25, when T <= 5500 or T > 35000 (teffcal and
-//                  bccal are then not computed), and when the branch's theta is not
-//                  positive (teffcal and bccal not computed)
+//                  bccal are then not computed), when the branch's theta is not
+//                  positive (teffcal and bccal not computed), and when the branch gives
+//                  a teffcal outside 5500-35000 K (the ranges of its formulae) or a
+//                  loggcal outside 2.0-5.0 (the model grid's), with a note each;
+//                  teffcal and loggcal are bounded where a reduction shows them
 //            Branches by T: hot 9500 < T <= 35000, intermediate 7900 < T <= 9500,
 //            cool 5500 < T <= 7900. Y = -4 when hbeta is exactly 2.5.
 // Reference: Balona, L.A. 1994, MNRAS 268, 119 (effective temperature, bolometric

@@ -31,8 +31,12 @@ constexpr int maxsteps = 10000;
 //            excess of the observed indices; or a negative excess) keeps its observed
 //            indices as the dereddened ones, and the standard relation, dm0 and Mv are
 //            those at c0 = c1.
-//            warning 3 when the standard relation is extrapolated
+//            warning 3 when the standard relation is extrapolated (a note gives c0
+//                      and the table's extent)
 //            warning 5 when Hbeta <= 2.515 or c0 <= -0.322 (no Hbeta luminosity)
+//            warning 4 when Mv(Hbeta, c0) is computed outside Hbeta 2.59-2.88 or c0
+//                      -0.20-1.00, the range of the B0-A0 standard relation; an Mv outside
+//                      the physical bounds is no value, with r0 and dmb (warning 28)
 // Reference: standard relation of Crawford 1978 (AJ 83, 48), read from
 //            "crawford1978.cal" against c0; E(c1) = 0.19 E(b-y);
 //            Mv(Hbeta, c0) and the zero-age Mv(c0) of Balona & Shobbrook 1984
@@ -117,6 +121,8 @@ void deredmsb0a0(starinfo& star) {
 // Returned:  m1free, c1free, rindex, ebyraw, eby, by0, m0, c0, a0, mv, av, r0, mvzams,
 //            dmb, hbetatable, m0std, c0std, dm0, dc0, feh
 //            warning 3 when the standard relation is extrapolated
+//            warning 4 when Mv is computed outside (b-y)0 -0.01-0.06 or Hbeta 2.87-2.93;
+//                      an Mv outside the physical bounds is no value (warning 28)
 // Reference: intrinsic (b-y)0, a0 and Mv of Hilditch, Hill & Barnes 1983 (MNRAS 204,
 //            241); their standard relation read from "hilditch1983.cal" against (b-y)0.
 void deredmsa0a3(starinfo& star) {
@@ -261,6 +267,8 @@ void dereda3f0(starinfo& star, a3f0method method) {
 // Returned:  rindex, m0std, c0std, mvzams, ebyraw, eby, em1, ec1, by0, m0, c0, a0, dm0,
 //            dc0 (corrected for dm0 and rotation), mv, av, r0, dmb, feh
 //            warning 3 when the standard relation is extrapolated
+//            warning 4 when Mv is computed outside Hbeta 2.72-2.88; an Mv outside the
+//                      physical bounds is no value (warning 28)
 // Reference: intrinsic colour (b-y)0(Hbeta, dm1, dc1) and Mv of Crawford 1979
 //            (AJ 84, 1858); standard relation read from "crawford1979.cal" against Hbeta.
 void deredmsa3f0(starinfo& star) {
@@ -276,6 +284,8 @@ void deredmsa3f0(starinfo& star) {
 // Returned:  rindex, m0std, c0std, mvzams, ebyraw, eby, em1, ec1, by0, m0, c0, a0, dm0,
 //            dc0 (corrected for dm0 and rotation after Mv is taken), mv, av, r0, dmb, feh
 //            warning 3 when the standard relation is extrapolated
+//            warning 4 when Mv is computed outside Hbeta 2.72-2.88; an Mv outside the
+//                      physical bounds is no value (warning 28)
 // Reference: intrinsic colour of Crawford 1979 (AJ 84, 1858); Mv(Hbeta, dc0, dm0) of
 //            Domingo & Figueras 1999 (A&A 343, 446); standard relation read from
 //            "mathew1992.cal" against Hbeta.

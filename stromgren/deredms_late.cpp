@@ -175,7 +175,10 @@ void resultsf0g2(starinfo& star, const f0g2state& s) {
 //            mv, av, r0, dmb, feh
 //            warning 3 when the standard relation is extrapolated
 //            warning 6 when the excess has not settled after 100 passes
-//            warning 7 when dc0 or dm0 lies outside the calibrated range
+//            warning 7 when dc0 lies outside -0.045-0.25 or dm0 outside -0.01-0.135,
+//                      the range of the intrinsic colour (a note each)
+//            warning 4 when Mv is computed outside Hbeta 2.59-2.72; an Mv outside the
+//                      physical bounds is no value (warning 28)
 //            A pass without a positive excess ends the iteration with the star
 //            undereddened: observed indices, dm0 and dc0 of the observed indices.
 //            A star whose dc0 coefficient D exceeds 1000 in size keeps its observed
@@ -269,6 +272,8 @@ bool reddenedbyhbeta(const starinfo& star) {
 //            undereddened: observed indices, dm0 and dc0 of the observed indices.
 //            warning 3 when the standard relation is extrapolated
 //            warning 6 when the excess has not settled after 100 passes
+//            warning 4 when Mv is computed outside Hbeta 2.59-2.72 (warning 28 and no
+//                      value outside the physical bounds)
 //            warning 24 when the polynomial gives no excess (colours dereddened) while
 //            the Hbeta-based intrinsic colour of deredmsf0g2 gives the star an excess of
 //            0.03 or more: E(b-y) = 0 is then not a finding that the star is
@@ -316,6 +321,8 @@ void deredmsf0g2b(starinfo& star) {
 //            dc0, feh, dmb, mv, av, r0, teff, logg
 //            warning 3 when the standard relation is extrapolated
 //            warning 8 when (b-y)0 <= 0.37, warning 9 when (b-y)0 >= 0.508
+//            warning 4 when Mv is computed outside (b-y)0 0.38-1.00 (warning 28 and no
+//                      value outside the physical bounds)
 // Reference: for Hbeta > 2.55 the excess from the intrinsic colour of Schuster & Nissen
 //            1989 (A&A 221, 65), otherwise from (b-y), c1 and (u-b) after Olsen 1988
 //            (A&A 189, 173); standard relation and Mv of Olsen 1984 (A&AS 57, 443), read

@@ -25,6 +25,10 @@ namespace quorvel {
 //                        Mv, distance or [Fe/H] is computed
 //            warning 5   Hbeta <= 2.515 or c0 <= -0.322: no Mv, and the parallax is
 //                        not used either
+//            warning 4   Mv from Hbeta and c0 outside Hbeta 2.59-2.88 or c0
+//                        -0.20-1.00, the range of the B-star relation (most
+//                        supergiants: their Hbeta lies below it); an Mv outside the
+//                        physical bounds is no value with r0 (warning 28)
 // Reference: intrinsic (b-y)0 as a polynomial in c0 for classes Ia, Iab, Ib and II,
 //            Kilkenny 1985; Mv from Hbeta and c0 after Balona & Shobbrook 1984
 //            (MNRAS 211, 375); [Fe/H] from [m1] against the Hbeta-dependent
@@ -43,7 +47,8 @@ void deredsgb0a5(starinfo& star);
 //            warning 15  Q < -0.1 (outside the dereddening calibration)
 //            warning 16  (b-y)0 < 0 or > 0.45: teff = 9999
 //            warning 18  outside both Mv relations: mv, r0, dmb = 9999, the parallax
-//                        is not used
+//                        is not used; an Mv outside the physical bounds is no value
+//                        (warning 28)
 // Reference: (b-y)0 from [m1]' = m1 + 0.33 (b-y) and Q, Gray 1991 (A&A);
 //            Teff from (b-y)0, Gray 1992 (A&A); Mv from (b-y)0, Hbeta and [c1]',
 //            with a Hbeta-only relation for the lower-luminosity stars, Gray 1991.
@@ -62,7 +67,8 @@ void deredsga0f5(starinfo& star);
 //            warning 19  (b-y)0 < 0.3 or > 0.75: teff = 9999
 //            warning 18  inside the domain of the (b-y)0-Hbeta-[c1]' Mv relation,
 //                        which does not serve these stars: mv, r0, dmb = 9999, the
-//                        parallax is not used
+//                        parallax is not used; an Mv outside the physical bounds is no
+//                        value (warning 28)
 // Reference: dereddening against the standard line, Gray 1991 (A&A); Teff from
 //            (b-y)0 and dc0, Gray 1992 (A&A).
 void deredsgf5g5(starinfo& star);

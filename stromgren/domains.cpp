@@ -411,7 +411,9 @@ std::vector<std::string> domainmessages(const starinfo& star, bool ribas) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < star.domains.count; ++i) {
         const domainnote& n = star.domains.notes[i];
-        if (n.made == relation::ribas1997 && !ribas) continue;
+        // Ribas 1997 runs for the mass and radius of every early main-sequence star; its
+        // domain is reported with its calibration only (its bounds always).
+        if (n.made == relation::ribas1997 && n.kind != notekind::nophysical && !ribas) continue;
         lines.push_back(messageof(n));
     }
     return lines;

@@ -138,8 +138,9 @@ void bounddereddening(starinfo& star);
 // and log g: when there is one, warning 29 and a note naming the calibration.
 void notefromdereddening(starinfo& star, relation calibration);
 
-// The Messages lines of the star's notes, in the order they were made; the notes of Ribas
-// 1997 only when ribas is true (the calibration chosen is Ribas 1997), as warning 1.
+// The Messages lines of the star's notes, in the order they were made; those of the domain
+// of Ribas 1997 only when ribas is true (the calibration chosen is Ribas 1997), as
+// warning 1.
 std::vector<std::string> domainmessages(const starinfo& star, bool ribas);
 
 }  // namespace quorvel

@@ -43,6 +43,11 @@ void putgroups(Fields& out, const filestargroups& groups);
 // Returned:  star      the nominal results of the last group, errors, warnings
 //            groups    every group's values
 //            extravalues  formatgroups(groups)
+// A group whose engine does not serve the star's region (Moon 1985 in regions 5, 7 and 8;
+// uvbybeta and Castelli 1997 in 7 and 8) shows the dereddening's own Teff and log g, in
+// the error passes too, never those of a group evaluated before it, with warning 29. A
+// group's results outside the physical bounds are no value (warning 28), and so are their
+// errors; the warnings and notes of every group stay with the star.
 // With teffrecheck, a star whose type estimated from Teff points to another region is
 // reduced again there from its values as read (the given star with that type): the
 // result is that of the star read with the estimated type and useinputsptyp, and a value

@@ -88,8 +88,10 @@ inline std::optional<long double> passdifference(float nominal, float perturbed,
 //                      (recheckregion); a star it moves to another main-sequence region
 //                      is dereddened again, from its observed indices, in that region;
 //                      the luminosity test (not for a K or M star; a star it moves out
-//                      of region 4 loses warning 24 of the F0-G2 dereddening); supergiant
-//                      dereddening; the checks of checkdereddened
+//                      of region 4 loses warning 24 of the F0-G2 dereddening, one it moves
+//                      to a supergiant region the domain warning 4 of its main-sequence
+//                      Mv); supergiant dereddening; the checks of checkdereddened; the
+//                      physical bounds of the dereddening's results (bounddereddening)
 //            outcome   deredregion, the region of the main-sequence dereddening kept;
 //                      recheckedregion, what the recheck finds for it
 void dereddenstar(starinfo& star, const reductionsettings& settings, reduceoutcome& outcome);
@@ -99,7 +101,11 @@ void dereddenstar(starinfo& star, const reductionsettings& settings, reduceoutco
 // same region), error combination, spectral type from Teff, the Teff region recheck.
 // An error is no value when its result is, or when a pass has no value for the result
 // or raised an index of unknown error that the result depends on (passdifference).
-// A Teff that is not above 0 or not finite is no value.
+// A Teff that is not above 0 or not finite is no value, and so is every result outside the
+// physical bounds (domains.h). A calibration item that does not serve the star's region
+// leaves the dereddening's own Teff and log g (regions 5, 7, 8), with warning 29. With the
+// uvbybeta item, what the first sweep's Moon 1985 calibration reported goes with its
+// results when the second sweep replaces them.
 //
 // Given:     star      observed indices, errors, spectral type, deredden
 //            settings  the calibration item and the dereddening choices
@@ -158,6 +164,9 @@ struct interactiveresult {
 //            settings  the page's settings
 // Returned:  star      the reduced star
 //            the memo lines and result texts; a result that is no value shows "NA".
+//            After the warnings the memo holds one line per domain note (domainmessages):
+//            which relation, which quantity, how far outside its domain or bounds, and
+//            what made a Teff and log g that the chosen calibration did not.
 //            A calculation that stops at a message (an index without a number, a value
 //            out of limits) leaves every result text empty.
 interactiveresult calculatestar(starinfo& star, const interactiveinput& input,
