@@ -37,7 +37,7 @@ const char* const manual = R"(PLOT
     feh    histogram of [Fe/H]
   Columns are found by their header names. Stars without a value ("NA") are left out,
   and so are values outside the physical bounds of their quantity (Teff 2500 to 60000 K,
-  log g -1 to 6, (b-y)0 -0.2 to 1.4, Mv -15 to +20, E(b-y) from -0.05, [Fe/H] -7 to +1)
+  log g -1 to 6, (b-y)0 -0.2 to 1.4, Mv -15 to +20, [Fe/H] -7 to +1; E(b-y) has none)
   and values that are not finite (inf, nan, 1e308), so that the axes span the stars; the
   caption below the diagram counts the stars left out for each reason. A diagram of more
   than 20000 points is binned (each occupied cell drawn as its first star), which the

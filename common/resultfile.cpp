@@ -114,7 +114,9 @@ std::string boundstext(diagramquantity q, const char* name, const char* unit) {
         return t;
     };
     std::string t = std::string(name) + ' ';
-    if (std::isinf(b.high)) {
+    if (std::isinf(b.low) && std::isinf(b.high)) {
+        t += "without bounds";
+    } else if (std::isinf(b.high)) {
         t += "from " + num(b.low);
     } else {
         t += num(b.low) + " to " + (b.high > 0.0 && b.low < 0.0 ? "+" : "") + num(b.high);
@@ -327,7 +329,8 @@ std::optional<double> resultvalue(const std::string& field) {
 
 diagrambounds diagramboundsof(diagramquantity quantity) {
     // The bounds of the Strömgren results (stromgren/domains.h) and of the Johnson and
-    // Geneva results (johnson-geneva/physicalbounds.h), for files of any release.
+    // Geneva results (johnson-geneva/physicalbounds.h), for files of any release. E(b-y)
+    // has none there.
     switch (quantity) {
         case diagramquantity::teff:
             return {2500.0, 60000.0};
@@ -338,7 +341,7 @@ diagrambounds diagramboundsof(diagramquantity quantity) {
         case diagramquantity::mv:
             return {-15.0, 20.0};
         case diagramquantity::eby:
-            return {-0.05, HUGE_VAL};
+            return {-HUGE_VAL, HUGE_VAL};  // no bound: a negative excess is a finding
         case diagramquantity::feh:
             return {-7.0, 1.0};
     }

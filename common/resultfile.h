@@ -68,7 +68,7 @@ enum class diagramquantity { teff, logg, by0, mv, eby, feh };
 
 // The physical bounds of a quantity drawn in the diagrams, [low, high] (an open end is
 // infinite): those the reductions hold their results to. Teff 2500 to 60000 K, log g -1 to
-// 6, (b-y)0 -0.2 to 1.4, Mv -15 to +20, E(b-y) from -0.05, [Fe/H] -7 to +1.
+// 6, (b-y)0 -0.2 to 1.4, Mv -15 to +20, [Fe/H] -7 to +1; E(b-y) has none.
 struct diagrambounds {
     double low;
     double high;

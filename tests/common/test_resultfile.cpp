@@ -243,9 +243,9 @@ TEST(ResultColumns, FieldsForADiagram) {
         {"20.0", diagramquantity::logg, fieldclass::outside},
         {"-1.0", diagramquantity::logg, fieldclass::value},
         {"135.0", diagramquantity::mv, fieldclass::outside},
-        {"-0.0600", diagramquantity::eby, fieldclass::outside},
-        {"-0.0500", diagramquantity::eby, fieldclass::value},
-        {"3.5", diagramquantity::eby, fieldclass::value},  // no upper bound
+        {"-0.3000", diagramquantity::eby, fieldclass::value},  // E(b-y) has no bound
+        {"3.5", diagramquantity::eby, fieldclass::value},
+        {"1e39", diagramquantity::eby, fieldclass::notfinite},
         {"-8.0", diagramquantity::feh, fieldclass::outside},
         {" 1.6", diagramquantity::by0, fieldclass::outside},
     };
@@ -300,11 +300,10 @@ TEST_F(ResultFile, ValuesOutsideTheBoundsOrNotFiniteAreLeftOut) {
         << c.cmd->caption;
 
     ASSERT_TRUE(c.ebv);
-    EXPECT_EQ(c.ebv->used, 3u);
-    EXPECT_EQ(c.ebv->outside, 1u) << "D: E(b-y) -0.2";
+    EXPECT_EQ(c.ebv->used, 4u) << "E(b-y) -0.2 of D is drawn: the excess has no bound";
+    EXPECT_EQ(c.ebv->outside, 0u);
     EXPECT_EQ(c.ebv->notfinite, 1u) << "C: inf";
-    EXPECT_GE(c.ebv->first, -0.05);
-    EXPECT_LE(c.ebv->counts.size(), 4u) << "bins of 0.01 from 0 to 0.02";
+    EXPECT_LE(c.ebv->counts.size(), 24u) << "bins of 0.01 from -0.2 to 0.02";
 
     ASSERT_TRUE(c.feh);
     EXPECT_EQ(c.feh->used, 3u);
