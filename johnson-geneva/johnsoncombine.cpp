@@ -350,17 +350,23 @@ std::string rangemessage(const starUBVinfo& star, int colour) {
                fixedformat(r.hi, 0, 3) + " of " + relationname(star) + " for " +
                fehbinnames[static_cast<std::size_t>(bin)];
     }
+    // Bessel 1998: the colour, [Fe/H], or both.
     const besselrange* r = besselfor(colour);
-    if (r && star.feh != novalue && (feh < besselfehlow || feh > besselfehhigh)) {
-        return line + "[Fe/H] = " + signedfeh(feh, 2) + " lies " +
-               howfar(feh, besselfehlow, besselfehhigh, 2) + " the range " +
-               signedfeh(besselfehlow, 1) + " to " + signedfeh(besselfehhigh, 1) + " of " +
-               relationname(star) + " (no [Fe/H] term)";
-    }
     if (!r) return line + relationname(star) + " has no relation for " + ubvcolournames[c];
-    return line + colourname + " = " + fixedformat(x, 0, 3) + " lies " +
-           howfar(x, r->lo, r->hi, 3) + " the range " + fixedformat(r->lo, 0, 2) + " to " +
-           fixedformat(r->hi, 0, 2) + " of " + relationname(star);
+    std::string parts;
+    if (!insidecolourrange(star.colour0[c], r->lo, r->hi)) {
+        parts = colourname + " = " + fixedformat(x, 0, 3) + " lies " + howfar(x, r->lo, r->hi, 3) +
+                " the range " + fixedformat(r->lo, 0, 2) + " to " + fixedformat(r->hi, 0, 2) +
+                " of " + relationname(star);
+    }
+    if (star.feh != novalue && (feh < besselfehlow || feh > besselfehhigh)) {
+        if (!parts.empty()) parts += "; ";
+        parts += "[Fe/H] = " + signedfeh(feh, 2) + " lies " +
+                 howfar(feh, besselfehlow, besselfehhigh, 2) + " the range " +
+                 signedfeh(besselfehlow, 1) + " to " + signedfeh(besselfehhigh, 1) + " of " +
+                 relationname(star) + " (no [Fe/H] term)";
+    }
+    return line + parts;
 }
 
 }  // namespace

@@ -242,134 +242,57 @@ TEST(JohnsonDomains, EachRelationSaysWhereItWasAppliedOutsideItsRange) {
         bool teffkept;
         std::vector<std::string> messages;
     } const cases[] = {
-        {calramirez2005,
-         0,
-         colourbv,
-         1.607f,
-         0.0f,
-         novalue,
-         true,
+        // clang-format off
+        {calramirez2005, 0, colourbv, 1.607f, 0.0f, novalue, true,
          {"Teff(B-V) out of calibration range: B-V = 1.607 lies 0.100 above the range 0.310 to "
-          "1.507" +
-          ramirezdwarf + " for -0.5 < [Fe/H] <= +0.5"}},
-        {calramirez2005,
-         1,
-         colourvi,
-         0.5f,
-         -1.0f,
-         novalue,
-         true,
+          "1.507" + ramirezdwarf + " for -0.5 < [Fe/H] <= +0.5"}},
+        {calramirez2005, 1, colourvi, 0.5f, -1.0f, novalue, true,
          {"Teff(V-I) out of calibration range: V-I = 0.500 lies 0.295 below the range 0.795 to "
-          "1.524" +
-          ramirezgiant + " for -1.5 < [Fe/H] <= -0.5"}},
+          "1.524" + ramirezgiant + " for -1.5 < [Fe/H] <= -0.5"}},
         // The dwarf V-I relation has no bin below -2.5.
-        {calramirez2005,
-         0,
-         colourvi,
-         0.8f,
-         -3.0f,
-         novalue,
-         true,
+        {calramirez2005, 0, colourvi, 0.8f, -3.0f, novalue, true,
          {"Teff(V-I) out of calibration range: [Fe/H] = -3.00 lies 0.50 below the range -2.5 to "
-          "+0.5" +
-          ramirezdwarf}},
-        {calramirez2005,
-         1,
-         colourvk,
-         2.0f,
-         -4.2f,
-         novalue,
-         true,
+          "+0.5" + ramirezdwarf}},
+        {calramirez2005, 1, colourvk, 2.0f, -4.2f, novalue, true,
          {"Teff(V-K) out of calibration range: [Fe/H] = -4.20 lies 0.20 below the range -4.0 to "
-          "+0.5" +
-          ramirezgiant}},
-        {calramirez2005,
-         0,
-         colourvh,
-         3.3f,
-         0.6f,
-         novalue,
-         true,
+          "+0.5" + ramirezgiant}},
+        {calramirez2005, 0, colourvh, 3.3f, 0.6f, novalue, true,
          {"Teff(V-H) out of calibration range: [Fe/H] = +0.60 lies 0.10 above the range -4.0 to "
-          "+0.5" +
-          ramirezdwarf}},
+          "+0.5" + ramirezdwarf}},
         // The intrinsic colour is tested: V-J 3.0 through E(B-V) = 0.1 is 2.770.
-        {calramirez2005,
-         0,
-         colourvj,
-         3.0f,
-         0.0f,
-         0.1f,
-         true,
+        {calramirez2005, 0, colourvj, 3.0f, 0.0f, 0.1f, true,
          {"Teff(V-J) out of calibration range: (V-J)0 = 2.770 lies 0.162 above the range 0.815 "
-          "to 2.608" +
-          ramirezdwarf + " for -0.5 < [Fe/H] <= +0.5"}},
-        {calramirez2005,
-         0,
-         colourvr,
-         2.9f,
-         0.0f,
-         novalue,
-         false,
+          "to 2.608" + ramirezdwarf + " for -0.5 < [Fe/H] <= +0.5"}},
+        {calramirez2005, 0, colourvr, 2.9f, 0.0f, novalue, false,
          {"Teff(V-R) out of calibration range: V-R = 2.900 lies 2.020 above the range 0.204 to "
-          "0.880" +
-              ramirezdwarf + " for -0.5 < [Fe/H] <= +0.5",
+          "0.880" + ramirezdwarf + " for -0.5 < [Fe/H] <= +0.5",
           "Teff(V-R) = 97616 K lies outside the physical bounds 2500 to 60000 K: no value"}},
-        {calbessel1998,
-         1,
-         colourvk,
-         4.5f,
-         novalue,
-         novalue,
-         true,
+        {calbessel1998, 1, colourvk, 4.5f, novalue, novalue, true,
          {"Teff(V-K) out of calibration range: V-K = 4.500 lies 0.400 above the range 0.20 to "
-          "4.10" +
-          bessel}},
-        {calbessel1998,
-         0,
-         colourbv,
-         0.65f,
-         -1.0f,
-         novalue,
-         true,
+          "4.10" + bessel}},
+        {calbessel1998, 0, colourbv, 0.65f, -1.0f, novalue, true,
          {"Teff(B-V) out of calibration range: [Fe/H] = -1.00 lies 0.50 below the range -0.5 to "
-          "+0.5" +
-          bessel + " (no [Fe/H] term)"}},
-        {calbessel1998,
-         0,
-         colourvi,
-         -0.7f,
-         novalue,
-         novalue,
-         false,
+          "+0.5" + bessel + " (no [Fe/H] term)"}},
+        // Both quantities outside: both said.
+        {calbessel1998, 1, colourvk, 0.1f, 0.8f, novalue, true,
+         {"Teff(V-K) out of calibration range: V-K = 0.100 lies 0.100 below the range 0.20 to "
+          "4.10" + bessel + "; [Fe/H] = +0.80 lies 0.30 above the range -0.5 to +0.5" + bessel +
+          " (no [Fe/H] term)"}},
+        {calbessel1998, 0, colourvi, -0.7f, novalue, novalue, false,
          {"Teff(V-I) out of calibration range: V-I = -0.700 lies 0.700 below the range 0.00 to "
-          "1.30" +
-              bessel,
+          "1.30" + bessel,
           "Teff(V-I) = 82627 K lies outside the physical bounds 2500 to 60000 K: no value"}},
-        {calbessel1998,
-         0,
-         colourvi,
-         -0.6f,
-         novalue,
-         novalue,
-         true,
+        {calbessel1998, 0, colourvi, -0.6f, novalue, novalue, true,
          {"Teff(V-I) out of calibration range: V-I = -0.600 lies 0.600 below the range 0.00 to "
-          "1.30" +
-          bessel}},
+          "1.30" + bessel}},
         // Inside, at the ends of the range as typed: no message, no warning.
         {calramirez2005, 1, colourvk, 3.286f, 0.5f, novalue, true, {}},
         {calramirez2005, 1, colourvk, 1.244f, 0.0f, novalue, true, {}},
-        {calramirez2005,
-         1,
-         colourvk,
-         3.2862f,
-         0.0f,
-         novalue,
-         true,
+        {calramirez2005, 1, colourvk, 3.2862f, 0.0f, novalue, true,
          {"Teff(V-K) out of calibration range: V-K = 3.286 lies less than 0.001 above the range "
-          "1.244 to 3.286" +
-          ramirezgiant + " for -0.5 < [Fe/H] <= +0.5"}},
+          "1.244 to 3.286" + ramirezgiant + " for -0.5 < [Fe/H] <= +0.5"}},
         {calbessel1998, 0, colourbv, 1.40f, 0.5f, novalue, true, {}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         std::array<float, ubvcolourcount> colours;
