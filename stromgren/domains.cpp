@@ -186,7 +186,8 @@ std::string messageof(const domainnote& n) {
             // low: the log g of the grid's end the result was extrapolated from.
             return name + ": " + valuetext(n, f) + " extrapolated " +
                    number(std::fabs(n.value - n.low), f.decimals) +
-                   " beyond the model grid, whose gravities end at log g " +
+                   " beyond the model grid, whose gravities at the star's temperature index "
+                   "end at log g " +
                    number(n.low, f.decimals);
         case notekind::nophysical:
             return name + ": " + valuetext(n, f) + " outside the physical bounds " +

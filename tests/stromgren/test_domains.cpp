@@ -220,8 +220,11 @@ TEST(CalibrationDomains, CastelliExtrapolatedBeyondTheGrid) {
     EXPECT_TRUE(warningraised(beyond, warncastelli1997));
     const auto lines = domainmessages(beyond, false);
     ASSERT_EQ(lines.size(), 1u) << alllines(lines);
-    EXPECT_NE(lines[0].find("beyond the model grid, whose gravities end at log g 5.00"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[0].find(
+            "beyond the model grid, whose gravities at the star's temperature index end at log g "
+            "5.00"),
+        std::string::npos)
         << lines[0];
 }
 
