@@ -564,7 +564,7 @@ const char* const stromgrennames[16] = {"hbeta", "by0",   "m0",   "c0",    "eby"
 void stromgrenvalues(const starinfo& s, const filestargroups& groups,
                      const std::vector<int>& ticked, double* out) {
     for (std::size_t f = 0; f < 16; ++f) out[f] = pyvalue(s.*stromgrenfields[f]);
-    if (s.r0 == 0.0f) out[10] = nan;    // r0: 0 is no distance
+    if (s.r0 == 0.0f) out[10] = nan;  // r0: 0 is no distance
     for (std::size_t k = 0; k < ticked.size(); ++k) {
         const groupvalues& g = groups[static_cast<std::size_t>(ticked[k])];
         const float values[4] = {g.teff, g.errteff, g.logg, g.errlogg};
