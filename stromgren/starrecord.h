@@ -26,7 +26,7 @@ struct warningentry {
     const char* text = "";
 };
 
-// The warnings of a Strömgren star, by the numbers of the manual (0 to 24); each name
+// The warnings of a Strömgren star, by the numbers of the manual (0 to 29); each name
 // says what its text says.
 enum starwarning : int {
     warnsptyperegion = 0,      // spectral type and Hbeta in different regions: type used
@@ -182,7 +182,8 @@ struct domainnotes {
 
 // One Strömgren star: observed indices and their errors, every intermediate and final
 // quantity of the dereddening and the calibrations, the spectral type, the region and
-// the 25 warnings. Numbers are single precision; 9999 means "no value".
+// the 30 warnings with the notes on domains and bounds. Numbers are single precision;
+// 9999 means "no value".
 struct starinfo {
     float by = novalue;          // observed (b-y)
     float v = novalue;           // observed V

@@ -545,3 +545,53 @@ TEST(DomainProperties, RandomCatalogueWithEveryCalibration) {
     EXPECT_GT(outsidefound, 500);
     EXPECT_GT(boundedfound, 200);
 }
+
+// The same catalogue on the interactive page, every calibration item: nothing outside the
+// physical bounds, and a Teff that the item did not make says so.
+TEST(DomainProperties, RandomStarsOnTheInteractivePage) {
+    std::mt19937 rng(19940601);
+    const physicalbounds& b = stromgrenbounds;
+    int fromdereddening = 0;
+    for (int i = 0; i < 400; ++i) {
+        const starinfo r = randomstar(rng);
+        if (!checkinputlimits(r)) continue;
+        interactiveinput in;
+        in.v = std::to_string(r.v);
+        in.by = std::to_string(r.by);
+        in.m1 = std::to_string(r.m1);
+        in.c1 = std::to_string(r.c1);
+        in.hbeta = std::to_string(r.hbeta);
+        in.inputerrors = {r.errv, r.errby, r.errm1, r.errc1, r.errhbeta};
+        for (int item : {calmoon, caluvbybeta, calbalona, calribas, calcastelli}) {
+            SCOPED_TRACE(::testing::Message() << in.by << " " << in.m1 << " " << in.c1 << " "
+                                              << in.hbeta << " item " << item);
+            reductionsettings set;
+            set.calibchoice = item;
+            starinfo star;
+            const interactiveresult res = calculatestar(star, in, set);
+            if (!res.reduced) continue;
+            EXPECT_TRUE(inside(star.teff, b.teff)) << star.teff;
+            EXPECT_TRUE(inside(star.logg, b.logg)) << star.logg;
+            EXPECT_TRUE(inside(star.mv, b.mv)) << star.mv;
+            EXPECT_TRUE(inside(star.feh, b.feh)) << star.feh;
+            if (!given(star.teff)) {
+                EXPECT_EQ(res.errteff, "NA");
+            }
+            const int reg = star.region;
+            const bool serves = item == calmoon ? isearlymainsequence(reg) || reg == sgb0a5
+                                : item == caluvbybeta || item == calcastelli
+                                    ? ismainsequence(reg) || reg == sgb0a5
+                                    : isearlymainsequence(reg);
+            if (!serves && (given(star.teff) || given(star.logg))) {
+                ++fromdereddening;
+                EXPECT_TRUE(warningraised(star, warnfromdereddening));
+                EXPECT_NE(alllines(res.memo).find("does not serve this region"), std::string::npos);
+            }
+            if (warningraised(star, warnphysicalbounds)) {
+                EXPECT_NE(alllines(res.memo).find("outside the physical bounds"), std::string::npos)
+                    << alllines(res.memo);
+            }
+        }
+    }
+    EXPECT_GT(fromdereddening, 50);
+}
