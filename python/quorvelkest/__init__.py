@@ -64,10 +64,10 @@ __all__ = [
 #: The Strömgren calibration groups, in the order of the result file's columns.
 CALIBRATIONS = ("uvbybeta", "ribas", "balona", "moon", "castelli")
 
-#: Texts of the Strömgren warnings 0 to 24 (bit n of ``warnings`` is warning n).
+#: Texts of the Strömgren warnings 0 to 29 (bit n of ``warnings`` is warning n).
 STROMGREN_WARNINGS = tuple(_core.stromgren_warning_texts())
 
-#: Texts of the Johnson/Geneva warnings 1 to 5 (bit n of ``warnings``; element 0 unused).
+#: Texts of the Johnson/Geneva warnings 1 to 17 (bit n of ``warnings``; element 0 unused).
 GENEVA_WARNINGS = tuple(_core.geneva_warning_texts())
 
 #: Names of the photometric regions 1 to 8 (region 0: not classified).

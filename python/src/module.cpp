@@ -824,7 +824,7 @@ py::dict pyjohnson(const inarray& b, const inarray& v, const inarray& r, const i
                 prange[i] = s.outofrange;
                 plimits[i] = s.outoflimits;
                 types[i] = s.sptyp.sptype;
-                warningtext[i] = genevawarningline(s.warnings) + ubvrangewarnings(s);
+                warningtext[i] = genevawarningline(s.warnings);
             }
         });
     }
@@ -2005,9 +2005,9 @@ PYBIND11_MODULE(_core, m) {
     m.def("johnson", &pyjohnson, "Johnson reduction of arrays (see quorvelkest.johnson).");
     m.def("geneva", &pygeneva, "Geneva reduction of arrays (see quorvelkest.geneva).");
     m.def("stromgren_warning_texts", &stromgrenwarningtexts,
-          "Texts of the Strömgren warnings 0 to 23.");
+          "Texts of the Strömgren warnings (element n: warning n).");
     m.def("geneva_warning_texts", &genevawarningtextlist,
-          "Texts of the Johnson/Geneva warnings 1 to 5 (element 0 unused).");
+          "Texts of the Johnson/Geneva warnings (element n: warning n; element 0 unused).");
     m.def("write_csv", &writecsv, py::arg("path"), py::arg("names"), py::arg("columns"),
           py::arg("single"), py::arg("append") = false,
           "Writes columns (lists of texts or arrays of numbers) as a CSV file, whole or not "
