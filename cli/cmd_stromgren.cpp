@@ -25,7 +25,8 @@ namespace {
 
 const char* const usage =
     "  quorvel-kest star --V X --by X --m1 X --c1 X [--hbeta X] [--sptype TEXT]\n"
-    "                    [--parallax MAS] [--vsini X] [--errors eV,eby,em1,ec1,ehb]\n"
+    "                    [--parallax MAS] [--eparallax MAS] [--vsini X]\n"
+    "                    [--errors eV,eby,em1,ec1,ehb]\n"
     "                    [--calibration moon|uvbybeta|balona|ribas|castelli]\n"
     "                    [SETTINGS] [--json] [--data-dir DIR]\n"
     "  quorvel-kest stromgren INPUT OUTPUT [--calibrations LIST] [--errors]\n"
@@ -34,11 +35,14 @@ const char* const usage =
 const char* const manual = R"(STAR
   Reduces one star as the window's Interactive Input page does: V, (b-y), m1, c1 and
   H-beta (or a spectral type from which H-beta is estimated), optionally the parallax
-  in milliarcseconds and v sin i. --errors gives the errors of the five indices; each
-  result's error is estimated by repeating the reduction with one index raised by its
-  error. Without --errors the errors are unknown, and so is every result error that
-  depends on them (NA). Prints the messages and every result; with --json one JSON
-  object (values that could not be computed are null). Default calibration: uvbybeta.
+  and its error --eparallax in milliarcseconds and v sin i. The parallax replaces Mv
+  and r0 when its error is below 10 per cent of it; without --eparallax its error is
+  unknown and the parallax is not used (with a warning). --errors gives the errors of
+  the five indices; each result's error is estimated by repeating the reduction with
+  one index raised by its error. Without --errors the errors are unknown, and so is
+  every result error that depends on them (NA). A negative error is refused. Prints
+  the messages and every result; with --json one JSON object (values that could not be
+  computed are null). Default calibration: uvbybeta.
 
 STROMGREN
   Reduces every star of a comma-separated star file INPUT into the result file OUTPUT,
@@ -126,6 +130,19 @@ int runstar(const args& a) {
     in.hbeta = get("--hbeta");
     in.sptype = get("--sptype");
     in.parallax = get("--parallax");
+    // An error is a number of at least 0; without --eparallax it is unknown.
+    auto errorvalue = [](const char* option, const std::string& text) {
+        const auto v = parsenumber(text);
+        if (!v) throw usageerror{std::string(option) + ": \"" + text + "\" is not a number"};
+        if (*v < 0)
+            throw usageerror{std::string(option) + ": \"" + text + "\" is negative" +
+                             negativeerrornote};
+        return *v;
+    };
+    if (a.values.count("--eparallax")) {
+        errorvalue("--eparallax", a.values.at("--eparallax"));
+        in.eparallax = a.values.at("--eparallax");
+    }
     in.vsini = get("--vsini");
     if (a.values.count("--errors")) {
         std::stringstream ss(a.values.at("--errors"));
@@ -133,9 +150,7 @@ int runstar(const args& a) {
         std::size_t k = 0;
         while (std::getline(ss, item, ',')) {
             if (k >= 5) throw usageerror{"--errors takes five values: eV,eby,em1,ec1,ehb"};
-            const auto v = parsenumber(item);
-            if (!v) throw usageerror{"--errors: \"" + item + "\" is not a number"};
-            in.inputerrors[k++] = static_cast<float>(*v);
+            in.inputerrors[k++] = static_cast<float>(errorvalue("--errors", item));
         }
         if (k != 5) throw usageerror{"--errors takes five values: eV,eby,em1,ec1,ehb"};
     }
@@ -237,8 +252,9 @@ const cli::registration starcommand({"star", usage, manual, 10, [](int argc, cha
                                          const args a = cli::parseargs(
                                              argc, argv, 2,
                                              {"--V", "--by", "--m1", "--c1", "--hbeta", "--sptype",
-                                              "--parallax", "--vsini", "--errors", "--calibration",
-                                              "--a3f0", "--f0g2", cli::datadiroption},
+                                              "--parallax", "--eparallax", "--vsini", "--errors",
+                                              "--calibration", "--a3f0", "--f0g2",
+                                              cli::datadiroption},
                                              flags);
                                          if (a.has("--help"))
                                              return std::cout << cli::helptext(), cli::exitok;

@@ -129,6 +129,11 @@ void distancefrommv(starinfo& star) {
 
 bool mvfromparallax(starinfo& star) {
     if (!(star.parallax > 0.0L)) return false;
+    // A parallax whose error is not known cannot pass the quality rule.
+    if (star.eparallax == novalue || !(star.eparallax >= 0.0f)) {
+        raisewarning(star, warnparallaxerror);
+        return false;
+    }
     const long double relerr = 100.0L * star.eparallax / star.parallax;
     if (!(relerr >= 0.0L && relerr < 10.0L)) return false;
     storevalue(star.mv, star.v + 5.0L - 5.0L * log10l(1000.0L / star.parallax) - star.av);

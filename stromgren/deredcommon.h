@@ -85,7 +85,8 @@ void distancefrommv(starinfo& star);
 
 // Absolute magnitude from the parallax: when parallax > 0 and
 // 0 <= 100 eparallax/parallax < 10 (per cent), mv = v + 5 - 5 log(1000/parallax) - av and
-// r0 = 1000/parallax; otherwise mv and r0 are kept.
+// r0 = 1000/parallax; otherwise mv and r0 are kept. A parallax > 0 whose error is unknown
+// (9999, or not a number >= 0) is not used and raises warning 30.
 // Returned:  true when the parallax gave mv and r0.
 bool mvfromparallax(starinfo& star);
 

@@ -1,7 +1,9 @@
 #include "stromgren/reduction.h"
 
+#include <charconv>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "common/numbers.h"
 #include "common/starfields.h"
@@ -361,6 +363,31 @@ interactiveresult calculatestar(starinfo& star, const interactiveinput& in,
     // No parallax is a parallax of 0 (not used); no v sin i is no rotation correction.
     const fieldvalue parallax = readnumericfield(in.parallax);
     star.parallax = parallax.kind == fieldkind::number ? parallax.value : 0.0f;
+    // An error of the parallax that is empty or not a number is unknown: the parallax is
+    // then not used for Mv and r0 (warning 30).
+    const fieldvalue eparallax = readnumericfield(in.eparallax);
+    star.eparallax = eparallax.kind == fieldkind::number ? eparallax.value : novalue;
+
+    // A negative error is refused: one line for each, and no reduction.
+    {
+        const std::pair<const char*, float> errors[] = {
+            {"V", in.inputerrors[0]},  {"b-y", in.inputerrors[1]},   {"m1", in.inputerrors[2]},
+            {"c1", in.inputerrors[3]}, {"HBeta", in.inputerrors[4]}, {"parallax", star.eparallax}};
+        std::vector<std::string> refused;
+        for (const auto& [name, error] : errors) {
+            if (error != novalue && error < 0.0f) {
+                char digits[32];
+                const auto end = std::to_chars(digits, digits + sizeof digits, error).ptr;
+                refused.push_back("error of " + std::string(name) + " " + std::string(digits, end) +
+                                  " is negative" + negativeerrornote);
+            }
+        }
+        if (!refused.empty()) {
+            res.memo = std::move(refused);
+            res.estimatedtype.clear();
+            return res;
+        }
+    }
 
     struct {
         const std::string* text;

@@ -129,6 +129,7 @@ struct interactiveinput {
     std::string estimatedtype;         // Edit27 as it stands (kept for unclassified stars)
     // Stored errors of V, (b-y), m1, c1, Hbeta; 9999: unknown (an empty or unreadable box).
     std::array<float, 5> inputerrors{novalue, novalue, novalue, novalue, novalue};
+    std::string eparallax{};  // Edit75, error of the parallax [mas]; empty: unknown
 };
 
 // What a calculation shows: the results as texts, formatted once here so that every
@@ -155,6 +156,10 @@ struct interactiveresult {
     std::string sptype;             // the estimated type after a Teff recheck, else as typed
 };
 
+// The end of the message that refuses a negative error, the same in every front end
+// ("error of V -0.01 is negative (an error is 0 or more)").
+inline constexpr const char* negativeerrornote = " (an error is 0 or more)";
+
 // The "Calculate" button: reads the boxes into the current star, reduces it and
 // formats every result for display.
 //
@@ -168,7 +173,9 @@ struct interactiveresult {
 //            which relation, which quantity, how far outside its domain or bounds, and
 //            what made a Teff and log g that the chosen calibration did not.
 //            A calculation that stops at a message (an index without a number, a value
-//            out of limits) leaves every result text empty.
+//            out of limits, a negative error) leaves every result text empty. An empty
+//            or unreadable error of the parallax is unknown: the parallax is not used
+//            (warning 30).
 interactiveresult calculatestar(starinfo& star, const interactiveinput& input,
                                 const reductionsettings& settings);
 

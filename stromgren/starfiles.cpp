@@ -73,10 +73,11 @@ bool inputerrorknown(int index, long double error) {
     // The widths of the ranges of checkinputlimits: V -2..20, (b-y) -0.2..1.4,
     // m1 -1.2..1.6, c1 -2..1.7, Hbeta 2..3.5.
     static constexpr long double bounds[5] = {22.0L, 1.6L, 2.8L, 3.7L, 1.5L};
-    if (index < 0 || index > 4 || error == novalue) return false;
+    // A negative error is no error: unknown, as a missing one.
+    if (index < 0 || index > 4 || error == novalue || !(error >= 0.0L)) return false;
     // Compared in double precision, so that an error given as a double (the Python
     // module) and the same error read from a file's text agree at the bound.
-    return static_cast<double>(std::fabs(error)) <= static_cast<double>(bounds[index]);
+    return static_cast<double>(error) <= static_cast<double>(bounds[index]);
 }
 
 namespace {
@@ -112,14 +113,16 @@ void fillstar(const dateiinfo& info, starinfo& star, const Reader& number) {
             raisewarning(star, warnnoerrorvalue);
         }
     }
-    // Parallax, its error and v sin i may be left empty: no parallax (0) and no
-    // rotation correction (9999). A field that holds something else than a number is
-    // taken as empty and raises warning 21.
+    // Parallax, its error and v sin i may be left empty: no parallax (0), an unknown
+    // error (9999: the parallax is then not used, warning 30) and no rotation correction
+    // (9999). A field that holds something else than a number is taken as empty and
+    // raises warning 21; a negative error of the parallax is unknown too.
     const fieldvalue parallax = number(13);
     const fieldvalue eparallax = number(14);
     const fieldvalue vsini = number(15);
     star.parallax = parallax.kind == fieldkind::number ? parallax.value : 0.0f;
-    star.eparallax = eparallax.kind == fieldkind::number ? eparallax.value : 0.0f;
+    star.eparallax =
+        eparallax.kind == fieldkind::number && eparallax.value >= 0.0f ? eparallax.value : novalue;
     star.vsini = vsini.value;
     const fieldvalue hbeta = number(10);
     star.hbeta = hbeta.value;

@@ -40,8 +40,9 @@ void readsptype(const std::string& field, sptypinfo& sptyp);
 //
 // Given:     index  0 V, 1 (b-y), 2 m1, 3 c1, 4 Hβ
 //            error  the error as read (the 9999 marker is no value)
-// Returned:  true when |error| is at most 22 (V), 1.6 ((b-y)), 2.8 (m1), 3.7 (c1) or
-//            1.5 (Hβ); false for the marker and for an index outside 0..4.
+// Returned:  true when 0 <= error and error is at most 22 (V), 1.6 ((b-y)), 2.8 (m1),
+//            3.7 (c1) or 1.5 (Hβ); false for the marker, a negative error and an index
+//            outside 0..4.
 bool inputerrorknown(int index, long double error);
 
 // Reads input line info.linenr into a star that the caller has just reset.
@@ -55,10 +56,12 @@ bool inputerrorknown(int index, long double error);
 //                       inputerrorknown, is unknown (9999). Warning 21 for an index without a
 //                       number, and for an Hβ, parallax, error of the parallax or v sin i that
 //                       holds something other than a number (digits that do not make one); warning
-//                       22 for an error of V, (b-y), m1, c1 or Hβ that is unknown. No parallax (or
-//                       its error) is 0, not used; no v sin i is 9999, no rotation correction. Hβ
-//                       is estimated from the spectral type when it has no number or lies
-//                       outside 2.0..3.5; endoffile set when the line was the last one
+//                       22 for an error of V, (b-y), m1, c1 or Hβ that is unknown. No parallax is
+//                       0, not used; an error of the parallax without a number, or a negative one,
+//                       is unknown (9999), and the parallax is then not used (warning 30); no v sin
+//                       i is 9999, no rotation correction. Hβ is estimated from the spectral type
+//                       when it has no number or lies outside 2.0..3.5; endoffile set when the line
+//                       was the last one
 //            info       fields, linenr, pendingsteps, endoffile as the line reader leaves them
 void readstarline(dateiinfo& info, starinfo& star);
 void readstarline(dateiinfo& info, starinfo& star, linereader& reader);

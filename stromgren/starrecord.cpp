@@ -35,6 +35,7 @@ const std::array<const char*, warningcount> warningtexts = {
     "out of Castelli1997 model grid -> extrapolating; ",
     "result out of physical bounds -> no value; ",
     "Teff and logg from dereddening (calibration does not serve this region); ",
+    "parallax without a known error -> not used for Mv and r0; ",
 };
 
 starinfo::starinfo() {
@@ -49,7 +50,8 @@ void initstar(starinfo& star) {
     const bool keepnoerror = star.noerrorcalc;
 
     star.by = star.v = star.m1 = star.c1 = star.hbeta = novalue;
-    star.vsini = star.parallax = star.eparallax = 0.0f;
+    star.vsini = star.parallax = 0.0f;
+    star.eparallax = novalue;
     for (float* f :
          {&star.c1free,     &star.m1free,     &star.ubfree, &star.em1,      &star.ec1,
           &star.rindex,     &star.a0,         &star.c0,     &star.by0,      &star.m0,
@@ -111,13 +113,13 @@ std::string regionmemoline(int region) {
 
 std::vector<std::string> memowarnings(const starinfo& star, bool ribas) {
     static constexpr starwarning order[] = {
-        warnnotanumber,   warnkmstar,          warnextrapolated,   warnmvuncertain,
-        warnemissionline, warnf0g2iteration,   warnolsen1988,      warnnissen1989,
-        warnolsen1984,    warnbalona1994,      warnhighluminosity, warnpeculiar,
-        warnkilkenny1985, warnsgb0a5iteration, warngray1991,       warngray1992a0f5,
-        warngray1991f5g5, warnnomvsupergiant,  warngray1992f5g5,   warnregionsdiffer,
-        warnoutoflimits,  warnhbetaestimated,  warnmoon1985,       warnnapiwotzki1993,
-        warncastelli1997, warnphysicalbounds,  warnfromdereddening};
+        warnnotanumber,     warnkmstar,       warnextrapolated,    warnmvuncertain,
+        warnparallaxerror,  warnemissionline, warnf0g2iteration,   warnolsen1988,
+        warnnissen1989,     warnolsen1984,    warnbalona1994,      warnhighluminosity,
+        warnpeculiar,       warnkilkenny1985, warnsgb0a5iteration, warngray1991,
+        warngray1992a0f5,   warngray1991f5g5, warnnomvsupergiant,  warngray1992f5g5,
+        warnregionsdiffer,  warnoutoflimits,  warnhbetaestimated,  warnmoon1985,
+        warnnapiwotzki1993, warncastelli1997, warnphysicalbounds,  warnfromdereddening};
     std::vector<std::string> lines;
     for (starwarning n : order) {
         if (warningraised(star, n))
@@ -130,13 +132,13 @@ std::vector<std::string> memowarnings(const starinfo& star, bool ribas) {
 
 std::string filewarnings(const starinfo& star) {
     static constexpr starwarning order[] = {
-        warnnotanumber,     warnnoerrorvalue,    warnoutoflimits,     warnhbetaestimated,
-        warnextrapolated,   warnmvuncertain,     warnemissionline,    warnf0g2iteration,
-        warnolsen1988,      warnnissen1989,      warnolsen1984,       warnhighluminosity,
-        warnpeculiar,       warnkilkenny1985,    warnsgb0a5iteration, warngray1991,
-        warngray1991f5g5,   warngray1992f5g5,    warnregionsdiffer,   warnribas1997,
-        warnbalona1994,     warnmoon1985,        warnnapiwotzki1993,  warncastelli1997,
-        warnphysicalbounds, warnfromdereddening, warnsptyperegion};
+        warnnotanumber,     warnnoerrorvalue,   warnoutoflimits,     warnhbetaestimated,
+        warnextrapolated,   warnmvuncertain,    warnparallaxerror,   warnemissionline,
+        warnf0g2iteration,  warnolsen1988,      warnnissen1989,      warnolsen1984,
+        warnhighluminosity, warnpeculiar,       warnkilkenny1985,    warnsgb0a5iteration,
+        warngray1991,       warngray1991f5g5,   warngray1992f5g5,    warnregionsdiffer,
+        warnribas1997,      warnbalona1994,     warnmoon1985,        warnnapiwotzki1993,
+        warncastelli1997,   warnphysicalbounds, warnfromdereddening, warnsptyperegion};
     std::string text;
     for (starwarning n : order) {
         if (n == warnnoerrorvalue && star.noerrorcalc) continue;

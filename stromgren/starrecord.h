@@ -26,7 +26,7 @@ struct warningentry {
     const char* text = "";
 };
 
-// The warnings of a Strömgren star, by the numbers of the manual (0 to 29); each name
+// The warnings of a Strömgren star, by the numbers of the manual (0 to 30); each name
 // says what its text says.
 enum starwarning : int {
     warnsptyperegion = 0,      // spectral type and Hbeta in different regions: type used
@@ -61,6 +61,8 @@ enum starwarning : int {
     warnphysicalbounds = 28,   // a result outside the physical bounds: no value
     warnfromdereddening = 29,  // Teff and log g of a calibration that does not serve the
                                // region: those of the region's dereddening
+    warnparallaxerror = 30,    // a parallax without a known error (none, not a number or
+                               // negative): not used for Mv and r0
 };
 
 // The photometric regions of a Strömgren star, by the numbers of the manual.
@@ -89,13 +91,13 @@ constexpr bool isearlymainsequence(int region) {
     return region >= msb0a0 && region <= msf0g2;
 }
 
-// Warnings 0 to 29. The table outputs and the Python module carry them as the bits of a
+// Warnings 0 to 30. The table outputs and the Python module carry them as the bits of a
 // 32-bit mask, so there may be at most 32.
-inline constexpr int warningcount = 30;
+inline constexpr int warningcount = 31;
 static_assert(warningcount <= 32);
 using errmessage = std::array<warningentry, warningcount>;
 
-// The texts of warnings 0 to 29.
+// The texts of warnings 0 to 30.
 extern const std::array<const char*, warningcount> warningtexts;
 
 // The relations whose domains the reduction checks (stromgren/domains.h names them and
@@ -182,7 +184,7 @@ struct domainnotes {
 
 // One Strömgren star: observed indices and their errors, every intermediate and final
 // quantity of the dereddening and the calibrations, the spectral type, the region and
-// the 30 warnings with the notes on domains and bounds. Numbers are single precision;
+// the 31 warnings with the notes on domains and bounds. Numbers are single precision;
 // 9999 means "no value".
 struct starinfo {
     float by = novalue;          // observed (b-y)
@@ -192,7 +194,7 @@ struct starinfo {
     float hbeta = novalue;       // observed or estimated Hbeta
     float vsini = 0.0f;          // v sin i; 0 or 9999: no rotation correction
     float parallax = 0.0f;       // parallax [mas]; 0 = not given
-    float eparallax = 0.0f;      // error of the parallax [mas]
+    float eparallax = novalue;   // error of the parallax [mas]; 9999 = unknown
     float c1free = novalue;      // [c1]
     float m1free = novalue;      // [m1]
     float ubfree = novalue;      // [u-b]
@@ -252,7 +254,7 @@ struct starinfo {
 // Resets a record for a new star.
 //
 // Given/Returned: star  every observed index and derived value set to 9999 (vsini,
-//                       parallax, eparallax to 0), region 9999, spectral type cleared
+//                       parallax to 0), region 9999, spectral type cleared
 //                       (lumclasscode 9999), every warning cleared with its text stored,
 //                       no domain notes.
 //                       name, scratch, endoffile, deredden and noerrorcalc are kept.
@@ -291,14 +293,14 @@ std::string regionname(int region);
 std::string regionmemoline(int region);
 
 // Raised warnings as lines for the Messages box, in the order
-// 21, 9, 3, 4, 5, 6, 7, 24, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 2, 25, 26,
-// 27, 28, 29, and 1 only when ribas is true (the calibration choice is Ribas 1997).
+// 21, 9, 3, 4, 30, 5, 6, 7, 24, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 2, 25,
+// 26, 27, 28, 29, and 1 only when ribas is true (the calibration choice is Ribas 1997).
 // Warnings 0 and 22 never appear.
 std::vector<std::string> memowarnings(const starinfo& star, bool ribas);
 
 // Raised warnings as the text of the "Warnings" column of an output file: the texts
-// concatenated in the order 21, 22 (only when noerrorcalc is false), 23, 2, 3, 4, 5, 6,
-// 7, 24, 8, 11, 12, 13, 14, 15, 17, 19, 20, 1, 10, 25, 26, 27, 28, 29, 0.
+// concatenated in the order 21, 22 (only when noerrorcalc is false), 23, 2, 3, 4, 30, 5,
+// 6, 7, 24, 8, 11, 12, 13, 14, 15, 17, 19, 20, 1, 10, 25, 26, 27, 28, 29, 0.
 std::string filewarnings(const starinfo& star);
 
 }  // namespace quorvel

@@ -334,6 +334,7 @@ void TForm1::calculateClick() {
     in.hbeta = text(Edit6);
     in.sptype = text(Edit1);
     in.parallax = text(Edit31);
+    in.eparallax = text(Edit75);
     in.vsini = text(Edit32);
     in.estimatedtype = text(Edit27);
     in.inputerrors = inputerrors;

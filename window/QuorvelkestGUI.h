@@ -4,7 +4,7 @@
 // The window binds its controls to the core and owns the working state of the program:
 // the current Strömgren star, the five stored input errors, the Johnson and the Geneva
 // star of their tabs, and the BRITE folder of the catalogue tools. Controls carry the same
-// name as member and as objectName (Edit1 ... Edit74, Memo1 ... Memo6, RadioGroup1 ...
+// name as member and as objectName (Edit1 ... Edit75, Memo1 ... Memo6, RadioGroup1 ...
 // RadioGroup7, CheckBox1 ... CheckBox10, ...), so that handlers, tests and the manual
 // can refer to them by one name.
 #pragma once
@@ -110,6 +110,7 @@ class TForm1 : public QMainWindow {
     QLineEdit* Edit6{};   // HBeta
     QLineEdit* Edit1{};   // SPType
     QLineEdit* Edit31{};  // Parallax [mas]
+    QLineEdit* Edit75{};  // error of the parallax [mas]
     QLineEdit* Edit32{};  // vsini
     QLineEdit* Edit22{};  // errors of V, (b-y), m1, c1, HBeta
     QLineEdit* Edit23{};
@@ -245,7 +246,7 @@ class TForm1 : public QMainWindow {
     QString lastresultfile;  // result file of the last file run that wrote one
 
     // Edit boxes by number (index 0 unused) and message boxes by number (index 0 unused).
-    std::array<QLineEdit*, 75> editboxes{};
+    std::array<QLineEdit*, 76> editboxes{};
     std::array<QPlainTextEdit*, 7> memos{};
 
   public slots:

@@ -62,6 +62,7 @@ QWidget* TForm1::buildstromgreninteractive() {
     Edit6 = makeedit(6, page);
     Edit1 = makeedit(1, page);
     Edit31 = makeedit(31, page);
+    Edit75 = makeedit(75, page);
     Edit32 = makeedit(32, page);
     Edit22 = makeedit(22, page);
     Edit23 = makeedit(23, page);
@@ -74,7 +75,7 @@ QWidget* TForm1::buildstromgreninteractive() {
          field{QStringLiteral("m1"), Edit4, Edit24}, field{QStringLiteral("c1"), Edit5, Edit25},
          field{QStringLiteral("HBeta"), Edit6, Edit26}, field{QStringLiteral("SPType"), Edit1},
          field{QStringLiteral("Parallax"),
-               formlayout::withunit(Edit31, QStringLiteral("mas"), page)},
+               formlayout::withunit(Edit31, QStringLiteral("mas"), page), Edit75},
          field{QStringLiteral("vsini"), Edit32}},
         page));
 

@@ -259,8 +259,11 @@ def stromgren(V, by, m1, c1, hbeta=None, *, sptype=None, errors=None, parallax=N
         error_calculation. A NaN error, or one larger in size than the whole range
         accepted for its index (22 for V, 1.6 for (b-y), 2.8 for m1, 3.7 for c1, 1.5 for
         Hβ, as in a star file), is unknown (warning 22): the result errors that depend
-        on it are NaN.
-    parallax, eparallax : parallax and its error [mas]; NaN or 0: not given.
+        on it are NaN. A negative error is refused (ValueError), as on the command line.
+    parallax, eparallax : parallax and its error [mas]; a parallax of NaN or 0 is not
+        given. The parallax replaces Mv and r0 when its error is below 10 % of it; a NaN
+        (or missing) error is unknown and the parallax is then not used (warning 30); a
+        negative error is refused (ValueError).
     vsini : v sin i [km/s]; NaN: not given (no rotation correction), as an empty field.
 
     Settings (defaults as in the window)
@@ -307,7 +310,8 @@ def stromgren(V, by, m1, c1, hbeta=None, *, sptype=None, errors=None, parallax=N
     Raises
     ------
     TypeError : an argument that is not numbers (texts for sptype).
-    ValueError : arrays of different lengths, an unknown calibration or setting.
+    ValueError : arrays of different lengths, an unknown calibration or setting, a
+        negative error.
     DataFileError (a FileNotFoundError) : a calibration table or model grid cannot be
         found; the message names the file and the folders searched.
     """
@@ -469,7 +473,10 @@ def geneva(U, V, B1, B2, V1, G, *, eb2v1=None, mh=0.0, threads=None):
     U, V, B1, B2, V1, G : the indices [U-B], [V-B], [B1-B], [B2-B], [V1-B], [G-B] [mag].
         NaN or inf: not reduced (warning 3, results NaN) and a RuntimeWarning.
     eb2v1 : colour excess E(B2-V1) (None or NaN: 0).
-    mh : assumed metallicity [M/H] given to the engine (default 0, as in the window).
+    mh : assumed metallicity [M/H] given to the engine: -1, 0 or 1, the choices of the
+        window and of the command line's --mh (default 0; NaN: not a number, warning 3).
+        Any other value is refused (ValueError); reduce_table reads a star file's [M/H]
+        column as the Geneva file run does.
     threads : worker threads (default: one per core).
 
     Returns
@@ -478,13 +485,22 @@ def geneva(U, V, B1, B2, V1, G, *, eb2v1=None, mh=0.0, threads=None):
     feh, e_feh [dex], sptype, warnings (bit n = warning n, see GENEVA_WARNINGS),
     warning_text. A star with (B2-V1)0 > 0.5 gets warning 2 and no results.
     """
+    return _geneva(U, V, B1, B2, V1, G, eb2v1=eb2v1, mh=mh, threads=threads)
+
+
+def _geneva(U, V, B1, B2, V1, G, *, eb2v1=None, mh=0.0, threads=None, mh_choices=True):
+    """geneva(); mh_choices False: mh is a star file's [M/H] column, read as the Geneva
+    file run reads it (any number)."""
     args = _Args()
     idx = [args.take(x, name) for x, name in
            ((U, "U"), (V, "V"), (B1, "B1"), (B2, "B2"), (V1, "V1"), (G, "G"))]
     e = args.take(eb2v1, "eb2v1", default=0.0)
-    m = args.take(mh, "mh", default=0.0)
-    result = _core.geneva(*[args.array(x) for x in idx], args.array(e), args.array(m),
-                          _threads(threads))
+    m = args.array(args.take(mh, "mh", default=0.0))
+    # The choices of the window and of the command line's --mh; NaN is a star's value
+    # that is not a number (warning 3). (A star file's [M/H] column is read as written.)
+    if mh_choices and np.any(np.isfinite(m) & ~np.isin(m, (-1.0, 0.0, 1.0))):
+        raise ValueError("mh takes -1, 0 or 1")
+    result = _core.geneva(*[args.array(x) for x in idx], args.array(e), m, _threads(threads))
     _warn_bad_index(result, 1 << 3, "geneva")
     return _scalar_result(result, args.scalar)
 

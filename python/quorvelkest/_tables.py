@@ -148,7 +148,7 @@ def reduce_columns(col, found, system, settings, rows=False):
     geneva(). Returns the result dict and result_columns() of the run. rows: the numeric
     Strömgren results also as the rows of one array, "__values__" (in the order of
     result_columns)."""
-    from . import _stromgren, geneva, johnson
+    from . import _geneva, _stromgren, johnson
 
     kwargs = dict(settings)
     if system == "stromgren":
@@ -167,10 +167,14 @@ def reduce_columns(col, found, system, settings, rows=False):
                 kwargs[q] = col(q)
         res = johnson(*[col(q) for q in ("B", "V", "R", "I", "J", "H", "K")], **kwargs)
         return res, result_columns("johnson")
+    # An [M/H] column holds the stars' values, as a Geneva star file does; an mh keyword
+    # is one of the choices of geneva().
+    mh_column = "mh" in found and "mh" not in kwargs
     for q in ("eb2v1", "mh"):
         if q in found and q not in kwargs:
             kwargs[q] = col(q)
-    res = geneva(*[col(q) for q in ("U", "V", "B1", "B2", "V1", "G")], **kwargs)
+    res = _geneva(*[col(q) for q in ("U", "V", "B1", "B2", "V1", "G")],
+                  mh_choices=not mh_column, **kwargs)
     return res, result_columns("geneva")
 
 

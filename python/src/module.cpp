@@ -27,6 +27,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/batchio.h"
@@ -529,9 +530,11 @@ void reducestromgren(const stromgreninput& x, const stromgrenrun& r, starinfo& s
             if (r.errorsgiven) raisewarning(s, warnnoerrorvalue);
         }
     }
-    // Parallax: none (0) when not given; v sin i: no correction (9999).
+    // Parallax: none (0) when not given; its error unknown (9999) when not given or
+    // negative, as in a star file (the parallax is then not used, warning 30); v sin i:
+    // no correction (9999).
     if (!tosingle(x.parallax, s.parallax)) s.parallax = 0.0f;
-    if (!tosingle(x.eparallax, s.eparallax)) s.eparallax = 0.0f;
+    if (!tosingle(x.eparallax, s.eparallax) || !(s.eparallax >= 0.0f)) s.eparallax = novalue;
     if (!tosingle(x.vsini, s.vsini)) s.vsini = novalue;
     const bool hbetaok = tosingle(x.hbeta, s.hbeta);
     if (!hbetaok) s.hbeta = novalue;
@@ -619,6 +622,21 @@ py::dict pystromgren(std::size_t n, const inarray& v, const inarray& by, const i
     const numbercolumn pplx = in.column(parallax, "parallax");
     const numbercolumn peplx = in.column(eparallax, "eparallax");
     const numbercolumn pvsini = in.column(vsini, "vsini");
+    // A negative error is refused, as the command line refuses it.
+    const std::pair<const char*, const numbercolumn*> errorcolumns[] = {
+        {"errors['V']", &perr[0]},  {"errors['by']", &perr[1]},    {"errors['m1']", &perr[2]},
+        {"errors['c1']", &perr[3]}, {"errors['hbeta']", &perr[4]}, {"eparallax", &peplx}};
+    for (const auto& [name, column] : errorcolumns) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double e = (*column)[i];
+            if (e < 0.0) {
+                char digits[32];
+                const auto end = std::to_chars(digits, digits + sizeof digits, e).ptr;
+                throw std::invalid_argument(std::string(name) + ": " + std::string(digits, end) +
+                                            " is negative" + negativeerrornote);
+            }
+        }
+    }
     const textcolumn types(sptype, n);
     const stromgrenrun run = stromgrensettings(groups, errorcalc, a3f0, f0g2, deredden,
                                                useinputsptype, teffrecheck, errorsgiven);

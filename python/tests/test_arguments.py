@@ -92,3 +92,64 @@ def test_missing_data_folder_names_file_and_folders(tmp_path):
     assert done.returncode == 0, done.stderr
     assert 'ERROR Calibration table "crawford1975.cal" not found (searched: ' + str(empty) \
         in done.stdout
+
+
+# What the command line refuses, the module refuses with the same words: the assumed
+# [M/H] of the Geneva engine (-1, 0 or 1 only) and negative errors.
+GENEVA = dict(U=[1.4], V=[0.9], B1=[0.9], B2=[1.5], V1=[1.6], G=[2.1])
+GENEVA_CLI = ["geneva-star", "--U", "1.4", "--V", "0.9", "--B1", "0.9", "--B2", "1.5",
+              "--V1", "1.6", "--G", "2.1"]
+STAR_CLI = ["star", "--V", "7.4", "--by", "0.29", "--m1", "0.16", "--c1", "0.45",
+            "--hbeta", "2.66"]
+NEGATIVE = " is negative (an error is 0 or more)"
+
+
+@pytest.mark.parametrize("call_python,python_message,cli_args,cli_message", [
+    (lambda: quorvelkest.geneva(**GENEVA, mh=2), "mh takes -1, 0 or 1",
+     GENEVA_CLI + ["--mh", "2"], "--mh takes -1, 0 or 1"),
+    (lambda: quorvelkest.geneva(**GENEVA, mh=0.5), "mh takes -1, 0 or 1",
+     GENEVA_CLI + ["--mh", "0.5"], "--mh takes -1, 0 or 1"),
+    (lambda: quorvelkest.geneva(**GENEVA, mh=[1e300]), "mh takes -1, 0 or 1",
+     GENEVA_CLI + ["--mh", "1e300"], "--mh takes -1, 0 or 1"),
+    (lambda: call(errors=[[0.01, -0.01]] + [[0.005, 0.005]] * 4),
+     "errors['V']: -0.01" + NEGATIVE,
+     STAR_CLI + ["--errors", "-0.01,0.005,0.005,0.007,0.005"], '--errors: "-0.01"' + NEGATIVE),
+    (lambda: call(errors={"hbeta": -0.5}), "errors['hbeta']: -0.5" + NEGATIVE,
+     STAR_CLI + ["--errors", "0,0,0,0,-0.5"], '--errors: "-0.5"' + NEGATIVE),
+    (lambda: call(parallax=15.6, eparallax=[0.1, -0.1]), "eparallax: -0.1" + NEGATIVE,
+     STAR_CLI + ["--parallax", "15.6", "--eparallax", "-0.1"], '--eparallax: "-0.1"' + NEGATIVE),
+])
+def test_refused_as_on_the_command_line(cli, call_python, python_message, cli_args,
+                                        cli_message):
+    with pytest.raises(ValueError) as info:
+        call_python()
+    assert str(info.value) == python_message
+    done = subprocess.run([str(cli), *cli_args], capture_output=True, text=True)
+    assert done.returncode == 2, done.stdout
+    assert cli_message in done.stderr
+
+
+def test_accepted_mh_and_errors_of_zero():
+    for mh in (-1, 0, 1, [-1.0, 0.0, 1.0, np.nan]):
+        n = 4 if isinstance(mh, list) else 1
+        out = quorvelkest.geneva(*[np.repeat(GENEVA[k], n) for k in GENEVA], mh=mh)
+        assert len(out["teff"]) == n
+    out = quorvelkest.geneva(*[np.repeat(GENEVA[k], 2) for k in GENEVA], mh=[0.0, np.nan])
+    assert out["warnings"][1] & (1 << 3) and not out["warnings"][0] & (1 << 3)
+    call(errors=[[0.0, -0.0]] * 5, parallax=15.6, eparallax=[0.0, -0.0])
+
+
+# A parallax replaces Mv and r0 only with a known error below 10 % of it; without one it
+# is not used and warning 30 says so (1 mas would make the F5 dwarf Mv = -2.6).
+def test_parallax_without_a_known_error_is_not_used():
+    plain = call()
+    for eparallax in (None, np.nan, [np.nan, np.nan]):
+        out = call(parallax=1.0, eparallax=eparallax)
+        np.testing.assert_array_equal(out["mv"], plain["mv"])
+        np.testing.assert_array_equal(out["r0"], plain["r0"])
+        assert all(w & (1 << 30) for w in out["warnings"])
+        assert all("parallax without a known error" in t for t in out["warning_text"])
+    out = call(parallax=15.6, eparallax=0.1)
+    np.testing.assert_allclose(out["r0"], 1000 / 15.6, rtol=1e-5)
+    assert not any(w & (1 << 30) for w in out["warnings"])
+    assert quorvelkest.STROMGREN_WARNINGS[30].startswith("parallax without a known error")

@@ -288,13 +288,17 @@ TEST(DeredMsEarly, A3F0HbetaBeyondTheTable) {
 }
 
 // Every main-sequence routine ends with the parallax: at a relative error below 10 %
-// (10 mas +- 0.5 mas) r0 = 100 pc and Mv = V - 5 - A_V; at 10 % (1.0 mas) and 15 %
-// (1.5 mas) the parallax is ignored and Mv and r0 are those without a parallax.
+// (10 mas +- 0.5 mas, or +- 0) r0 = 100 pc and Mv = V - 5 - A_V; at 10 % (1.0 mas) and
+// 15 % (1.5 mas) the parallax is ignored and Mv and r0 are those without a parallax. An
+// unknown error (9999) or a negative one is no error: the parallax is ignored, and
+// warning 30 says so.
 TEST(DeredMs, ParallaxUsedBelowTenPerCent) {
     const struct {
         float eparallax;
         bool used;
-    } cases[] = {{0.5f, true}, {1.0f, false}, {1.5f, false}};
+        bool unknown;  // warning 30
+    } cases[] = {{0.5f, true, false},  {0.0f, true, false},    {1.0f, false, false},
+                 {1.5f, false, false}, {novalue, false, true}, {-0.5f, false, true}};
     for (const regionstar& r : everyroutine) {
         SCOPED_TRACE(r.name);
         starinfo plain = starof(r);
@@ -306,6 +310,7 @@ TEST(DeredMs, ParallaxUsedBelowTenPerCent) {
             s.parallax = 10.0f;
             s.eparallax = c.eparallax;
             r.run(s);
+            EXPECT_EQ(warningraised(s, warnparallaxerror), c.unknown);
             if (c.used) {
                 EXPECT_FLOAT_EQ(s.r0, 100.0f);
                 EXPECT_NEAR(s.mv, s.v - 5.0 - s.av, 1e-5);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/numbers.h"
+#include "common/starfields.h"
 #include "stromgren/reduction.h"
 
 using namespace quorvel;
@@ -122,6 +124,7 @@ TEST(Calculate, ErrorsComeFromThePerturbedPasses) {
     // gives e(Mv) = 0.1 and nothing else.
     interactiveinput in = f5dwarf();
     in.parallax = "15.6";
+    in.eparallax = "0.1";
     in.inputerrors = {0.1f, 0.0f, 0.0f, 0.0f, 0.0f};
     res = calculatestar(star, in, reductionsettings{});
     ASSERT_TRUE(res.reduced);
@@ -149,9 +152,70 @@ TEST(Calculate, ErrorsComeFromThePerturbedPasses) {
     for (const std::string* e : {&res.errteff, &res.errlogg, &res.errfeh, &res.erreby, &res.errmv})
         EXPECT_NE(*e, "NA");
     in.parallax = "15.6";
+    in.eparallax = "0.1";
     res = calculatestar(star, in, reductionsettings{});
     EXPECT_EQ(res.errmv, "NA");
     EXPECT_NE(res.errteff, "NA");
+}
+
+// The parallax box and the box of its error: the parallax replaces Mv and r0 only with
+// an error below 10 % of it; an empty or unreadable error is unknown, the parallax is not
+// used and the messages say so (warning 30). With 1 mas and no error this F5 dwarf would
+// otherwise get Mv = 7.4 + 5 - 15 = -2.6.
+TEST(Calculate, AParallaxWithoutAKnownErrorIsNotUsed) {
+    const std::string warning = "parallax without a known error -> not used for Mv and r0; ";
+    starinfo star;
+    const auto plain = calculatestar(star, f5dwarf(), reductionsettings{});
+    ASSERT_TRUE(plain.reduced);
+    ASSERT_FALSE(contains(plain.memo, warning)) << "no parallax, no warning";
+    const struct {
+        const char *parallax, *eparallax;
+        bool used;
+    } cases[] = {{"15.6", "0.1", true}, {"15.6", "0", true},  {"15.6", "1.6", false},
+                 {"15.6", "", false},   {"15.6", "x", false}, {"15.6", "0,1", false},
+                 {"1", "", false},      {"1", " ", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.parallax) + " +- '" + c.eparallax + "'");
+        interactiveinput in = f5dwarf();
+        in.parallax = c.parallax;
+        in.eparallax = c.eparallax;
+        const auto res = calculatestar(star, in, reductionsettings{});
+        ASSERT_TRUE(res.reduced);
+        const bool unknown = readnumericfield(c.eparallax).kind != fieldkind::number;
+        EXPECT_EQ(contains(res.memo, warning), unknown);
+        if (c.used) {
+            EXPECT_EQ(res.r0, fixedformat(1000.0f / 15.6f, 4, 0));
+        } else {
+            EXPECT_EQ(res.mv, plain.mv);
+            EXPECT_EQ(res.r0, plain.r0);
+        }
+    }
+}
+
+// A negative error, of an index or of the parallax, is refused with one line for each:
+// no reduction, no result of an earlier star.
+TEST(Calculate, NegativeErrorsAreRefused) {
+    starinfo star;
+    interactiveinput in = f5dwarf();
+    in.inputerrors = {0.01f, -0.005f, 0.005f, 0.007f, -0.25f};
+    auto res = calculatestar(star, in, reductionsettings{});
+    EXPECT_FALSE(res.reduced);
+    EXPECT_EQ(res.memo, (std::vector<std::string>{
+                            "error of b-y -0.005 is negative (an error is 0 or more)",
+                            "error of HBeta -0.25 is negative (an error is 0 or more)"}));
+    EXPECT_TRUE(res.teff.empty());
+    EXPECT_TRUE(res.estimatedtype.empty());
+    in = f5dwarf();
+    in.parallax = "15.6";
+    in.eparallax = "-0.1";
+    res = calculatestar(star, in, reductionsettings{});
+    EXPECT_FALSE(res.reduced);
+    EXPECT_EQ(
+        res.memo,
+        (std::vector<std::string>{"error of parallax -0.1 is negative (an error is 0 or more)"}));
+    in.eparallax = "0";
+    in.inputerrors = {-0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(calculatestar(star, in, reductionsettings{}).reduced) << "-0 is 0";
 }
 
 // The region is decided once on the unperturbed star, so that ticking Error Calculation

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "stromgren/filestar.h"
 #include "stromgren/starfiles.h"
 #include "testutil.h"
 
@@ -119,7 +122,8 @@ TEST(StarFile, ErrorsBeyondTheRangeOfTheirIndexAreUnknown) {
         {3, &starinfo::errv, "22", 22.0f},          {3, &starinfo::errv, "22.01", novalue},
         {5, &starinfo::errby, "1.6", 1.6f},         {5, &starinfo::errby, "1.605", novalue},
         {7, &starinfo::errm1, "2.8", 2.8f},         {7, &starinfo::errm1, "5", novalue},
-        {9, &starinfo::errc1, "-3.7", -3.7f},       {9, &starinfo::errc1, "-3.71", novalue},
+        {9, &starinfo::errc1, "3.7", 3.7f},         {9, &starinfo::errc1, "3.71", novalue},
+        {9, &starinfo::errc1, "-0.01", novalue},    {3, &starinfo::errv, "-0", 0.0f},
         {11, &starinfo::errhbeta, "1.5", 1.5f},     {11, &starinfo::errhbeta, "450", novalue},
         {11, &starinfo::errhbeta, "1e30", novalue},
     };
@@ -185,9 +189,11 @@ TEST(StarFile, BadFieldsAreNoValueNeverZero) {
         EXPECT_EQ(index.v, c.value) << c.field;
         EXPECT_EQ(warningraised(index, warnnotanumber), c.warns) << c.field;
         EXPECT_FALSE(warningraised(index, warnnoerrorvalue)) << c.field;
+        // A negative error is unknown too.
         const starinfo error = readone(f, line++);
-        EXPECT_EQ(error.errv, c.value) << c.field;
-        EXPECT_EQ(warningraised(error, warnnoerrorvalue), c.warns) << c.field;
+        const bool negative = c.value < 0.0f;
+        EXPECT_EQ(error.errv, negative ? novalue : c.value) << c.field;
+        EXPECT_EQ(warningraised(error, warnnoerrorvalue), c.warns || negative) << c.field;
         EXPECT_FALSE(warningraised(error, warnnotanumber)) << c.field;
         EXPECT_EQ(error.v, 8.0f);
     }
@@ -203,6 +209,51 @@ TEST(StarFile, BadFieldsAreNoValueNeverZero) {
     const starinfo b = readone(g, 3);
     EXPECT_EQ(b.parallax, 0.0f);
     EXPECT_TRUE(warningraised(b, warnnotanumber));
+}
+
+// The error of the parallax: a number of at least 0 is kept; an empty field, one that is
+// not a number (warning 21 for digits that make none) or a negative one is unknown (9999), never 0,
+// so that the parallax cannot pass the 10 % rule on it. Reduced, such a star keeps the Mv and r0 of
+// its region's relation and carries warning 30.
+TEST(StarFile, AParallaxErrorThatIsNotANumberOrNegativeIsUnknown) {
+    const struct {
+        const char* field;
+        float value;
+        bool notanumber;  // warning 21: digits that make no number
+    } cases[] = {{"0.5", 0.5f, false},     {"0", 0.0f, false},     {"", novalue, false},
+                 {" ", novalue, false},    {"x", novalue, false},  {"0.5.1", novalue, true},
+                 {"-0.5", novalue, false}, {"NaN", novalue, false}};
+    testutil::scratchdir dir;
+    std::string text = header;
+    for (const auto& c : cases) {
+        text += std::string("s,7.4,0.01,0.29,0.005,0.16,0.005,0.45,0.007,2.66,0.005,F5V,15.6,") +
+                c.field + ",\n";
+    }
+    const std::string f = dir.write("eplx.csv", text);
+    filerunsettings run;
+    run.groups[groupuvbybeta] = true;
+    int line = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("e(parallax) '") + c.field + "'");
+        starinfo s = readone(f, line++);
+        EXPECT_EQ(s.parallax, 15.6f);
+        EXPECT_EQ(s.eparallax, c.value);
+        EXPECT_EQ(warningraised(s, warnnotanumber), c.notanumber);
+        std::string extravalues;
+        filestargroups groups;
+        reducefilestar(s, run, extravalues, groups);
+        ASSERT_EQ(s.region, msf0g2);
+        const bool used = c.value != novalue;
+        EXPECT_EQ(warningraised(s, warnparallaxerror), !used);
+        EXPECT_EQ(filewarnings(s).find("parallax without a known error") != std::string::npos,
+                  !used);
+        if (used) {
+            EXPECT_NEAR(s.r0, 1000.0f / 15.6f, 1e-3);
+        } else {
+            EXPECT_GT(std::fabs(s.r0 - 1000.0f / 15.6f), 0.1f) << "r0 of the Mv relation";
+            EXPECT_NE(s.mv, novalue);
+        }
+    }
 }
 
 TEST(StarFile, HbetaFromTheSpectralTypeWhenMissingOrOutOfRange) {

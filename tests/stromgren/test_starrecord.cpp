@@ -51,7 +51,7 @@ TEST(StarRecord, InitstarResetsValuesAndKeepsSettings) {
     }
     EXPECT_EQ(s.vsini, 0.0f);
     EXPECT_EQ(s.parallax, 0.0f);
-    EXPECT_EQ(s.eparallax, 0.0f);
+    EXPECT_EQ(s.eparallax, 9999.0f) << "an error of the parallax not given is unknown";
     EXPECT_EQ(s.region, 9999);
     EXPECT_EQ(s.scratch, 1.25f);
     EXPECT_EQ(s.name, "HD 1");

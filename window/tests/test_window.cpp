@@ -681,9 +681,56 @@ TEST_F(WindowCalculate, StoredErrorsReachTheResultErrors) {
         QTest::keyClicks(box, QStringLiteral("0"));
     enterstar("7.40", "0.29", "0.16", "0.45", "2.66");
     typeinto(form->Edit31, "15.6");  // a parallax: Mv follows V one to one
+    typeinto(form->Edit75, "0.1");   // ... with an error below 10 % of it
     QTest::mouseClick(form->calculate, Qt::LeftButton);
     EXPECT_EQ(form->Edit30->text(), QStringLiteral("0.10"));
     EXPECT_EQ(form->Edit19->text().trimmed(), QStringLiteral("0"));
+}
+
+// The box of the parallax error (Edit75, beside the parallax): the parallax replaces Mv
+// and r0 only with an error below 10 % of it. An empty or unreadable error box leaves the
+// Mv of the star's relation and a message that the parallax was not used; a negative
+// error is refused.
+TEST_F(WindowCalculate, TheParallaxIsUsedOnlyWithItsError) {
+    showpage(form->PageControl1, form->TabSheet1);
+    ASSERT_EQ(form->findChild<QLineEdit*>(QStringLiteral("Edit75")), form->Edit75);
+    EXPECT_TRUE(form->Edit75->isVisibleTo(form->TabSheet1));
+    const QString warning =
+        QStringLiteral("parallax without a known error -> not used for Mv and r0; ");
+    enterstar("7.40", "0.29", "0.16", "0.45", "2.66");
+    QTest::mouseClick(form->calculate, Qt::LeftButton);
+    const QString mv = form->Edit14->text(), r0 = form->Edit15->text();
+    ASSERT_FALSE(mv.isEmpty());
+    EXPECT_FALSE(memo(form->Memo1).contains(warning));
+
+    typeinto(form->Edit31, "1");  // 1 mas would make this F5 dwarf Mv = -2.6
+    for (const char* error : {"", "abc"}) {
+        typeinto(form->Edit75, error);
+        QTest::mouseClick(form->calculate, Qt::LeftButton);
+        EXPECT_EQ(form->Edit14->text(), mv) << error;
+        EXPECT_EQ(form->Edit15->text(), r0) << error;
+        EXPECT_TRUE(memo(form->Memo1).contains(warning)) << error;
+    }
+    typeinto(form->Edit31, "15.6");
+    typeinto(form->Edit75, "0.1");
+    QTest::mouseClick(form->calculate, Qt::LeftButton);
+    EXPECT_EQ(form->Edit15->text().trimmed(), QStringLiteral("64"));
+    EXPECT_FALSE(memo(form->Memo1).contains(warning));
+
+    typeinto(form->Edit75, "-0.1");
+    QTest::mouseClick(form->calculate, Qt::LeftButton);
+    EXPECT_EQ(
+        memo(form->Memo1),
+        QStringList{QStringLiteral("error of parallax -0.1 is negative (an error is 0 or more)")});
+    EXPECT_TRUE(form->Edit14->text().isEmpty());
+    EXPECT_TRUE(form->Edit15->text().isEmpty());
+    typeinto(form->Edit75, "0.1");
+    form->Edit23->clear();
+    QTest::keyClicks(form->Edit23, QStringLiteral("-0.01"));  // e(b-y), stored on key release
+    QTest::mouseClick(form->calculate, Qt::LeftButton);
+    EXPECT_EQ(
+        memo(form->Memo1),
+        QStringList{QStringLiteral("error of b-y -0.01 is negative (an error is 0 or more)")});
 }
 
 TEST_F(WindowProcess, ARunFillsTheFileCounterBarAndMessages) {
