@@ -161,7 +161,7 @@ int runfile(const args& a) {
                 processgenevafile(a.positional[0], a.positional[1], bar.callbacks(), threads,
                                   signals.request(), tables);
             bar.clear();
-            return cli::exitcodeof(r.status);
+            return cli::exitcodeof(r.status, r.noresult);
         });
 }
 

@@ -219,7 +219,7 @@ int runfile(const args& a) {
                                   run.tables = tables;
                                   const ubvfileresult r = processjohnsonfile(run, bar.callbacks());
                                   bar.clear();
-                                  return cli::exitcodeof(r.status);
+                                  return cli::exitcodeof(r.status, r.noresult);
                               });
 }
 

@@ -242,7 +242,7 @@ int runstromgren(const args& a) {
             run.tables = tables;
             const filerunresult r = processstromgrenfile(run, bar.callbacks());
             bar.clear();
-            return cli::exitcodeof(r.status);
+            return cli::exitcodeof(r.status, r.noresult);
         });
 }
 

@@ -178,10 +178,10 @@ void applydatadir(const args& a) {
     quorvel::setdatafolderoption(dir);
 }
 
-int exitcodeof(quorvel::filerunstatus status) {
+int exitcodeof(quorvel::filerunstatus status, bool noresult) {
     switch (status) {
         case quorvel::filerunstatus::done:
-            return exitok;
+            return noresult ? exitnoresult : exitok;
         case quorvel::filerunstatus::noinput:
         case quorvel::filerunstatus::nooutput:
         case quorvel::filerunstatus::nocalibration:
@@ -220,7 +220,9 @@ std::string helptext() {
         "  0 success; 1 a reduction error the user must see (a missing table or data file,\n"
         "  unreadable input, unwritable output, and for one star a missing index or indices\n"
         "  out of limits; in a file such stars are written with their warnings; an output\n"
-        "  that is the input file or that another run is writing); 2 usage error; 130 or\n"
+        "  that is the input file or that another run is writing); 2 usage error; 3 a file\n"
+        "  run that read stars but got a Teff for none of them (most likely a file of another\n"
+        "  system or with its columns in another order; the result file is written); 130 or\n"
         "  143 a file run stopped by SIGINT or SIGTERM (the lines reduced before the signal\n"
         "  are written whole).\n"
         "\nDATA FILES\n"
@@ -236,7 +238,8 @@ std::string helptext() {
         "  Every file run reads its input once (a pipe, FIFO or - streams), takes LF, CR LF\n"
         "  and lone CR as line ends, refuses an output that is the input file, locks its\n"
         "  output against a second run, and ends with a summary line: stars reduced, stars\n"
-        "  with warnings, stars without any result. A failure names the file and the reason.\n"
+        "  with warnings, stars without any Teff (not reduced, or no calibration gave one).\n"
+        "  A failure names the file and the reason.\n"
         "  quorvel-kest --version (-V) prints the program's name and version.\n";
     return text;
 }

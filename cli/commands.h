@@ -39,6 +39,7 @@ args parseargs(int argc, char** argv, int first, const std::vector<std::string>&
 inline constexpr int exitok = 0;
 inline constexpr int exiterror = 1;  // a reduction error the user must see
 inline constexpr int exitusage = 2;
+inline constexpr int exitnoresult = 3;  // a file run in which no star got a Teff
 
 struct command {
     std::string name;
@@ -64,9 +65,10 @@ std::string jsonnumber(long double v, int decimals);
 // JSON array of strings.
 std::string jsonarray(const std::vector<std::string>& items);
 
-// Exit code of a file run: 0 done, 2 a usage problem (no file name, no calibration),
+// Exit code of a file run: 0 done, 3 done but no star got a Teff (noresult), 2 a usage
+// problem (no file name, no calibration),
 // 128 + the signal for a run stopped by SIGINT or SIGTERM, 1 any other failure.
-int exitcodeof(quorvel::filerunstatus status);
+int exitcodeof(quorvel::filerunstatus status, bool noresult = false);
 
 // The worker threads of a file run from --threads (a whole number from 1 to 1024);
 // default all cores.

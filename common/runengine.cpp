@@ -917,7 +917,15 @@ runsummary runner::run() {
     say("Done");
     say(std::to_string(summary_.stars) + " stars reduced, " +
         std::to_string(summary_.withwarnings) + " with warnings, " +
-        std::to_string(summary_.withoutresult) + " without any result");
+        std::to_string(summary_.withoutresult) + " without any Teff");
+    // An input of stars none of which got a Teff is most likely not a file of this
+    // system, or not in its column order.
+    if (summary_.stars > 0 && summary_.withoutresult == summary_.stars) {
+        summary_.result.noresult = true;
+        say("No star of \"" + files_.inputfile +
+            "\" got a Teff: does it hold this system's indices in the columns of its star "
+            "files?");
+    }
     return summary_;
 }
 

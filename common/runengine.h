@@ -31,7 +31,7 @@ enum class recordoutcome : unsigned char {
 // What the summary after a run counts for a star.
 struct recordflags {
     bool warning = false;   // at least one warning raised
-    bool noresult = false;  // no temperature (or no result at all) could be derived
+    bool noresult = false;  // no Teff could be derived (or the star was not reduced)
 };
 
 // The part of a run that belongs to one photometric system. reduce() is called on the
@@ -113,7 +113,7 @@ struct runsummary {
     filerunresult result;
     long long stars = 0;          // star records reduced and written
     long long withwarnings = 0;   // of which with at least one warning
-    long long withoutresult = 0;  // of which without any result
+    long long withoutresult = 0;  // of which without any Teff
     dateiinfo laststar;           // fields of the last star written (endoffile as read)
     bool haslaststar = false;
 };

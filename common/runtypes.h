@@ -52,7 +52,8 @@ std::optional<filerunstatus> checkrunfiles(const std::string& inputfile,
 struct filerunresult {
     filerunstatus status = filerunstatus::done;
     int starswritten = 0;
-    std::string error;  // the message of a failure
+    std::string error;      // the message of a failure
+    bool noresult = false;  // a finished run whose input held stars, none with a Teff
 };
 
 }  // namespace quorvel

@@ -70,6 +70,7 @@ ubvfileresult processjohnsonfile(const ubvfilesettings& run, const filerunprogre
     result.status = summary.result.status;
     result.starswritten = summary.result.starswritten;
     result.error = summary.result.error;
+    result.noresult = summary.result.noresult;
     if (summary.haslaststar) system.reducejohnsonline(summary.laststar, result.laststar);
     return result;
 }

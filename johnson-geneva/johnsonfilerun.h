@@ -28,8 +28,9 @@ struct ubvfilesettings {
 struct ubvfileresult {
     filerunstatus status = filerunstatus::done;
     int starswritten = 0;
-    std::string error;     // the message of a failure
-    starUBVinfo laststar;  // the last star written (when starswritten > 0)
+    std::string error;      // the message of a failure
+    bool noresult = false;  // the input held stars, none with a Teff
+    starUBVinfo laststar;   // the last star written (when starswritten > 0)
 };
 
 // Reduces a Johnson star file into a result file.

@@ -1,6 +1,7 @@
 #include "stromgren/filerun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "common/runengine.h"
@@ -30,6 +31,12 @@ std::string groupheader(const std::array<bool, groupcount>& groups) {
 // The run.
 
 namespace {
+
+filerunsettings withouterrorcalc(const filerunsettings& run) {
+    filerunsettings copy = run;
+    copy.settings.errorcalc = false;
+    return copy;
+}
 
 // The Strömgren reduction of one star-file line, for the run engine.
 class stromgrenrun : public fieldrunsystem<stromgrenrun> {
@@ -62,7 +69,11 @@ class stromgrenrun : public fieldrunsystem<stromgrenrun> {
         thread_local filestargroups groups;
         initstar(star);
         star.deredden = run_.deredden;
-        star.noerrorcalc = !run_.settings.errorcalc;
+        // A star without a single error value is reduced without error calculation: its
+        // errors are no value, and no warning 22 marks it (the run counts it instead).
+        const bool noerrors = run_.settings.errorcalc && noerrorfield(info, numbers);
+        star.noerrorcalc = !run_.settings.errorcalc || noerrors;
+        if (noerrors) withouterrors_.fetch_add(1, std::memory_order_relaxed);
         if (numbers) {
             readstarfields(info, *numbers, star);
         } else {
@@ -76,7 +87,7 @@ class stromgrenrun : public fieldrunsystem<stromgrenrun> {
         } else if (!anygroup_) {
             return recordoutcome::stop;
         } else {
-            reducefilestar(star, run_, groups);
+            reducefilestar(star, noerrors ? noerrorrun_ : run_, groups);
             reduced = true;
         }
         // The fields, the groups' columns (empty for a star that was not reduced), and one
@@ -86,14 +97,36 @@ class stromgrenrun : public fieldrunsystem<stromgrenrun> {
             putgroups(fields, reduced ? groups : unreduced_);
             fields.empty();
         });
+        // Without error calculation warning 22 is not written, and so not counted.
+        if (star.noerrorcalc) clearwarning(star, warnnoerrorvalue);
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
                                     [](const warningentry& w) { return w.raised; });
-        flags.noresult = outcome != recordoutcome::line || star.teff == novalue;
+        // No Teff: not reduced, or no ticked group gave one.
+        flags.noresult =
+            !reduced || std::none_of(groups.begin(), groups.end(), [](const groupvalues& g) {
+                return g.ticked && g.evaluated && g.teff != novalue;
+            });
         return outcome;
     }
 
+    // Stars reduced without error calculation because none of their error fields holds
+    // a number (only with errorcalc).
+    long long withouterrors() const { return withouterrors_.load(); }
+
   private:
+    // Whether none of the five error fields (3, 5, 7, 9, 11) holds anything.
+    static bool noerrorfield(const dateiinfo& info, const fieldnumbers* numbers) {
+        for (int f : {3, 5, 7, 9, 11}) {
+            const fieldvalue v =
+                numbers ? numbers->of(info.fields, f) : readnumericfield(info.fields[f]);
+            if (v.kind != fieldkind::missing) return false;
+        }
+        return true;
+    }
+
     const filerunsettings& run_;
+    filerunsettings noerrorrun_ = withouterrorcalc(run_);
+    mutable std::atomic<long long> withouterrors_{0};
     const pinnedtables& pinned_;
     bool anygroup_;
     filestargroups unreduced_;  // the ticked groups, none evaluated: empty columns
@@ -127,7 +160,18 @@ filerunresult processstromgrenfile(const filerunsettings& run, const filerunprog
     files.stoprequest = run.stoprequest;
     files.reader = run.tables.reader;
     files.writer = run.tables.writer;
-    return runfile(files, system, progress).result;
+    const runsummary summary = runfile(files, system, progress);
+    if (const long long n = system.withouterrors(); n > 0 && progress.message) {
+        const std::string fields = "e(V), e(b-y), e(m1), e(c1) and e(Hb)";
+        progress.message(n == summary.stars
+                             ? "Error calculation: no star of \"" + run.inputfile +
+                                   "\" has a value in " + fields +
+                                   ": the stars are reduced without errors"
+                             : "Error calculation: " + std::to_string(n) + " of " +
+                                   std::to_string(summary.stars) + " stars have no value in " +
+                                   fields + ": they are reduced without errors");
+    }
+    return summary.result;
 }
 
 }  // namespace quorvel

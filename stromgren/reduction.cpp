@@ -345,6 +345,43 @@ std::string box(float value, int decimals, bool na) {
 
 }  // namespace
 
+namespace {
+
+// A box's text without its leading and trailing blanks.
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The lines that say which index failed checkinputlimits and why: its value and the
+// accepted range, or for an Hbeta that was not typed why no estimate stands in for it.
+std::vector<std::string> limitdetails(const starinfo& star, const interactiveinput& in,
+                                      fieldkind hbetakind) {
+    std::vector<std::string> lines = inputlimitmessages(star);
+    if (hbetakind == fieldkind::number || lines.empty()) return lines;
+    std::string& last = lines.back();
+    const std::string hb = "H\u03b2";
+    if (!last.starts_with(hb)) return lines;
+    const std::string typed = trimmed(in.hbeta);
+    const std::string what =
+        typed.empty() ? hb + " missing" : hb + " '" + typed + "' is not a number";
+    if (star.hbeta != novalue) {
+        last += " (estimated from the spectral type '" + trimmed(in.sptype) + "')";
+    } else if (in.sptype.empty()) {
+        last = what + " and no spectral type to estimate it";
+    } else if (warningraised(star, warnhbetaestimated)) {
+        last = what + " and the estimate from the spectral type '" + trimmed(in.sptype) +
+               "' lies outside 0\u20265";
+    } else {
+        last = what + " and the spectral type '" + trimmed(in.sptype) +
+               "' gives no estimate (only B, A, F and G types do)";
+    }
+    return lines;
+}
+
+}  // namespace
+
 interactiveresult calculatestar(starinfo& star, const interactiveinput& in,
                                 const reductionsettings& settings) {
     interactiveresult res;
@@ -393,14 +430,19 @@ interactiveresult calculatestar(starinfo& star, const interactiveinput& in,
         const std::string* text;
         float starinfo::*field;
         const char* missing;
-    } const indices[] = {{&in.by, &starinfo::by, "no b-y given"},
-                         {&in.v, &starinfo::v, "no V given"},
-                         {&in.m1, &starinfo::m1, "no m1 given"},
-                         {&in.c1, &starinfo::c1, "no c1 given"}};
+        const char* name;
+    } const indices[] = {{&in.by, &starinfo::by, "no b-y given", "b-y"},
+                         {&in.v, &starinfo::v, "no V given", "V"},
+                         {&in.m1, &starinfo::m1, "no m1 given", "m1"},
+                         {&in.c1, &starinfo::c1, "no c1 given", "c1"}};
     for (const auto& idx : indices) {
         const fieldvalue f = readnumericfield(*idx.text);
         if (f.kind != fieldkind::number) {
             res.memo.emplace_back(idx.missing);
+            // A box that holds something says what it holds.
+            if (!trimmed(*idx.text).empty())
+                res.memo.push_back(std::string(idx.name) + " '" + trimmed(*idx.text) +
+                                   "' is not a number");
             res.estimatedtype.clear();
             return res;
         }
@@ -417,6 +459,7 @@ interactiveresult calculatestar(starinfo& star, const interactiveinput& in,
         res.memo.emplace_back("input value out of reasonable limits; ");
         if (warningraised(star, warnhbetaestimated))
             res.memo.emplace_back("HBeta could not be estimated; ");
+        for (auto& line : limitdetails(star, in, hbeta.kind)) res.memo.push_back(std::move(line));
         return res;
     }
 

@@ -1,5 +1,8 @@
 #include "stromgren/starrecord.h"
 
+#include <charconv>
+#include <cstdio>
+
 namespace quorvel {
 
 const std::array<const char*, warningcount> warningtexts = {
@@ -81,12 +84,74 @@ void initstar(starinfo& star) {
     star.noerrorcalc = keepnoerror;
 }
 
+namespace {
+
+// The accepted range of one observed index: low <= value <= high (value < high when the
+// upper end is open), compared in extended precision.
+struct inputlimit {
+    const char* name;
+    float starinfo::*field;
+    long double low, high;
+    bool highopen;
+    const char* lowtext;  // the bounds as the messages write them
+    const char* hightext;
+};
+
+const inputlimit inputlimits[] = {
+    {"V", &starinfo::v, -2.0L, 20.0L, false, "-2", "20"},
+    {"(b-y)", &starinfo::by, -0.2L, 1.4L, true, "-0.2", "1.4"},
+    {"m1", &starinfo::m1, -1.2L, 1.6L, false, "-1.2", "1.6"},
+    {"c1", &starinfo::c1, -2.0L, 1.7L, false, "-2", "1.7"},
+    {"H\u03b2", &starinfo::hbeta, 2.0L, 3.5L, false, "2", "3.5"},
+};
+
+// A number's text with the Unicode minus sign in place of a leading "-".
+std::string withminus(std::string text) {
+    if (!text.empty() && text[0] == '-') text.replace(0, 1, "\u2212");
+    return text;
+}
+
+bool withinlimit(const inputlimit& l, float value) {
+    return value >= l.low && (l.highopen ? value < l.high : value <= l.high);
+}
+
+}  // namespace
+
 bool checkinputlimits(const starinfo& star) {
-    return star.v >= -2.0L && star.v <= 20.0L &&   //
-           star.by >= -0.2L && star.by < 1.4L &&   //
-           star.m1 >= -1.2L && star.m1 <= 1.6L &&  //
-           star.c1 >= -2.0L && star.c1 <= 1.7L &&  //
-           star.hbeta >= 2.0L && star.hbeta <= 3.5L;
+    for (const inputlimit& l : inputlimits) {
+        if (!withinlimit(l, star.*(l.field))) return false;
+    }
+    return true;
+}
+
+std::string shortestnumber(float value) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    return withminus(std::string(text, r.ptr));
+}
+
+std::vector<std::string> inputlimitmessages(const starinfo& star) {
+    std::vector<std::string> lines;
+    for (const inputlimit& l : inputlimits) {
+        const float value = star.*(l.field);
+        if (withinlimit(l, value)) continue;
+        if (value == novalue) {
+            lines.push_back(std::string(l.name) + " missing");
+            continue;
+        }
+        // A value that reads as a bound but lies beyond it as stored shows its stored digits.
+        std::string text = shortestnumber(value);
+        if (text == withminus(l.lowtext) || text == l.hightext) {
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%.9g", static_cast<double>(value));
+            text = withminus(digits);
+        }
+        std::string line = std::string(l.name) + " = " + text + " is outside " +
+                           withminus(l.lowtext) + "\u2026" + l.hightext;
+        if (l.highopen) line += std::string(" (") + l.hightext + " itself excluded)";
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 void checkdereddened(starinfo& star) {

@@ -279,6 +279,16 @@ inline void clearwarning(starinfo& star, int n) {
 //            -2 <= c1 <= 1.7 and 2 <= Hbeta <= 3.5.
 bool checkinputlimits(const starinfo& star);
 
+// The indices that fail checkinputlimits, one message line each, in the order V, (b-y),
+// m1, c1, Hbeta: "m1 = 1.7 is outside −1.2…1.6" (the stored value in its shortest
+// form, the accepted range; "(1.4 itself excluded)" for the open upper end of (b-y)), or
+// "Hβ missing" for an index that holds no value (9999). Empty when the star passes.
+std::vector<std::string> inputlimitmessages(const starinfo& star);
+
+// A single-precision value in its shortest decimal form that reads back to it, with
+// the Unicode minus sign for a negative value ("−0.05", "7.4").
+std::string shortestnumber(float value);
+
 // Checks made after dereddening, after Philip 1976 (high-luminosity and peculiar stars).
 //
 // Given:     star  ebyraw, c0

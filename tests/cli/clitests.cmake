@@ -36,3 +36,24 @@ add_test(NAME Cli.OutputFaults
   COMMAND bash ${QK_CLI_DIR}/outputs_faults.sh $<TARGET_FILE:quorvel-kest>
           ${CMAKE_SOURCE_DIR}/scripts/make_catalogue.py)
 set_tests_properties(Cli.OutputFaults PROPERTIES TIMEOUT 600)
+
+# The messages of a star that is not reduced name the index, its value and the limit.
+qk_cli_test(Cli.StarIndexNotANumber RC 1 ARGS "star;--V;7,4;--by;0.29;--m1;0.16;--c1;0.45;--hbeta;2.66"
+  EXPECTED ${QK_CLI_DIR}/star_v_not_a_number.expected.txt)
+qk_cli_test(Cli.StarIndexOutsideItsRange RC 1 ARGS "star;--V;7.4;--by;0.29;--m1;1.7;--c1;0.45;--hbeta;2.66"
+  EXPECTED ${QK_CLI_DIR}/star_m1_outside.expected.txt)
+qk_cli_test(Cli.StarWithoutHbetaOrType RC 1 ARGS "star;--V;7.4;--by;0.29;--m1;0.16;--c1;0.45"
+  EXPECTED ${QK_CLI_DIR}/star_no_hbeta.expected.txt)
+
+# --errors on a catalogue without error values: reduced without errors, one message.
+qk_cli_test(Cli.StromgrenErrorsWithoutErrorValues
+  ARGS "stromgren;${QK_CLI_DIR}/stars_no_errors.csv;${W}/noerrors.csv;--errors;--threads;1"
+  STDERR "has a value in e(V), e(b-y), e(m1), e(c1) and e(Hb): the stars are reduced without errors")
+
+# A file of another system: every star without a Teff, exit code 3 (the file is written).
+qk_cli_test(Cli.StromgrenRunOfAWrongFile RC 3
+  ARGS "stromgren;${QK_CLI_DIR}/johnson_stars.csv;${W}/wrong.csv;--threads;2"
+  STDERR "8 stars reduced, 8 with warnings, 8 without any Teff")
+qk_cli_test(Cli.GenevaRunOfAWrongFile RC 3
+  ARGS "geneva;${QK_CLI_DIR}/stars.csv;${W}/wrong-geneva.csv"
+  STDERR "got a Teff")

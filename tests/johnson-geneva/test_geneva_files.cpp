@@ -186,7 +186,7 @@ TEST(GenevaRun, WritesEveryStar) {
     EXPECT_EQ(r.starswritten, 5);
     EXPECT_EQ(rec.messages,
               (std::vector<std::string>{"Working...", "Done",
-                                        "5 stars reduced, 5 with warnings, 3 without any result"}));
+                                        "5 stars reduced, 5 with warnings, 3 without any Teff"}));
     EXPECT_EQ(rec.maximum, 7);
     EXPECT_EQ(rec.starnumbers, (std::vector<int>{1, 3, 4, 5, 6, 7}));
     EXPECT_EQ(rec.advances, (std::vector<int>{2, 1, 1, 1, 2}));

@@ -136,7 +136,7 @@ TEST(JohnsonFileRun, WholeResultFile) {
                                  "/tests/cli/johnson_stars_ramirez.expected.csv"));
     EXPECT_EQ(log.messages,
               (std::vector<std::string>{"Working...", "Done",
-                                        "8 stars reduced, 2 with warnings, 0 without any result"}));
+                                        "8 stars reduced, 2 with warnings, 0 without any Teff"}));
     // Line 2 is a comment, line 7 blank; the counter shows each record's line number.
     EXPECT_EQ(log.numbers, (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(log.maximum, 10);
@@ -249,6 +249,6 @@ TEST(JohnsonFileRun, CommentsBlankLinesAndEmptyFiles) {
     EXPECT_EQ(testutil::readfile(s.outputfile), ubvfileheader(calramirez2005) + "\r\n");
     EXPECT_EQ(log2.messages,
               (std::vector<std::string>{"Working...", "Done",
-                                        "0 stars reduced, 0 with warnings, 0 without any result"}));
+                                        "0 stars reduced, 0 with warnings, 0 without any Teff"}));
     EXPECT_EQ(log2.position, 0);
 }

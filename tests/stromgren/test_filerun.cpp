@@ -86,7 +86,7 @@ TEST(FileRun, ThreeStarsOneGroupWithoutErrors) {
     EXPECT_EQ(r.status, filerunstatus::done);
     EXPECT_EQ(log.messages,
               (std::vector<std::string>{"Working...", "Done",
-                                        "3 stars reduced, 1 with warnings, 0 without any result"}));
+                                        "3 stars reduced, 1 with warnings, 0 without any Teff"}));
     EXPECT_EQ(log.numbers, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(log.maximum, 3);
     EXPECT_EQ(log.position, 3);
@@ -154,21 +154,94 @@ TEST(FileRun, RibasAndBalonaAreEmptyFromRegionFive) {
     EXPECT_NE(out[2].substr(out[2].size() - 9), ",,,,,,,,,");
 }
 
+// Error calculation on stars without a single error value: they are reduced without
+// errors and without warning 22 (so that WarningFlags == 0 still selects good stars), and
+// one message after the summary counts them.
+TEST(FileRun, ErrorCalculationOnStarsWithoutErrorValues) {
+    testutil::scratchdir dir;
+    const std::string bare = "bare F5,7.4,,0.29,,0.16,,0.45,,2.66,,F5V,0,0,15\n";
+    filerunsettings s = settingsfor(dir, head + bare + f5 + bare);
+    s.groups[groupuvbybeta] = true;
+    s.settings.errorcalc = true;
+    runlog log;
+    ASSERT_EQ(processstromgrenfile(s, log.progress()).status, filerunstatus::done);
+    const auto out = lines(testutil::readfile(s.outputfile));
+    ASSERT_EQ(out.size(), 4u);
+    for (std::size_t i : {1u, 3u}) {
+        EXPECT_EQ(out[i].find("no error value"), std::string::npos) << out[i];
+        EXPECT_EQ(fields(out[i])[31], "NA") << "e(Teff) unknown";
+        EXPECT_NE(fields(out[i])[30], "NA") << "Teff";
+    }
+    EXPECT_NE(fields(out[2])[31], "NA") << "the star with errors gets them";
+    EXPECT_EQ(log.messages.end()[-2], "3 stars reduced, 0 with warnings, 0 without any Teff");
+    EXPECT_EQ(log.messages.back(),
+              "Error calculation: 2 of 3 stars have no value in e(V), e(b-y), e(m1), e(c1) and "
+              "e(Hb): they are reduced without errors");
+
+    // A catalogue without any error value says so once; a single empty error field is
+    // still warning 22 (the G dwarf's e(c1)).
+    s = settingsfor(dir, head + bare + bare + g2);
+    s.groups[groupuvbybeta] = true;
+    s.settings.errorcalc = true;
+    runlog log2;
+    ASSERT_EQ(processstromgrenfile(s, log2.progress()).status, filerunstatus::done);
+    EXPECT_NE(lines(testutil::readfile(s.outputfile))[3].find("no error value"), std::string::npos);
+    s = settingsfor(dir, head + bare + bare);
+    s.groups[groupuvbybeta] = true;
+    s.settings.errorcalc = true;
+    runlog log3;
+    ASSERT_EQ(processstromgrenfile(s, log3.progress()).status, filerunstatus::done);
+    EXPECT_EQ(log3.messages.back(),
+              "Error calculation: no star of \"" + s.inputfile +
+                  "\" has a value in e(V), e(b-y), e(m1), e(c1) and e(Hb): the stars are "
+                  "reduced without errors");
+    runlog log4;
+    s.settings.errorcalc = false;
+    ASSERT_EQ(processstromgrenfile(s, log4.progress()).status, filerunstatus::done);
+    EXPECT_EQ(log4.messages.back(), "2 stars reduced, 0 with warnings, 0 without any Teff")
+        << "no message without error calculation";
+}
+
+// The summary counts the stars that no ticked group gave a Teff (and those not reduced),
+// not those whose last group has none: Ribas 1997 does not serve a G dwarf, uvbybeta does.
+TEST(FileRun, SummaryCountsStarsWithoutAnyTeff) {
+    testutil::scratchdir dir;
+    filerunsettings s = settingsfor(dir, head + g2 + bad + f5);
+    s.groups[groupuvbybeta] = true;
+    s.groups[groupribas] = true;
+    runlog log;
+    const filerunresult r = processstromgrenfile(s, log.progress());
+    EXPECT_EQ(r.status, filerunstatus::done);
+    EXPECT_FALSE(r.noresult);
+    EXPECT_EQ(log.messages.back(), "3 stars reduced, 2 with warnings, 1 without any Teff");
+    s = settingsfor(dir, head + g2);
+    s.groups[groupribas] = true;
+    runlog log2;
+    EXPECT_TRUE(processstromgrenfile(s, log2.progress()).noresult)
+        << "Ribas 1997 alone leaves a G dwarf's columns empty";
+}
+
 TEST(FileRun, OutOfLimitsStarsAndNoCalibration) {
     testutil::scratchdir dir;
     // Every star out of limits: all written with warning 23, then "Done".
     filerunsettings s = settingsfor(dir, head + bad + bad);
     s.groups[groupuvbybeta] = true;
     runlog log;
-    EXPECT_EQ(processstromgrenfile(s, log.progress()).status, filerunstatus::done);
+    const filerunresult r = processstromgrenfile(s, log.progress());
+    EXPECT_EQ(r.status, filerunstatus::done);
+    EXPECT_TRUE(r.noresult) << "no star got a Teff";
     auto out = lines(testutil::readfile(s.outputfile));
     ASSERT_EQ(out.size(), 3u);
     // The group's four columns are empty, then the two commas of every line.
     EXPECT_TRUE(out[1].ends_with(",NA,input value out of reasonable limits; ,,,,,,")) << out[1];
     EXPECT_EQ(std::count(out[1].begin(), out[1].end(), ','),
               std::count(out[0].begin(), out[0].end(), ','));
-    EXPECT_EQ(log.messages.back(), "2 stars reduced, 2 with warnings, 2 without any result")
+    ASSERT_GE(log.messages.size(), 2u);
+    EXPECT_EQ(log.messages.end()[-2], "2 stars reduced, 2 with warnings, 2 without any Teff")
         << "stars outside the limits get no result";
+    EXPECT_EQ(log.messages.back(), "No star of \"" + s.inputfile +
+                                       "\" got a Teff: does it hold this system's indices in "
+                                       "the columns of its star files?");
     EXPECT_EQ(log.position, 0) << "the bar moves only at a reduced star";
 
     // No group ticked: the first star inside the limits stops the run; the star before
@@ -203,7 +276,7 @@ TEST(FileRun, CommentsBlankLinesAndEmptyFiles) {
     EXPECT_EQ(processstromgrenfile(s, log2.progress()).status, filerunstatus::done);
     EXPECT_EQ(testutil::readfile(s.outputfile),
               std::string(starfileheader) + groupheaders[groupuvbybeta] + ",\r\n");
-    EXPECT_EQ(log2.messages.back(), "0 stars reduced, 0 with warnings, 0 without any result");
+    EXPECT_EQ(log2.messages.back(), "0 stars reduced, 0 with warnings, 0 without any Teff");
 }
 
 TEST(FileRun, OutputBytesDoNotDependOnTheThreads) {

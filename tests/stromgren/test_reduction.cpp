@@ -41,15 +41,18 @@ bool contains(const std::vector<std::string>& memo, const std::string& line) {
 TEST(Calculate, MissingIndexStopsWithItsMessage) {
     struct {
         interactiveinput in;
-        const char* message;
+        std::vector<std::string> messages;  // after "Working..."
     } cases[] = {
-        {page("7.4", "", "0.16", "0.45", "2.66"), "no b-y given"},
-        {page("", "x", "0.16", "0.45", "2.66"), "no b-y given"},
-        {page("", "0.29", "", "", "2.66"), "no V given"},
-        {page("7.4", "0.29", "0.1.6", "0.45", "2.66"), "no m1 given"},
-        {page("7.4", "0.29", "n/a", "0.45", "2.66"), "no m1 given"},
-        {page("7.4", "0.29", "0.16", "0,45", "2.66"), "no c1 given"},
-        {page("7.4", "0.29", "0.16", ".", "2.66"), "no c1 given"},
+        {page("7.4", "", "0.16", "0.45", "2.66"), {"no b-y given"}},
+        {page("", "x", "0.16", "0.45", "2.66"), {"no b-y given", "b-y 'x' is not a number"}},
+        {page("", "0.29", "", "", "2.66"), {"no V given"}},
+        {page("7,4", "0.29", "0.16", "0.45", "2.66"), {"no V given", "V '7,4' is not a number"}},
+        {page(" abc ", "0.29", "0.16", "0.45", "2.66"), {"no V given", "V 'abc' is not a number"}},
+        {page("7.4", "0.29", "0.1.6", "0.45", "2.66"),
+         {"no m1 given", "m1 '0.1.6' is not a number"}},
+        {page("7.4", "0.29", "n/a", "0.45", "2.66"), {"no m1 given", "m1 'n/a' is not a number"}},
+        {page("7.4", "0.29", "0.16", "0,45", "2.66"), {"no c1 given", "c1 '0,45' is not a number"}},
+        {page("7.4", "0.29", "0.16", ".", "2.66"), {"no c1 given", "c1 '.' is not a number"}},
     };
     for (const auto& c : cases) {
         starinfo star;
@@ -57,7 +60,9 @@ TEST(Calculate, MissingIndexStopsWithItsMessage) {
         in.estimatedtype = "MS F5";  // the previous star's
         const auto res = calculatestar(star, in, reductionsettings{});
         EXPECT_FALSE(res.reduced);
-        EXPECT_EQ(res.memo, (std::vector<std::string>{"Working...", c.message}));
+        std::vector<std::string> memo = {"Working..."};
+        memo.insert(memo.end(), c.messages.begin(), c.messages.end());
+        EXPECT_EQ(res.memo, memo);
         // Nothing of an earlier star is shown beside the new inputs.
         EXPECT_EQ(res.teff, "");
         EXPECT_EQ(res.estimatedtype, "");
@@ -86,18 +91,50 @@ TEST(Calculate, MissingIndexStopsWithItsMessage) {
 
 TEST(Calculate, LimitsAndTheHbetaEstimate) {
     starinfo star;
-    // No Hbeta and no type: only the limits line.
-    auto res = calculatestar(star, page("7.4", "0.29", "0.16", "0.45", ""), reductionsettings{});
-    EXPECT_FALSE(res.reduced);
-    EXPECT_EQ(res.memo, (std::vector<std::string>{"input value out of reasonable limits; "}));
-
-    // A K type gives no estimate either; a Ia-like rejected estimate is not possible
-    // on the page (no class code), so an estimate above 5 stands for it.
-    res = calculatestar(star, page("7.4", "0.29", "0.16", "0.45", "", "K5"), reductionsettings{});
-    EXPECT_EQ(res.memo, (std::vector<std::string>{"input value out of reasonable limits; "}));
-    res = calculatestar(star, page("7.4", "9", "0.16", "0.45", "", "A5"), reductionsettings{});
-    EXPECT_EQ(res.memo, (std::vector<std::string>{"input value out of reasonable limits; ",
-                                                  "HBeta could not be estimated; "}));
+    // The limits line, then one line for each index that fails: its value and the
+    // accepted range, or why no Hbeta stands in for a missing one.
+    const std::string limits = "input value out of reasonable limits; ";
+    const struct {
+        interactiveinput in;
+        std::vector<std::string> memo;
+    } cases[] = {
+        {page("7.4", "0.29", "0.16", "0.45", ""),
+         {limits, "H\u03b2 missing and no spectral type to estimate it"}},
+        {page("7.4", "0.29", "0.16", "0.45", "n/a"),
+         {limits, "H\u03b2 'n/a' is not a number and no spectral type to estimate it"}},
+        // A K type gives no estimate; an estimate outside 0 to 5 is not kept.
+        {page("7.4", "0.29", "0.16", "0.45", "", "K5"),
+         {limits,
+          "H\u03b2 missing and the spectral type 'K5' gives no estimate (only B, A, F and G "
+          "types do)"}},
+        {page("7.4", "9", "0.16", "0.45", "", "A5"),
+         {limits, "HBeta could not be estimated; ",
+          "(b-y) = 9 is outside \u22120.2\u20261.4 (1.4 itself excluded)",
+          "H\u03b2 missing and the estimate from the spectral type 'A5' lies outside 0\u20265"}},
+        {page("7.4", "-0.5", "0.16", "0.45", "", "A5"),
+         {limits, "HBeta could not be estimated; ",
+          "(b-y) = \u22120.5 is outside \u22120.2\u20261.4 (1.4 itself excluded)",
+          "H\u03b2 = 3.6237 is outside 2\u20263.5 (estimated from the spectral type 'A5')"}},
+        // Every index outside its range, in the order V, (b-y), m1, c1, Hbeta. The bounds
+        // are compared with the stored single values: -1.2 and 1.7 are stored beyond
+        // theirs, and their lines show the stored digits.
+        {page("20.5", "1.5", "1.7", "-2.1", "3.6"),
+         {limits, "V = 20.5 is outside \u22122\u202620",
+          "(b-y) = 1.5 is outside \u22120.2\u20261.4 (1.4 itself excluded)",
+          "m1 = 1.7 is outside \u22121.2\u20261.6", "c1 = \u22122.1 is outside \u22122\u20261.7",
+          "H\u03b2 = 3.6 is outside 2\u20263.5"}},
+        {page("-2", "1.41", "-1.2", "1.7", "2"),
+         {limits, "(b-y) = 1.41 is outside \u22120.2\u20261.4 (1.4 itself excluded)",
+          "m1 = \u22121.20000005 is outside \u22121.2\u20261.6",
+          "c1 = 1.70000005 is outside \u22122\u20261.7"}},
+    };
+    starinfo star2;
+    for (const auto& c : cases) {
+        const auto res = calculatestar(star2, c.in, reductionsettings{});
+        EXPECT_FALSE(res.reduced);
+        EXPECT_EQ(res.memo, c.memo);
+    }
+    interactiveresult res;
 
     // A5 with an empty Hbeta box: estimated, warning 2 shown, the box gets the estimate.
     res = calculatestar(star, page("5.8", "0.08", "0.2", "0.95", "", "A5"), reductionsettings{});

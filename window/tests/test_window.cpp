@@ -565,6 +565,12 @@ TEST_F(WindowCalculate, EmptyHbetaWithASpectralTypeAndMissingIndices) {
     }
     EXPECT_EQ(form->Edit2->text(), QString()) << "the inputs stay as typed";
     EXPECT_EQ(form->Edit3->text(), QStringLiteral("5.8"));
+    // A box that holds a text that is not a number: the message says what it holds.
+    enterstar("7,4", "0.08", "0.2", "0.95", "2.8");
+    QTest::mouseClick(form->calculate, Qt::LeftButton);
+    EXPECT_EQ(memo(form->Memo1),
+              (QStringList{QStringLiteral("Working..."), QStringLiteral("no V given"),
+                           QStringLiteral("V '7,4' is not a number")}));
 
     // Neither Hbeta nor a type: only the limits message, and empty results.
     enterstar("7.40", "0.29", "0.16", "0.45", "2.66");
@@ -572,7 +578,14 @@ TEST_F(WindowCalculate, EmptyHbetaWithASpectralTypeAndMissingIndices) {
     ASSERT_FALSE(form->Edit7->text().isEmpty());
     enterstar("5.8", "0.08", "0.2", "0.95", "");
     QTest::mouseClick(form->calculate, Qt::LeftButton);
-    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("input value out of reasonable limits; "));
+    EXPECT_EQ(memo(form->Memo1),
+              (QStringList{QStringLiteral("input value out of reasonable limits; "),
+                           QStringLiteral("H\u03b2 missing and no spectral type to estimate it")}));
+    enterstar("5.8", "0.08", "1.7", "0.95", "2.8");
+    QTest::mouseClick(form->calculate, Qt::LeftButton);
+    EXPECT_EQ(memo(form->Memo1),
+              (QStringList{QStringLiteral("input value out of reasonable limits; "),
+                           QStringLiteral("m1 = 1.7 is outside \u22121.2\u20261.6")}));
     EXPECT_TRUE(form->Edit7->text().isEmpty());
     EXPECT_TRUE(form->Edit9->text().isEmpty());
 }
@@ -754,7 +767,7 @@ TEST_F(WindowProcess, ARunFillsTheFileCounterBarAndMessages) {
     QTest::mouseClick(form->process, Qt::LeftButton);
     EXPECT_EQ(form->Memo3->toPlainText(),
               QStringLiteral("Working...\nDone\n2 stars reduced, 0 with warnings, 0 without any "
-                             "result"));
+                             "Teff"));
     EXPECT_EQ(form->Edit13->text(), QStringLiteral("2"))
         << "the record number shown before the last star";
     EXPECT_EQ(form->ProgressBar1->maximum(), 3);

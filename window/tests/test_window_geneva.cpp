@@ -139,7 +139,7 @@ TEST_F(WindowGenevaTab, ProcessWritesTheCommandLinesResultFile) {
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(form->Memo5->toPlainText(),
               QStringLiteral("Working...\nDone\n7 stars reduced, 7 with warnings, 3 without any "
-                             "result"));
+                             "Teff"));
     EXPECT_EQ(form->ProgressBar2->value(), form->ProgressBar2->maximum());
     EXPECT_EQ(form->ProgressBar2->maximum(), 9) << "lines after the header";
     const QByteArray expected = filebytes(fixtures + QStringLiteral("geneva_stars.expected.csv"));

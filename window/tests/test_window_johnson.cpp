@@ -249,7 +249,7 @@ TEST_F(WindowJohnsonFile, ProcessWritesTheCommandLinesResultFileAndShowsTheLastS
         const int warned = r.calibration == ramirez ? 2 : 3;
         EXPECT_EQ(form->Memo6->toPlainText(),
                   QStringLiteral("Working...\nDone\n8 stars reduced, %1 with warnings, 0 without "
-                                 "any result")
+                                 "any Teff")
                       .arg(warned));
         // Before each record its line number after the header, 1 for the first: the
         // comment line takes number 2, the blank line is counted like a star.
