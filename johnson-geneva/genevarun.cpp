@@ -18,6 +18,13 @@ std::string box(double value, int decimals) {
     return narule(fixedformat(value, 4, decimals));
 }
 
+// The text of a box without the blanks at its ends.
+std::string boxtext(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
 
 genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput& in) {
@@ -27,16 +34,23 @@ genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput
         const std::string* text;
         double stargenevainfo::*field;
         const char* missing;
-    } const boxes[] = {{&in.u, &stargenevainfo::uband, "no U given"},
-                       {&in.v, &stargenevainfo::vband, "no V given"},
-                       {&in.b1, &stargenevainfo::b1band, "no B1 given"},
-                       {&in.b2, &stargenevainfo::b2band, "no B2 given"},
-                       {&in.v1, &stargenevainfo::v1band, "no V1 given"},
-                       {&in.g, &stargenevainfo::gband, "no G given"}};
+        const char* name;
+    } const boxes[] = {{&in.u, &stargenevainfo::uband, "no U given", "U"},
+                       {&in.v, &stargenevainfo::vband, "no V given", "V"},
+                       {&in.b1, &stargenevainfo::b1band, "no B1 given", "B1"},
+                       {&in.b2, &stargenevainfo::b2band, "no B2 given", "B2"},
+                       {&in.v1, &stargenevainfo::v1band, "no V1 given", "V1"},
+                       {&in.g, &stargenevainfo::gband, "no G given", "G"}};
     for (const auto& b : boxes) {
         const fieldvalue value = readnumericfield(*b.text);
         if (value.kind != fieldkind::number) {
             res.memo.emplace_back(b.missing);
+            // A box that holds something says what it holds ("no U given", then
+            // "U '1,4' is not a number").
+            const std::string typed = boxtext(*b.text);
+            if (!typed.empty()) {
+                res.memo.push_back(std::string(b.name) + " '" + typed + "' is not a number");
+            }
             return res;
         }
         star.*(b.field) = static_cast<double>(value.number);

@@ -1,5 +1,8 @@
 #include "johnson-geneva/johnsontab.h"
 
+#include <charconv>
+#include <cstdio>
+
 #include "common/numbers.h"
 #include "common/starfields.h"
 #include "johnson-geneva/johnsoncalib.h"
@@ -179,22 +182,55 @@ ubvresult calculatestarubv(starUBVinfo& star, const ubvinput& in, const ubvsetti
     // 3. Bessel 1998: the visible colours must be numbers whose intrinsic colours lie
     // inside the limits.
     if (settings.calibration == calbessel1998) {
+        // After the message line the page has always shown, a line that says what is
+        // wrong: the colour's text, or its value and the limits (insidelimitsubv).
         const struct {
             int colour;
             const char* missing;
+            const char* name;
+            const char* low;
+            const char* high;
+            const char* note;
         } checks[] = {
-            {colourbv, "no B-V given"},
-            {colourvi, "no V-I given"},
-            {colourvk, "no V-K given"},
+            {colourbv, "no B-V given", "B-V", "-0.5", "2.0", ""},
+            {colourvi, "no V-I given", "V-I", "-0.999", "1.001", ""},
+            {colourvk, "no V-K given", "V-K", "1.5", "10", " (both excluded)"},
         };
         for (const auto& k : checks) {
-            if (!in.visible[static_cast<std::size_t>(k.colour)]) continue;
-            const fieldvalue value =
-                readnumericfield(in.colours[static_cast<std::size_t>(k.colour)]);
-            if (value.kind != fieldkind::number) return stopat(res, k.missing);
+            const auto i = static_cast<std::size_t>(k.colour);
+            if (!in.visible[i]) continue;
+            const fieldvalue value = readnumericfield(in.colours[i]);
+            if (value.kind != fieldkind::number) {
+                stopat(res, k.missing);
+                // A box that holds something says what it holds.
+                if (in.colours[i].find_first_not_of(" \t") != std::string::npos) {
+                    res.memo.push_back(std::string(k.name) + " '" + in.colours[i] +
+                                       "' is not a number");
+                }
+                return res;
+            }
             ubvcolourvalue(star, k.colour) = value.value;
-            if (!insidelimitsubv(calbessel1998, k.colour, intrinsiccolourubv(star, k.colour))) {
-                return stopat(res, "input value out of reasonable limits; ");
+            const float intrinsic = intrinsiccolourubv(star, k.colour);
+            if (!insidelimitsubv(calbessel1998, k.colour, intrinsic)) {
+                stopat(res, "input value out of reasonable limits; ");
+                // A value that reads as a bound but lies beyond it as stored shows its
+                // stored digits.
+                const auto digits = [&k](float x) {
+                    char text[32];
+                    const auto r = std::to_chars(text, text + sizeof text, x);
+                    std::string out(text, r.ptr);
+                    if (out == k.low || out == k.high) {
+                        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(x));
+                        out = text;
+                    }
+                    return out;
+                };
+                std::string line = std::string(k.name) + " = " + digits(value.value);
+                if (intrinsic != value.value) {
+                    line += " (intrinsic " + fixedformat(intrinsic, 0, 3) + ")";
+                }
+                res.memo.push_back(line + " is outside " + k.low + "\u2026" + k.high + k.note);
+                return res;
             }
         }
     }

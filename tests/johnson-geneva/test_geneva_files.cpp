@@ -261,9 +261,11 @@ TEST(GenevaPage, MissingBoxStopsWithItsMessage) {
     const struct {
         std::string genevapageinput::*box;
         const char* message;
-    } boxes[] = {{&genevapageinput::u, "no U given"},   {&genevapageinput::v, "no V given"},
-                 {&genevapageinput::b1, "no B1 given"}, {&genevapageinput::b2, "no B2 given"},
-                 {&genevapageinput::v1, "no V1 given"}, {&genevapageinput::g, "no G given"}};
+        const char* name;
+    } boxes[] = {
+        {&genevapageinput::u, "no U given", "U"},    {&genevapageinput::v, "no V given", "V"},
+        {&genevapageinput::b1, "no B1 given", "B1"}, {&genevapageinput::b2, "no B2 given", "B2"},
+        {&genevapageinput::v1, "no V1 given", "V1"}, {&genevapageinput::g, "no G given", "G"}};
     for (const auto& b : boxes) {
         for (const char* text : {"", "1,2", "x", "1.2.3"}) {
             genevapageinput in = full;
@@ -271,7 +273,10 @@ TEST(GenevaPage, MissingBoxStopsWithItsMessage) {
             stargenevainfo star;
             const genevapageresult r = calculategenevastar(star, in);
             EXPECT_FALSE(r.reduced);
-            EXPECT_EQ(r.memo, std::vector<std::string>{b.message}) << "\"" << text << "\"";
+            // A box that holds something also says what it holds.
+            std::vector<std::string> want{b.message};
+            if (*text) want.push_back(std::string(b.name) + " '" + text + "' is not a number");
+            EXPECT_EQ(r.memo, want) << "\"" << text << "\"";
         }
     }
     // Two boxes missing: the first in the order U, V, B1, B2, V1, G speaks.

@@ -48,7 +48,10 @@ TEST(JohnsonTab, CalculateStopsMessagesAndBoxes) {
         return memo;
     };
     const std::string bessel = " of the Bessel 1998 relation";
-    const strings limits = {"input value out of reasonable limits; "};
+    // The page's message, then the colour's value and the limits.
+    const auto limits = [](const std::string& detail) {
+        return strings{"input value out of reasonable limits; ", detail};
+    };
     struct {
         const char* what;
         ubvsettings settings;
@@ -70,8 +73,8 @@ TEST(JohnsonTab, CalculateStopsMessagesAndBoxes) {
                         "range 0.00 to 1.40" + bessel,
                  "Teff(B-V) = 467537 K lies outside the physical bounds 2500 to 60000 K: no value"),
          "NA", "2.6445", "87.1838", "earlier"},
-        {"B-V above 2", besseldwarf, boxes({"2.01", "", "", "", "", ""}, bvonly), limits, emptied,
-         emptied, emptied, emptied},
+        {"B-V above 2", besseldwarf, boxes({"2.01", "", "", "", "", ""}, bvonly),
+         limits("B-V = 2.01 is outside -0.5\u20262.0"), emptied, emptied, emptied, emptied},
         {"V-I 1.0", besseldwarf, boxes({"", "", "1.0", "", "", ""}, vionly), done, "4846", "NA",
          "NA", "K2"},
         {"V-I -0.998", besseldwarf, boxes({"", "", "-0.998", "", "", ""}, vionly),
@@ -79,21 +82,26 @@ TEST(JohnsonTab, CalculateStopsMessagesAndBoxes) {
                         "range 0.00 to 1.30" + bessel,
                  "Teff(V-I) = 216397 K lies outside the physical bounds 2500 to 60000 K: no value"),
          "NA", "NA", "NA", "earlier"},
+        // The single-precision value lies just beyond the bound: its digits say so.
         {"V-I typed as -0.999", besseldwarf, boxes({"", "", "-0.999", "", "", ""}, vionly),
-         limits, emptied, emptied, emptied, emptied},
-        {"V-I typed as 1.001", besseldwarf, boxes({"", "", "1.001", "", "", ""}, vionly), limits,
-         emptied, emptied, emptied, emptied},
+         limits("V-I = -0.999000013 is outside -0.999\u20261.001"), emptied, emptied, emptied,
+         emptied},
+        {"V-I typed as 1.001", besseldwarf, boxes({"", "", "1.001", "", "", ""}, vionly),
+         limits("V-I = 1.00100005 is outside -0.999\u20261.001"), emptied, emptied, emptied,
+         emptied},
         // The type follows the combined Teff, here that of V-K alone.
         {"Bessel giant, V-K 2.5", besselgiant, boxes({"", "", "", "", "", "2.5"}, vkonly), done,
          "4614", "NA", "NA", "K4"},
-        {"V-K 1.5 excluded", besselgiant, boxes({"", "", "", "", "", "1.5"}, vkonly), limits, emptied,
-         emptied, emptied, emptied},
-        {"V-K 10 excluded", besselgiant, boxes({"", "", "", "", "", "10"}, vkonly), limits, emptied,
-         emptied, emptied, emptied},
+        {"V-K 1.5 excluded", besselgiant, boxes({"", "", "", "", "", "1.5"}, vkonly),
+         limits("V-K = 1.5 is outside 1.5\u202610 (both excluded)"), emptied, emptied, emptied,
+         emptied},
+        {"V-K 10 excluded", besselgiant, boxes({"", "", "", "", "", "10"}, vkonly),
+         limits("V-K = 10 is outside 1.5\u202610 (both excluded)"), emptied, emptied, emptied,
+         emptied},
         {"visible B-V not a number", besseldwarf, boxes({"abc", "", "", "", "", ""}, bvonly),
-         {"no B-V given"}, emptied, emptied, emptied, emptied},
+         {"no B-V given", "B-V 'abc' is not a number"}, emptied, emptied, emptied, emptied},
         {"visible V-I not a number", besseldwarf, boxes({"", "", "0,7", "", "", ""}, vionly),
-         {"no V-I given"}, emptied, emptied, emptied, emptied},
+         {"no V-I given", "V-I '0,7' is not a number"}, emptied, emptied, emptied, emptied},
         {"visible V-K empty, a hidden colour typed", besselgiant,
          boxes({"", "0.4", "", "", "", ""}, vkonly), {"no V-K given"}, emptied, emptied, emptied, emptied},
         {"Bessel checks B-V first", besseldwarf, boxes({"", "", "0.7", "", "", ""}),
@@ -203,8 +211,9 @@ TEST(JohnsonTab, ReddeningAndTheCombinedTemperature) {
     // Bessel 1998: the limits apply to the dereddened colour; B-V 2.2 with E(B-V) 0.3 is
     // 1.9 and is taken.
     ubvinput bessel = boxes({"2.2", "", "", "", "", ""}, bvonly);
-    EXPECT_EQ(calculatestarubv(star, bessel, besseldwarf).memo,
-              strings{"input value out of reasonable limits; "});
+    EXPECT_EQ(
+        calculatestarubv(star, bessel, besseldwarf).memo,
+        (strings{"input value out of reasonable limits; ", "B-V = 2.2 is outside -0.5\u20262.0"}));
     bessel.ebv = "0.3";
     EXPECT_TRUE(calculatestarubv(star, bessel, besseldwarf).calculated);
 

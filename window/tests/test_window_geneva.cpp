@@ -90,7 +90,9 @@ TEST_F(WindowGenevaTab, CalculateStopsAtAMissingIndexOrOutsideTheCalibration) {
     };
     const stopcase cases[] = {
         {"U empty", {"", "1", "0.8", "1.4", "1.0", "1.1", ""}, {"no U given"}},
-        {"V not a number", {"1.5", "x", "0.8", "1.4", "1.0", "1.1", ""}, {"no V given"}},
+        {"V not a number",
+         {"1.5", "x", "0.8", "1.4", "1.0", "1.1", ""},
+         {"no V given", "V 'x' is not a number"}},
         {"B1 empty", {"1.5", "1", "", "1.4", "1.0", "1.1", ""}, {"no B1 given"}},
         {"B2 empty", {"1.5", "1", "0.8", "", "1.0", "1.1", ""}, {"no B2 given"}},
         {"V1 empty", {"1.5", "1", "0.8", "1.4", "", "1.1", ""}, {"no V1 given"}},

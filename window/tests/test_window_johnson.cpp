@@ -125,7 +125,10 @@ TEST_F(WindowJohnsonTab, KeyReleaseWithBesselAndClearShowTheColourBoxes) {
 TEST_F(WindowJohnsonTab, CalculateShowsTheResultsOrStopsAtTheFirstProblem) {
     const QString emptied;  // a calculation that stops empties the result boxes
     const QStringList done = {"Working...", "Done"};
-    const QStringList outoflimits = {"input value out of reasonable limits; "};
+    // The page's message, then the colour's value and the limits.
+    const auto outoflimits = [](const char* detail) {
+        return QStringList{"input value out of reasonable limits; ", QString::fromUtf8(detail)};
+    };
     struct typed {
         QLineEdit* box;
         const char* text;
@@ -147,13 +150,13 @@ TEST_F(WindowJohnsonTab, CalculateShowsTheResultsOrStopsAtTheFirstProblem) {
         {"Bessel giant V-K: the type of the combined Teff", bessel, giant, {{form->Edit62, "2.5"}},
          done, "4614", "NA", "NA", "K4", "4614", " 130"},
         {"Bessel giant V-K at its lower bound", bessel, giant, {{form->Edit62, "1.5"}},
-         outoflimits, emptied, emptied, emptied, emptied, emptied, emptied},
+         outoflimits("V-K = 1.5 is outside 1.5\u202610 (both excluded)"), emptied, emptied, emptied, emptied, emptied, emptied},
         {"Bessel V-I at its lower bound", bessel, dwarf, {{form->Edit61, "-0.999"}},
-         outoflimits, emptied, emptied, emptied, emptied, emptied, emptied},
+         outoflimits("V-I = -0.999000013 is outside -0.999\u20261.001"), emptied, emptied, emptied, emptied, emptied, emptied},
         {"Bessel V-I at its upper bound", bessel, dwarf, {{form->Edit61, "1.001"}},
-         outoflimits, emptied, emptied, emptied, emptied, emptied, emptied},
+         outoflimits("V-I = 1.00100005 is outside -0.999\u20261.001"), emptied, emptied, emptied, emptied, emptied, emptied},
         {"Bessel B-V not a number", bessel, dwarf, {{form->Edit33, "x"}},
-         {"no B-V given"}, emptied, emptied, emptied, emptied, emptied, emptied},
+         {"no B-V given", "B-V 'x' is not a number"}, emptied, emptied, emptied, emptied, emptied, emptied},
         // 37 399 K lies beyond the type scale: the type of the case before stays.
         {"Bessel B-V outside its range", bessel, dwarf, {{form->Edit33, "-0.3"}},
          {"Working...", "left out of Teff (combined), outside the published range: B-V",
