@@ -64,7 +64,7 @@ __all__ = [
 #: The Strömgren calibration groups, in the order of the result file's columns.
 CALIBRATIONS = ("uvbybeta", "ribas", "balona", "moon", "castelli")
 
-#: Texts of the Strömgren warnings 0 to 29 (bit n of ``warnings`` is warning n).
+#: Texts of the Strömgren warnings 0 to 30 (bit n of ``warnings`` is warning n).
 STROMGREN_WARNINGS = tuple(_core.stromgren_warning_texts())
 
 #: Texts of the Johnson/Geneva warnings 1 to 17 (bit n of ``warnings``; element 0 unused).
