@@ -345,11 +345,7 @@ class fitsreader : public tablereader, public recordsizes {
         path_ = path;
         fd_ = fd;
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
-            error = "Cannot read \"" + path + "\": " + std::strerror(errno);
-            return false;
-        }
-        id_ = fileidof(fd_);
+        if (!takefile(fd_, path, st, error)) return false;
         const bool regular = S_ISREG(st.st_mode);
         unsigned char head[8] = {};
         std::size_t got = regular ? readat(fd_, head, sizeof head, 0) : 0;

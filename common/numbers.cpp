@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -529,6 +530,23 @@ char* putfixedna(char* dst, float value, int w, int d) {
     appendfixedna(text, static_cast<long double>(value), w, d);
     std::memcpy(dst, text.data(), text.size());
     return dst + text.size();
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
+std::string digitsbesidebounds(float value, std::string_view low, std::string_view high) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    std::string out(text, r.ptr);
+    if (out == low || out == high) {
+        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+        out = text;
+    }
+    return out;
 }
 
 }  // namespace quorvel

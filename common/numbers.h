@@ -174,11 +174,17 @@ class linefields {
     }
     void empty() { line_ += ','; }
     void na() { line_ += "NA,"; }
-    // A last field, without a comma after it.
-    void last(std::string_view field) { line_ += field; }
 
   private:
     std::string& line_;
 };
+
+// The text without the blanks (and control characters) at its ends.
+std::string_view trimmed(std::string_view text);
+
+// The shortest digits that read back as a single-precision value, or its nine
+// significant digits when the shortest ones are the text of one of two bounds (low,
+// high): a value that lies just beyond a typed bound shows that it does.
+std::string digitsbesidebounds(float value, std::string_view low, std::string_view high);
 
 }  // namespace quorvel

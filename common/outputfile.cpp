@@ -71,6 +71,10 @@ bool linktarget(const std::string& link, std::string& target) {
 
 }  // namespace
 
+fileid fileidof(const struct stat& st) {
+    return idof(st);
+}
+
 fileid fileidof(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {};

@@ -14,6 +14,8 @@
 
 #include <string>
 
+struct stat;
+
 namespace quorvel {
 
 // The device and inode of a file, as it was opened.
@@ -30,6 +32,7 @@ struct fileid {
 // when it cannot be told.
 fileid fileidof(int fd);
 fileid fileidofpath(const std::string& path);
+fileid fileidof(const struct stat& st);  // of a file's status as fstat or stat gave it
 
 // The suffix of the temporary file a result is written to before it takes the output's
 // name.

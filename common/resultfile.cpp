@@ -52,13 +52,6 @@ void splitviews(std::string_view line, std::vector<std::string_view>& out) {
     }
 }
 
-// The text of a field without the blanks around it.
-std::string_view trimmed(std::string_view f) {
-    while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
-    while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
-    return f;
-}
-
 // Whether a text spells an infinity or a NaN ("inf", "-Infinity", "nan"), which the
 // number reader does not read.
 bool spellsnotfinite(std::string_view f) {

@@ -41,12 +41,6 @@ bool endswith(const std::string& text, const std::string& tail) {
 
 }  // namespace
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
 bool tableformatnamed(std::string_view name, tableformat& format) {
     static constexpr std::pair<const char*, tableformat> names[] = {
         {"csv", tableformat::csv},
@@ -713,11 +707,7 @@ class tsvreader : public tablereader, public recordsizes {
         path_ = path;
         fd_ = fd;
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
-            error = "Cannot read \"" + path + "\": " + std::strerror(errno);
-            return false;
-        }
-        id_ = fileidof(fd_);
+        if (!takefile(fd_, path, st, error)) return false;
         if (S_ISREG(st.st_mode)) total_ = static_cast<std::uint64_t>(st.st_size);
         // The header: the first line that is neither a comment nor blank.
         std::string line;
@@ -1467,6 +1457,15 @@ class textwriter : public tablewriter {
 };
 
 }  // namespace
+
+bool tablereader::takefile(int fd, const std::string& path, struct stat& st, std::string& error) {
+    if (::fstat(fd, &st) != 0) {
+        error = "Cannot read \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    id_ = fileidof(st);
+    return true;
+}
 
 tablewriter::~tablewriter() = default;
 

@@ -165,6 +165,11 @@ class tablereader {
     const fileid& identity() const { return id_; }
 
   protected:
+    // Takes the file open at fd (named path in messages) as the one this reader reads:
+    // its status into st and its device and inode into id_. False, with error naming the
+    // file and the reason, when its status cannot be read.
+    bool takefile(int fd, const std::string& path, struct stat& st, std::string& error);
+
     fileid id_;
     std::string error_;
     std::vector<std::string> messages_;
@@ -321,8 +326,6 @@ class binaryrow {
     // An empty field, and the field "NA".
     void empty();
     void na();
-    // A last field (the line has no comma after it).
-    void last(std::string_view field) { text(field); }
     // Completes the row: the columns without a field are empty (NaN, blanks). False, with
     // the row taken away, when a text field holds a comma or a CR, or opens with a double
     // quote, where the line's fields are cut otherwise: the row must be made from the line.

@@ -112,7 +112,4 @@ std::string resulttext(std::string_view field, const resultcolumn& column, bool 
 void resulttext(std::string_view field, const resultcolumn& column, bool asciionly,
                 std::string& out, bool quoted = true);
 
-// The field with blanks removed at both ends.
-std::string_view trimmed(std::string_view text);
-
 }  // namespace quorvel

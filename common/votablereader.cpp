@@ -111,11 +111,7 @@ class votablereader : public tablereader, public recordsizes {
         columnsoption_ = columnsoption;
         fd_ = fd;
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
-            error = "Cannot read \"" + path + "\": " + std::strerror(errno);
-            return false;
-        }
-        id_ = fileidof(fd_);
+        if (!takefile(fd_, path, st, error)) return false;
         if (S_ISREG(st.st_mode)) total_ = static_cast<std::uint64_t>(st.st_size);
         parser_ = XML_ParserCreate(nullptr);
         XML_SetUserData(parser_, this);

@@ -18,13 +18,6 @@ std::string box(double value, int decimals) {
     return narule(fixedformat(value, 4, decimals));
 }
 
-// The text of a box without the blanks at its ends.
-std::string boxtext(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace
 
 genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput& in) {
@@ -47,7 +40,7 @@ genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput
             res.memo.emplace_back(b.missing);
             // A box that holds something says what it holds ("no U given", then
             // "U '1,4' is not a number").
-            const std::string typed = boxtext(*b.text);
+            const std::string typed(trimmed(*b.text));
             if (!typed.empty()) {
                 res.memo.push_back(std::string(b.name) + " '" + typed + "' is not a number");
             }

@@ -1,8 +1,5 @@
 #include "johnson-geneva/johnsontab.h"
 
-#include <charconv>
-#include <cstdio>
-
 #include "common/numbers.h"
 #include "common/starfields.h"
 #include "johnson-geneva/johnsoncalib.h"
@@ -203,7 +200,7 @@ ubvresult calculatestarubv(starUBVinfo& star, const ubvinput& in, const ubvsetti
             if (value.kind != fieldkind::number) {
                 stopat(res, k.missing);
                 // A box that holds something says what it holds.
-                if (in.colours[i].find_first_not_of(" \t") != std::string::npos) {
+                if (!trimmed(in.colours[i]).empty()) {
                     res.memo.push_back(std::string(k.name) + " '" + in.colours[i] +
                                        "' is not a number");
                 }
@@ -213,19 +210,8 @@ ubvresult calculatestarubv(starUBVinfo& star, const ubvinput& in, const ubvsetti
             const float intrinsic = intrinsiccolourubv(star, k.colour);
             if (!insidelimitsubv(calbessel1998, k.colour, intrinsic)) {
                 stopat(res, "input value out of reasonable limits; ");
-                // A value that reads as a bound but lies beyond it as stored shows its
-                // stored digits.
-                const auto digits = [&k](float x) {
-                    char text[32];
-                    const auto r = std::to_chars(text, text + sizeof text, x);
-                    std::string out(text, r.ptr);
-                    if (out == k.low || out == k.high) {
-                        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(x));
-                        out = text;
-                    }
-                    return out;
-                };
-                std::string line = std::string(k.name) + " = " + digits(value.value);
+                std::string line =
+                    std::string(k.name) + " = " + digitsbesidebounds(value.value, k.low, k.high);
                 if (intrinsic != value.value) {
                     line += " (intrinsic " + fixedformat(intrinsic, 0, 3) + ")";
                 }

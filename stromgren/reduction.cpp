@@ -348,10 +348,8 @@ std::string box(float value, int decimals, bool na) {
 namespace {
 
 // A box's text without its leading and trailing blanks.
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+std::string boxtext(const std::string& text) {
+    return std::string(trimmed(text));
 }
 
 // The lines that say which index failed checkinputlimits and why: its value and the
@@ -363,18 +361,18 @@ std::vector<std::string> limitdetails(const starinfo& star, const interactiveinp
     std::string& last = lines.back();
     const std::string hb = "H\u03b2";
     if (!last.starts_with(hb)) return lines;
-    const std::string typed = trimmed(in.hbeta);
+    const std::string typed = boxtext(in.hbeta);
     const std::string what =
         typed.empty() ? hb + " missing" : hb + " '" + typed + "' is not a number";
     if (star.hbeta != novalue) {
-        last += " (estimated from the spectral type '" + trimmed(in.sptype) + "')";
+        last += " (estimated from the spectral type '" + boxtext(in.sptype) + "')";
     } else if (in.sptype.empty()) {
         last = what + " and no spectral type to estimate it";
     } else if (warningraised(star, warnhbetaestimated)) {
-        last = what + " and the estimate from the spectral type '" + trimmed(in.sptype) +
+        last = what + " and the estimate from the spectral type '" + boxtext(in.sptype) +
                "' lies outside 0\u20265";
     } else {
-        last = what + " and the spectral type '" + trimmed(in.sptype) +
+        last = what + " and the spectral type '" + boxtext(in.sptype) +
                "' gives no estimate (only B, A, F and G types do)";
     }
     return lines;
@@ -440,8 +438,8 @@ interactiveresult calculatestar(starinfo& star, const interactiveinput& in,
         if (f.kind != fieldkind::number) {
             res.memo.emplace_back(idx.missing);
             // A box that holds something says what it holds.
-            if (!trimmed(*idx.text).empty())
-                res.memo.push_back(std::string(idx.name) + " '" + trimmed(*idx.text) +
+            if (!boxtext(*idx.text).empty())
+                res.memo.push_back(std::string(idx.name) + " '" + boxtext(*idx.text) +
                                    "' is not a number");
             res.estimatedtype.clear();
             return res;

@@ -139,13 +139,7 @@ std::vector<std::string> inputlimitmessages(const starinfo& star) {
             lines.push_back(std::string(l.name) + " missing");
             continue;
         }
-        // A value that reads as a bound but lies beyond it as stored shows its stored digits.
-        std::string text = shortestnumber(value);
-        if (text == withminus(l.lowtext) || text == l.hightext) {
-            char digits[32];
-            std::snprintf(digits, sizeof digits, "%.9g", static_cast<double>(value));
-            text = withminus(digits);
-        }
+        const std::string text = withminus(digitsbesidebounds(value, l.lowtext, l.hightext));
         std::string line = std::string(l.name) + " = " + text + " is outside " +
                            withminus(l.lowtext) + "\u2026" + l.hightext;
         if (l.highopen) line += std::string(" (") + l.hightext + " itself excluded)";
