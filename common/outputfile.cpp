@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/batchio.h"
+
 namespace quorvel {
 
 namespace {
@@ -70,6 +72,26 @@ bool linktarget(const std::string& link, std::string& target) {
 }
 
 }  // namespace
+
+bool replacedfile(const std::string& name, std::string& target) {
+    target = name;
+    struct stat lst {};
+    if (::lstat(name.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return true;
+    struct stat st {};
+    char resolved[PATH_MAX];
+    if (::stat(name.c_str(), &st) == 0) {
+        if (::realpath(name.c_str(), resolved)) target = resolved;
+        return true;
+    }
+    // A link to a file not made yet: the file it names is the output (and its lock).
+    return linktarget(name, target);
+}
+
+std::string temporaryfor(const std::string& name) {
+    std::string target;
+    if (!replacedfile(name, target)) target = name;
+    return target + unfinishedsuffix;
+}
 
 fileid fileidof(const struct stat& st) {
     return idof(st);
@@ -137,17 +159,7 @@ outputopened outputfile::open(const std::string& name, const fileid& input, std:
 
     // A regular file or a new name: replaced by a temporary file beside it. A symbolic
     // link keeps pointing to the file, which is the one replaced.
-    target_ = name;
-    struct stat lst {};
-    if (::lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char resolved[PATH_MAX];
-        if (exists && ::realpath(name.c_str(), resolved)) {
-            target_ = resolved;
-        } else if (!exists) {
-            // A link to a file not made yet: the file it names is the output (and its lock).
-            if (!linktarget(name, target_)) return failed(ELOOP);
-        }
-    }
+    if (!replacedfile(name, target_)) return failed(ELOOP);
     replaces_ = exists;
     temp_ = target_ + unfinishedsuffix;
     // The temporary file is made anew, so that it has the umask's permissions; one left by a
@@ -262,6 +274,36 @@ bool outputfile::exchange() {
     }
     ::close(old);
     return done;
+}
+
+bool outputfile::copyreplaced(std::uint64_t& copied, char& last,
+                              const std::function<void()>& every) const {
+    copied = 0;
+    last = '\n';
+    if (fd_ < 0 || streamed_ || !replaces_) return true;
+    const int in = openretry(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) return errno == ENOENT;
+    struct closer {
+        int fd;
+        ~closer() {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+        }
+    } const close{in};
+    constexpr std::size_t block = 1u << 20;
+    std::string buffer(block, '\0');
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        const auto k = static_cast<std::size_t>(n);
+        if (!writeall(fd_, buffer.data(), k)) return false;
+        copied += k;
+        last = buffer[k - 1];
+        if (every && copied % (64u << 20) < k) every();
+    }
 }
 
 void outputfile::abandon() {

@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 struct stat;
@@ -37,6 +39,13 @@ fileid fileidof(const struct stat& st);  // of a file's status as fstat or stat 
 // The suffix of the temporary file a result is written to before it takes the output's
 // name.
 inline constexpr const char* unfinishedsuffix = ".unfinished";
+
+// The file an output of the given name replaces: the name itself, or for a symbolic link
+// the file it points to (also one not made yet). False for a chain of links that loops
+// or cannot be read.
+bool replacedfile(const std::string& name, std::string& target);
+// The temporary file an output of the given name is written to (and locked by).
+std::string temporaryfor(const std::string& name);
 
 enum class outputopened {
     ok,
@@ -73,6 +82,20 @@ class outputfile {
     bool seekable() const { return seekable_; }
     // The output's name as given (for messages).
     const std::string& name() const { return name_; }
+    // True when the output replaces a file that exists.
+    bool replaces() const { return replaces_; }
+
+    // Copies the file the output replaces (nothing for a new file) into the temporary
+    // file, so that what is written next is added to it: appending whole or not at all.
+    //
+    // Given:     every   called after each 64 MB copied (it may throw, which stops the
+    //                    copy); optional
+    // Returned:  copied  the bytes copied
+    //            last    the last byte copied ('\n' when none)
+    //            false, with errno set, when the file cannot be read or the temporary
+    //            file written
+    bool copyreplaced(std::uint64_t& copied, char& last,
+                      const std::function<void()>& every = {}) const;
 
     // Makes what was written the output: the temporary file takes the permissions of the
     // file it replaces (a new file those the umask gives) and is renamed over it. A

@@ -31,48 +31,6 @@ std::string quoted(const std::filesystem::path& file) {
     return "\"" + file.string() + "\"";
 }
 
-// The temporary file a result for `file` is written to: beside the file a symbolic link
-// points to, as outputfile places it.
-std::string temporaryof(const std::string& file) {
-    std::string target = file;
-    struct stat lst {
-    }, st{};
-    if (::lstat(file.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
-        ::stat(file.c_str(), &st) == 0) {
-        char resolved[PATH_MAX];
-        if (::realpath(file.c_str(), resolved)) target = resolved;
-    }
-    return target + unfinishedsuffix;
-}
-
-// Copies the bytes of the file `from` names (links followed) to the end of `to`; a
-// missing file gives none. False with errno set when it cannot be read or written.
-bool copyinto(const std::string& from, int to) {
-    int in;
-    do {
-        in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (in < 0 && errno == EINTR);
-    if (in < 0) return errno == ENOENT;
-    std::vector<char> block(readblock);
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, block.data(), block.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!writeall(to, block.data(), static_cast<std::size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
-    const int err = errno;
-    ::close(in);
-    errno = err;
-    return ok;
-}
-
 }  // namespace
 
 bool fileexists(const std::filesystem::path& name) {
@@ -193,7 +151,7 @@ bool confirmchanges(const toolconfirm& confirm, const toolchanges& changes, std:
 bool checkoutput(const std::filesystem::path& file, const std::vector<toolinput>& inputs,
                  std::string& error) {
     const fileid out = fileidofpath(file.string());
-    const std::string temporary = temporaryof(file.string());
+    const std::string temporary = temporaryfor(file.string());
     const fileid temp = fileidofpath(temporary);
     for (const toolinput& input : inputs) {
         if (out.same(input.id)) {
@@ -354,12 +312,13 @@ bool toolwriter::open(const std::filesystem::path& file, const std::vector<tooli
         case outputopened::failed:
             return false;
     }
-    const fileid existing = fileidofpath(file.string());
-    replaces_ = !out_.streamed() && existing.known && existing.regular;
+    replaces_ = out_.replaces();
     // The present bytes first, so that the result is the file with the lines added.
+    std::uint64_t copied = 0;
+    char last = '\n';
     if (keep && replaces_) {
         errno = 0;
-        if (!copyinto(file.string(), out_.fd())) {
+        if (!out_.copyreplaced(copied, last)) {
             const int err = errno;
             out_.abandon();
             error = "Cannot append to " + quoted(file) + ": " + reason(err, "read error");

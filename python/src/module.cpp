@@ -1479,34 +1479,10 @@ class csvoutput {
     // Copies the file that path_ names (the one the output replaces) to the temporary
     // file. Returned: false when there is none or it is empty.
     bool copyearlier(signalwatch& watch) {
-        int from;
-        do {
-            from = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (from < 0 && errno == EINTR);
-        if (from < 0) {
-            if (errno == ENOENT) return false;
-            throw fileerror(errno, path_);
-        }
-        struct closer {
-            int fd;
-            ~closer() { ::close(fd); }
-        } close{from};
-        std::vector<char> buffer(1u << 20);
-        std::size_t copied = 0;
+        std::uint64_t copied = 0;
         char last = '\n';
-        for (;;) {
-            const ssize_t k = ::read(from, buffer.data(), buffer.size());
-            if (k < 0) {
-                if (errno == EINTR) continue;
-                throw fileerror(errno, path_);
-            }
-            if (k == 0) break;
-            if (!writeall(out_.fd(), buffer.data(), static_cast<std::size_t>(k))) {
-                throw fileerror(errno, path_);
-            }
-            copied += static_cast<std::size_t>(k);
-            last = buffer[static_cast<std::size_t>(k) - 1];
-            if (copied % (64u << 20) < static_cast<std::size_t>(k)) watch.check();
+        if (!out_.copyreplaced(copied, last, [&watch] { watch.check(); })) {
+            throw fileerror(errno, path_);
         }
         if (last != '\n' && last != '\r') text_.put('\n');
         return copied > 0;
