@@ -6,23 +6,13 @@
 #   fileruns_faults.sh QUORVEL_KEST_BINARY FIXTURE_FOLDER GENERATOR_SCRIPT
 # Prints one line per case and "N passed, M failed"; exits non-zero on any failure.
 set -u
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/checks.sh"
 BIN=$1
 FIX=$2
 GEN=$3
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"; kill $(jobs -p) 2>/dev/null' EXIT
 cd "$WORK" || exit 1
-passed=0
-failed=0
-check() {  # name, condition (0 = pass)
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-        echo "ok      $1"
-    else
-        failed=$((failed + 1))
-        echo "FAILED  $1"
-    fi
-}
 
 cp "$FIX/stars.csv" stars.csv
 cp "$FIX/johnson_stars.csv" johnson.csv
@@ -200,5 +190,4 @@ check "--help to /dev/full exits 1" $(($? != 1))
 "$BIN" --version | grep -q "^quorvel-kest "
 check "--version names the program" $?
 
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+closechecks

@@ -7,6 +7,7 @@
 #   installed_layout.sh CMAKE BUILD_DIR BUILD_TREE_BINARY FIXTURE_FOLDER
 # Prints one line per case and "N passed, M failed"; exits non-zero on any failure.
 set -u
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/checks.sh"
 CMAKE=$1
 BUILD=$2
 BUILDBIN=$3
@@ -14,17 +15,6 @@ FIX=$4
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 unset QUORVEL_KEST_DATA
-passed=0
-failed=0
-check() {  # name, condition (0 = pass)
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-        echo "ok      $1"
-    else
-        failed=$((failed + 1))
-        echo "FAILED  $1"
-    fi
-}
 
 PREFIX=$WORK/prefix
 SHARE=$PREFIX/share/quorvel-kest
@@ -126,5 +116,4 @@ check "star names the table taken from the current folder on standard error" $?
 "$BIN" "${STAR_ARGS[@]}" --data-dir "$WORK/copy" >/dev/null 2>err.txt && ! grep -q "taken from" err.txt
 check "with --data-dir holding the tables, the current folder's are not used" $?
 
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+closechecks

@@ -9,26 +9,13 @@
 # Prints one line per case ("ok", "FAILED" or "skip") and "N passed, M failed"; exits
 # non-zero on any failure.
 set -u
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/checks.sh"
 BIN=$1
 GEN=$2
 PY=/usr/bin/python3
 WORK=$(mktemp -d)
 trap 'exec 7>&- 2>/dev/null; kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
-passed=0
-failed=0
-check() {  # name, condition (0 = pass)
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-        echo "ok      $1"
-    else
-        failed=$((failed + 1))
-        echo "FAILED  $1"
-    fi
-}
-skip() {  # name, reason
-    echo "skip    $1 ($2)"
-}
 
 # Every run of the program is bounded (TMO seconds, 30 unless set): a hang is a failure,
 # not a stuck test.
@@ -550,5 +537,4 @@ left=$(find . -name '*.unfinished' ! -name 'tmpname.*' | tr '\n' ' ')
 [ -z "$left" ]
 check "no temporary file is left behind ($left)" $?
 
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+closechecks
