@@ -862,10 +862,7 @@ runsummary runner::run() {
             static_cast<int>(std::min<long long>(summary_.stars, INT_MAX));
         // A star that stops the run keeps the lines written before it; a failure leaves the
         // earlier output as it was (output_ is abandoned).
-        if (stopoutcome_ && headerwritten_ && (!files_.writer || files_.writer->finish())) {
-            std::string error;
-            output_.commit(error);
-        }
+        if (stopoutcome_ && headerwritten_ && finishtable()) commitoutput();
         return summary_;
     }
     summary_.result.starswritten = static_cast<int>(std::min<long long>(summary_.stars, INT_MAX));
