@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "common/numbers.h"
+#include "common/physicalbounds.h"
 
 namespace quorvel {
 
@@ -321,22 +322,21 @@ std::optional<double> resultvalue(const std::string& field) {
 }
 
 diagrambounds diagramboundsof(diagramquantity quantity) {
-    // The bounds of the Strömgren results (stromgren/domains.h) and of the Johnson and
-    // Geneva results (johnson-geneva/physicalbounds.h), for files of any release. E(b-y)
-    // has none there.
+    // The bounds of the results (common/physicalbounds.h), for files of any release; (b-y)0
+    // the range the Strömgren reduction accepts (stromgren/domains.h). E(b-y) has none.
     switch (quantity) {
         case diagramquantity::teff:
-            return {2500.0, 60000.0};
+            return {teffboundmin, teffboundmax};
         case diagramquantity::logg:
-            return {-1.0, 6.0};
+            return {loggboundmin, loggboundmax};
         case diagramquantity::by0:
             return {-0.2, 1.4};
         case diagramquantity::mv:
-            return {-15.0, 20.0};
+            return {mvboundmin, mvboundmax};
         case diagramquantity::eby:
             return {-HUGE_VAL, HUGE_VAL};  // no bound: a negative excess is a finding
         case diagramquantity::feh:
-            return {-7.0, 1.0};
+            return {fehboundmin, fehboundmax};
     }
     return {-HUGE_VAL, HUGE_VAL};
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "common/numbers.h"
+#include "common/physicalbounds.h"
 #include "johnson-geneva/johnsoncalib.h"
-#include "johnson-geneva/physicalbounds.h"
 
 namespace quorvel {
 

@@ -2,6 +2,7 @@
 // the file runs.
 #pragma once
 
+#include "common/physicalbounds.h"
 #include "johnson-geneva/errmessagegeneva.h"
 #include "johnson-geneva/genevafiles.h"
 #include "johnson-geneva/genevarun.h"
@@ -12,4 +13,3 @@
 #include "johnson-geneva/johnsonfiles.h"
 #include "johnson-geneva/johnsonrecord.h"
 #include "johnson-geneva/johnsontab.h"
-#include "johnson-geneva/physicalbounds.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/physicalbounds.h"
 #include "stromgren/starrecord.h"
 
 namespace quorvel {
@@ -49,8 +50,15 @@ struct physicalbounds {
     quantityrange teff, logg, mv, feh, mass, radius, by0, m0, c0;
 };
 inline constexpr physicalbounds stromgrenbounds = {
-    {2500.0f, 60000.0f}, {-1.0f, 6.0f}, {-15.0f, 20.0f}, {-7.0f, 1.0f}, {0.08f, 300.0f},
-    {0.05f, 2000.0f},    {-0.2f, 1.4f}, {-1.2f, 1.6f},   {-2.0f, 1.7f}};
+    {static_cast<float>(teffboundmin), static_cast<float>(teffboundmax)},
+    {static_cast<float>(loggboundmin), static_cast<float>(loggboundmax)},
+    {static_cast<float>(mvboundmin), static_cast<float>(mvboundmax)},
+    {static_cast<float>(fehboundmin), static_cast<float>(fehboundmax)},
+    {0.08f, 300.0f},
+    {0.05f, 2000.0f},
+    {-0.2f, 1.4f},
+    {-1.2f, 1.6f},
+    {-2.0f, 1.7f}};
 
 // The domain of a relation in one quantity: the range it was fitted on, or the extent of
 // the table that stands in for it (source says which).
