@@ -23,19 +23,6 @@
 
 namespace {
 
-class DiagramChart : public ::testing::Test {
-  protected:
-    // A QChart is a QGraphicsWidget: one QApplication for the whole program, offscreen.
-    static void SetUpTestSuite() {
-        if (QApplication::instance()) return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "quorvel_tests_diagrams";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
-};
-
 template <class S>
 std::vector<S*> seriesnamed(QChart* chart, const char* name) {
     std::vector<S*> found;
@@ -95,7 +82,7 @@ QStringList svgtexts(const QString& file, bool& parsed) {
 // Both markings of the dereddened point: filled red, or hollow with a red border and named
 // so when the dereddening extrapolated the relation. The vector runs from the observed to
 // the dereddened point; each grid has one legend entry.
-TEST_F(DiagramChart, StarChartHoldsTheDiagramsPoints) {
+TEST(DiagramChart, StarChartHoldsTheDiagramsPoints) {
     struct {
         bool extrapolated;
         const char* name;
@@ -159,7 +146,7 @@ TEST_F(DiagramChart, StarChartHoldsTheDiagramsPoints) {
     }
 }
 
-TEST_F(DiagramChart, StarChartWithoutAPlaneShowsWhy) {
+TEST(DiagramChart, StarChartWithoutAPlaneShowsWhy) {
     quorvel::stardiagram d;
     d.reason = "No diagram: the star was not calculated.";
     const std::unique_ptr<QChart> chart(diagramchart::starchart(d));
@@ -171,7 +158,7 @@ TEST_F(DiagramChart, StarChartWithoutAPlaneShowsWhy) {
 // A Strömgren result by region: one series per region with every point of the core's
 // diagram, named with its star count, on axes that span the data; the caption names the
 // file.
-TEST_F(DiagramChart, CatalogueScatterHoldsEverySeries) {
+TEST(DiagramChart, CatalogueScatterHoldsEverySeries) {
     quorvel::catalogueoptions options;
     options.colours = quorvel::colourby::region;
     const quorvel::cataloguediagrams data =
@@ -210,7 +197,7 @@ TEST_F(DiagramChart, CatalogueScatterHoldsEverySeries) {
 
 // The histograms: each bin a step of its count between its edges, above a base line at
 // zero, under a count axis that reaches the fullest bin.
-TEST_F(DiagramChart, CatalogueHistogramStepsAreTheCounts) {
+TEST(DiagramChart, CatalogueHistogramStepsAreTheCounts) {
     const quorvel::cataloguediagrams data =
         quorvel::loadcatalogue(QK_CLI_FIXTURES "/stars_all_errors.expected.csv");
     ASSERT_TRUE(data.ok) << data.error;
@@ -247,7 +234,7 @@ TEST_F(DiagramChart, CatalogueHistogramStepsAreTheCounts) {
 // Export: a PNG of the asked size, white around a drawn diagram; an SVG that parses
 // although its caption holds "&" and "<", with title and caption; a file that cannot be
 // written and a picture type other than PNG and SVG are named in the message returned.
-TEST_F(DiagramChart, SavedPicturesAreWholeAndCaptioned) {
+TEST(DiagramChart, SavedPicturesAreWholeAndCaptioned) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const quorvel::cataloguediagrams data =
@@ -289,4 +276,12 @@ TEST_F(DiagramChart, SavedPicturesAreWholeAndCaptioned) {
     const QString gif = dir.filePath(QStringLiteral("kiel.gif"));
     EXPECT_TRUE(diagramchart::savechart(chart, caption, gif, size).contains(gif));
     EXPECT_FALSE(QFile::exists(gif));
+}
+
+// A QChart is a QGraphicsWidget: the tests need a QApplication, on the offscreen platform.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
 }
