@@ -1,19 +1,25 @@
 // quorvel-kest plot: the catalogue diagrams of a result file as a PNG or SVG picture,
-// drawn as the window's diagram window draws them.
+// drawn as the window's diagram window draws them. The drawing needs Qt (Qt Charts), which
+// the reducing commands must not link: this command checks its arguments and then runs
+// the drawing program quorvel-kest-plot (cli/plot/) in its place, with the same standard
+// error and exit code.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "cli/commands.h"
 #include "common/resultfile.h"
 
-#ifdef QK_HAVE_PLOT
-#include <QApplication>
-#include <QChart>
-#include <QFileInfo>
-#include <QGraphicsScene>
-#include <memory>
-
-#include "window/diagramchart.h"
+// The drawing program's folder relative to the installed quorvel-kest (from the install
+// layout's bin folder to its libexec/quorvel-kest folder); set by the build.
+#ifndef QK_PLOTDIR_FROM_BINDIR
+#define QK_PLOTDIR_FROM_BINDIR "../libexec/quorvel-kest"
 #endif
 
 using namespace quorvel;
@@ -45,6 +51,50 @@ const char* const manual = R"(PLOT
   draw is not written: the caption is printed as the message and the exit code is 1.
   --size gives the picture's size in pixels (default 1000x700).
 )";
+
+#ifdef QK_HAVE_PLOT
+const char* const drawingprogram = "quorvel-kest-plot";
+
+// The places of the drawing program: beside the running quorvel-kest (the build tree, or
+// an installation that keeps both in one folder), then <prefix>/libexec/quorvel-kest of
+// an installed <prefix>/bin/quorvel-kest. The running program is found through
+// /proc/self/exe, so a symbolic link to it elsewhere finds the same places.
+std::vector<std::filesystem::path> drawingprogramplaces() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const std::filesystem::path folder = self.parent_path();
+    return {folder / drawingprogram,
+            (folder / QK_PLOTDIR_FROM_BINDIR).lexically_normal() / drawingprogram};
+}
+
+// Runs the drawing program in place of this process with the checked arguments: diagram,
+// result file, picture file, colours (group or region), width, height. Returns only when
+// it cannot be run: the exit code of the error then printed.
+int rundrawing(const std::vector<std::string>& drawargs) {
+    const std::vector<std::filesystem::path> places = drawingprogramplaces();
+    for (const auto& place : places) {
+        if (::access(place.c_str(), X_OK) != 0) continue;
+        std::vector<std::string> texts = {place.string()};
+        texts.insert(texts.end(), drawargs.begin(), drawargs.end());
+        std::vector<char*> argv;
+        for (auto& t : texts) argv.push_back(t.data());
+        argv.push_back(nullptr);
+        std::cout.flush();
+        ::execv(argv[0], argv.data());
+        std::cerr << "quorvel-kest: cannot run the drawing program " << place.string() << ": "
+                  << std::strerror(errno) << '\n';
+        return cli::exiterror;
+    }
+    std::string searched;
+    for (const auto& place : places) {
+        searched += (searched.empty() ? "" : ", ") + place.parent_path().string();
+    }
+    std::cerr << "quorvel-kest: cannot draw diagrams: the drawing program " << drawingprogram
+              << " was not found (searched: " << searched << ")\n";
+    return cli::exiterror;
+}
+#endif
 
 int plot(int argc, char** argv) {
     const args a = cli::parseargs(argc, argv, 2, {"--colour-by", "--size"}, {});
@@ -89,51 +139,14 @@ int plot(int argc, char** argv) {
                  "not found), so it cannot draw diagrams\n";
     return cli::exiterror;
 #else
-    const cataloguediagrams data = loadcatalogue(a.positional[1], options);
-    if (!data.ok) {
-        std::cerr << "quorvel-kest: " << data.error << '\n';
-        return cli::exiterror;
-    }
-    const std::string absent = data.whyabsent(*which);
-    if (!absent.empty()) {
-        std::cerr << "quorvel-kest: " << a.positional[1] << ": " << absent << '\n';
-        return cli::exiterror;
-    }
-    if (data.nothingtodraw(*which)) {
-        // An empty picture would look like a diagram of nothing: none is written.
-        std::string caption;
-        if (*which == catalogueplot::kiel) caption = data.kiel->caption;
-        if (*which == catalogueplot::cmd) caption = data.cmd->caption;
-        if (*which == catalogueplot::ebv) caption = data.ebv->caption;
-        if (*which == catalogueplot::feh) caption = data.feh->caption;
-        std::cerr << "quorvel-kest: " << a.positional[1] << ": " << caption
-                  << " No picture written.\n";
-        return cli::exiterror;
-    }
-    // Drawing needs no display: the offscreen platform unless another is asked for. Qt's
-    // own notes (a missing runtime folder, ...) stay off standard error, which carries the
-    // caption and the messages of this command alone.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) {
-            std::cerr << "quorvel-kest: " << text.toStdString() << '\n';
-        }
-    });
-    int qtargc = 1;
-    char* qtargv[] = {argv[0], nullptr};
-    QApplication app(qtargc, qtargv);
-    QChart* chart = diagramchart::cataloguechart(data, *which);
-    const std::unique_ptr<QGraphicsScene> scene(
-        diagramchart::putinscene(chart, QSize(width, height)));
-    const QString caption = diagramchart::cataloguecaption(data, *which);
-    const QString error = diagramchart::savechart(chart, caption, QString::fromStdString(output),
-                                                  QSize(width, height));
-    if (!error.isEmpty()) {
-        std::cerr << "quorvel-kest: " << error.toStdString() << '\n';
-        return cli::exiterror;
-    }
-    std::cerr << caption.toStdString() << '\n';
-    return cli::exitok;
+    const std::vector<std::string> drawargs = {
+        a.positional[0],
+        a.positional[1],
+        output,
+        options.colours == colourby::region ? "region" : "group",
+        std::to_string(width),
+        std::to_string(height)};
+    return rundrawing(drawargs);
 #endif
 }
 

@@ -17,7 +17,7 @@
 #include <QWheelEvent>
 #include <utility>
 
-#include "diagramchart.h"
+#include "diagrams/diagramchart.h"
 
 DiagramView::DiagramView(QWidget* parent) : QChartView(parent) {
     setRenderHint(QPainter::Antialiasing);

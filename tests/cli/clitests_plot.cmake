@@ -1,8 +1,9 @@
-# quorvel-kest plot: the catalogue diagrams of the result fixtures as pictures.
+# quorvel-kest plot: the catalogue diagrams of the result fixtures as pictures, drawn by
+# quorvel-kest-plot, which the plot command runs in its place.
 set(W ${QK_TEST_WORKDIR})
 set(F ${CMAKE_CURRENT_SOURCE_DIR}/cli)
 
-if(TARGET qk_diagramplot)
+if(TARGET quorvel-kest-plot)
   qk_cli_test(Cli.PlotKielCountsTheStarsLeftOut
     ARGS "plot;kiel;${F}/stars_uvbybeta.expected.csv;${W}/plot_kiel.svg"
     STDERR "Kiel diagram: 7 stars; 2 stars left out for NA in Teff or log g.")
@@ -34,3 +35,9 @@ qk_cli_test(Cli.PlotUnknownDiagram RC 2
   ARGS "plot;hr;${F}/stars_uvbybeta.expected.csv;${W}/plot_x.svg" STDERR "unknown diagram")
 qk_cli_test(Cli.PlotPictureSuffix RC 2
   ARGS "plot;kiel;${F}/stars_uvbybeta.expected.csv;${W}/plot_x.gif" STDERR "must end in .svg or .png")
+
+# The reducing program links no Qt, directly or through another library: ldd lists every
+# shared library it loads (the C library among them, or it listed nothing).
+add_test(NAME Cli.ReducingProgramLinksNoQt COMMAND ldd $<TARGET_FILE:quorvel-kest>)
+set_tests_properties(Cli.ReducingProgramLinksNoQt PROPERTIES
+  PASS_REGULAR_EXPRESSION "libc\\.so" FAIL_REGULAR_EXPRESSION "libQt")

@@ -2,8 +2,9 @@
 # The installed program finds its data wherever it is installed: installs the command-line
 # tool and the data files into a temporary prefix, runs the installed quorvel-kest from an
 # unrelated folder and compares its results with those of the build tree's binary; then
-# --data-dir pointing at a copy of the tables, bad --data-dir folders, and the notice of a
-# table taken from the current folder.
+# --data-dir pointing at a copy of the tables, bad --data-dir folders, the notice of a
+# table taken from the current folder, and the plot command with its drawing program in
+# libexec/quorvel-kest.
 #   installed_layout.sh CMAKE BUILD_DIR BUILD_TREE_BINARY FIXTURE_FOLDER
 # Prints one line per case and "N passed, M failed"; exits non-zero on any failure.
 set -u
@@ -36,6 +37,8 @@ STROMGREN_ARGS=(--calibrations uvbybeta,ribas,balona,moon,castelli --errors --th
 "$BUILDBIN" geneva "$FIX/geneva_stars.csv" geneva.csv 2>/dev/null
 STAR_ARGS=(star --V 7.4 --by 0.29 --m1 0.16 --c1 0.45 --hbeta 2.66 --json)
 "$BUILDBIN" "${STAR_ARGS[@]}" >star.json 2>/dev/null
+PLOT_ARGS=(plot kiel "$FIX/stars_uvbybeta.expected.csv")
+"$BUILDBIN" "${PLOT_ARGS[@]}" kiel.svg 2>/dev/null
 
 # 1. The installed program in an unrelated folder without data, without QUORVEL_KEST_DATA.
 cd "$WORK/elsewhere" || exit 1
@@ -115,5 +118,34 @@ check "tables taken from the current folder are named once each" $?
 check "star names the table taken from the current folder on standard error" $?
 "$BIN" "${STAR_ARGS[@]}" --data-dir "$WORK/copy" >/dev/null 2>err.txt && ! grep -q "taken from" err.txt
 check "with --data-dir holding the tables, the current folder's are not used" $?
+
+# 5. plot: the installed program runs the installed drawing program (or, in a build without
+# Qt, says that it cannot draw); the reducing program itself links no Qt.
+cd "$WORK/elsewhere" || exit 1
+PLOTBIN=$PREFIX/libexec/quorvel-kest/quorvel-kest-plot
+! ldd "$BIN" | grep -q libQt
+check "the installed quorvel-kest links no Qt" $?
+if [ -x "$BUILD/bin/quorvel-kest-plot" ]; then
+    [ -x "$PLOTBIN" ] && [ ! -e "$PREFIX/bin/quorvel-kest-plot" ]
+    check "install puts the drawing program in libexec/quorvel-kest" $?
+    "$BIN" "${PLOT_ARGS[@]}" kiel.svg 2>err.txt && cmp -s kiel.svg "$WORK/reference/kiel.svg" &&
+        grep -qF "stars_uvbybeta.expected.csv: Kiel diagram: 7 stars;" err.txt
+    check "installed plot draws the build tree's picture, its caption on standard error" $?
+    rm -f kiel.svg
+    "$WORK/links/qk" "${PLOT_ARGS[@]}" kiel.svg 2>/dev/null && cmp -s kiel.svg "$WORK/reference/kiel.svg"
+    check "installed plot through a symbolic link finds the drawing program" $?
+    mv "$PLOTBIN" "$PLOTBIN.hidden"
+    rm -f kiel.svg
+    "$BIN" "${PLOT_ARGS[@]}" kiel.svg 2>err.txt
+    rc=$?
+    [ $rc -eq 1 ] && [ ! -e kiel.svg ] &&
+        grep -qF "drawing program quorvel-kest-plot was not found (searched: $PREFIX/bin, $PREFIX/libexec/quorvel-kest)" err.txt
+    check "plot without its drawing program: exit 1, the message names the folders searched" $?
+    mv "$PLOTBIN.hidden" "$PLOTBIN"
+else
+    "$BIN" "${PLOT_ARGS[@]}" kiel.svg 2>err.txt
+    [ $? -eq 1 ] && grep -q "built without Qt" err.txt && [ ! -e kiel.svg ] && [ ! -e "$PLOTBIN" ]
+    check "installed plot of a build without Qt says that it cannot draw" $?
+fi
 
 closechecks

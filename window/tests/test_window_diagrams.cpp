@@ -13,7 +13,7 @@
 #include <QValueAxis>
 #include <QXmlStreamReader>
 
-#include "diagramchart.h"
+#include "diagrams/diagramchart.h"
 #include "diagramwindow.h"
 #include "stromgren/diagram.h"
 #include "windowfixture.h"

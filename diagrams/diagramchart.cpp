@@ -1,4 +1,4 @@
-#include "diagramchart.h"
+#include "diagrams/diagramchart.h"
 
 #include <QAreaSeries>
 #include <QBuffer>
