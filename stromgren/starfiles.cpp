@@ -10,6 +10,7 @@
 #include "common/numbers.h"
 #include "common/starfields.h"
 #include "stromgren/regions.h"
+#include "stromgren/sptype.h"
 
 namespace quorvel {
 
@@ -25,9 +26,9 @@ int lumclasscodeof(const std::string& lumclass) {
     static constexpr struct {
         const char* pattern;
         int code;
-    } patterns[] = {{"I", 10},    {"V", 50},    {"IV", 40},     {"II", 20},
-                    {"III", 30},  {"IV-V", 45}, {"III-IV", 34}, {"II-III", 23},
-                    {"I-II", 12}, {"Ia", 13},   {"Ib", 11},     {"Iab", 12}};
+    } patterns[] = {{"I", lumi},      {"V", lumv},      {"IV", lumiv},        {"II", lumii},
+                    {"III", lumiii},  {"IV-V", lumivv}, {"III-IV", lumiiiiv}, {"II-III", lumiiiii},
+                    {"I-II", lumiab}, {"Ia", lumia},    {"Ib", lumib},        {"Iab", lumiab}};
     // A pattern counts where it is not the tail of a longer run of "I": so "II-III"
     // is a bright giant (23), not "I-II" (12) read from its middle.
     auto matches = [&lumclass](const std::string& pattern) {
@@ -38,8 +39,8 @@ int lumclasscodeof(const std::string& lumclass) {
         return false;
     };
     // Every pattern holds an I or a V.
-    if (lumclass.find_first_of("IV") == std::string::npos) return 0;
-    int code = 0;
+    if (lumclass.find_first_of("IV") == std::string::npos) return lumnone;
+    int code = lumnone;
     for (const auto& p : patterns) {
         if (matches(p.pattern)) code = p.code;
     }
