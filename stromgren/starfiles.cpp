@@ -1,10 +1,8 @@
 #include "stromgren/starfiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <unordered_map>
 
 #include "common/numbers.h"
@@ -162,13 +160,6 @@ void readstarline(dateiinfo& info, starinfo& star, linereader& reader) {
     readstarfields(info, star);
 }
 
-std::string formatstarline(const starinfo& s, const dateiinfo& info) {
-    std::string line;
-    line.reserve(400);
-    appendstarline(line, s, info);
-    return line;
-}
-
 template <class Fields>
 void putstarfields(Fields& out, const starinfo& s) {
     out.text(s.name);
@@ -219,25 +210,6 @@ void appendstarline(std::string& line, const starinfo& s, const dateiinfo& info)
     const auto values = std::count(info.extravalues.begin(), info.extravalues.end(), ',');
     if (columns > values) line.append(static_cast<std::size_t>(columns - values), ',');
     line += ',';
-}
-
-void writestarline(starinfo star, dateiinfo& info, bool first) {
-    info.header = starfileheader;
-    const bool exists = std::ifstream(info.outfilename).is_open();
-    if (!exists || first) {
-        std::ofstream out(info.outfilename, std::ios::binary | std::ios::trunc);
-        out << starfileheaderline(info.extraheader) << "\r\n";
-        if (!out) {
-            throw outputerror("Cannot create \"" + info.outfilename +
-                              "\": " + std::strerror(errno));
-        }
-    }
-    std::ofstream out(info.outfilename, std::ios::binary | std::ios::app);
-    out << formatstarline(star, info) << "\r\n";
-    out.flush();
-    if (!out) {
-        throw outputerror("Cannot write to \"" + info.outfilename + "\": " + std::strerror(errno));
-    }
 }
 
 }  // namespace quorvel

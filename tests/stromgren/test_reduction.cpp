@@ -553,7 +553,8 @@ TEST(Calculate, ResultsDoNotDependOnTheRunCaches) {
                 if (memo) m.emplace();
                 starinfo star;
                 const interactiveresult r = calculatestar(star, base, set);
-                std::string all = formatstarline(star, dateiinfo{});
+                std::string all;
+                appendstarline(all, star, dateiinfo{});
                 for (const std::string& line : r.memo) all += "\n" + line;
                 return all;
             };
