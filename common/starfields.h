@@ -44,25 +44,4 @@ struct fieldvalue {
 //               number. Both leave the value at 9999.
 fieldvalue readnumericfield(std::string_view text);
 
-// The former cleaning rule, still used by the Johnson and Geneva readers: it drops
-// characters from inside a number too ("7,4" becomes 74) and reads "." as 0, so new
-// readers use readnumericfield instead.
-
-// Removes every character but the digits, "." and "-" from a text.
-std::string cleannumeric(std::string_view text);
-
-// The 15 fields of the last line read, with columns 2 to 11 and 13 to 15 cleaned
-// (columns 1 and 12, the name and the spectral type, are left as read).
-row checknumeric(const dateiinfo& info);
-
-// Converts a cleaned field.
-//
-// Given:     text  a cleaned field: a number is an optional leading "-" followed by at
-//                  least one more character, all of them digits but at most one "."
-//                  ("." and "-." read as 0)
-// Returned:  value the number rounded to single precision; 0 when the text is not a
-//                  number (the empty text included)
-//            true when the text is a number.
-bool convertcleaned(std::string_view text, float& value);
-
 }  // namespace quorvel

@@ -181,8 +181,10 @@ std::shared_ptr<const caltable> parsetable(const fs::path& path) {
 }  // namespace
 
 namespace {
+// The set pinned on this thread (tables.h, pinnedtables): set and restored by tablepin
+// alone, read by the look-ups below.
 thread_local const pinnedtables* currentpin = nullptr;
-}
+}  // namespace
 
 pinnedtables::pinnedtables(const std::vector<std::string>& names) {
     static std::atomic<std::uint64_t> sets{0};
@@ -350,7 +352,7 @@ const caltable* pinnedcaltable(const char* name) {
     for (const last& l : recent) {
         if (l.set == set && l.name == name) return l.table;
     }
-    thread_local std::string key;
+    thread_local std::string key;  // scratch: the name as a string, its storage reused
     key = name;
     const caltable* table = currentpin->get(key);
     if (table) {

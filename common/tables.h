@@ -114,6 +114,18 @@ bool hascaltable(const std::string& name);
 // The calibration tables read once for a long run (a whole star file): while a
 // tablepin lives on a thread, loadcaltable on that thread serves the pinned tables
 // without looking at the files again. Several threads may pin the same set.
+//
+// The pin is a per-thread cache with one owner, the tablepin object:
+//   Owner     the code that runs the reductions of one run on a thread constructs a
+//             tablepin over the run's pinnedtables (the Strömgren file run on each of its
+//             workers, the Python module for its calls); nothing else sets the pin, and
+//             loadcaltable, hascaltable, interpoltable and pinnedcaltable only read it.
+//   Lifetime  the tablepin's scope: its destructor gives the thread back the pin it had
+//             before (pins nest); the pinnedtables set must outlive every tablepin over it.
+//   Results   do not depend on it: a set holds the very tables loadcaltable returned when
+//             the set was made, so a reduction with the pin reads the numbers it would read
+//             without it. The only difference is on purpose: a table file rewritten during
+//             the run is not read again, so one run reduces every star with one table.
 class pinnedtables {
   public:
     // Reads the named tables (the missing ones are simply not pinned).
@@ -138,6 +150,7 @@ const caltable* pinnedcaltable(const char* name);
 // missing table (null) or a column outside 1..15 gives 9999 and outoftable.
 float interpolcaltable(const caltable* table, int xcol, int ycol, float x, bool& outoftable);
 
+// Pins `tables` on the calling thread for the object's lifetime (see pinnedtables).
 class tablepin {
   public:
     explicit tablepin(const pinnedtables& tables);

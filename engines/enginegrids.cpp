@@ -17,6 +17,10 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
+// E(c1) / E(b-y) = 0.19 of the reddening-free r* (Crawford & Mandwewala 1976, PASP 88,
+// 917): the ec1perby of stromgren/reddening.h, which the engines may not include.
+constexpr long double ec1perby = 0.19L;
+
 // Teff up to which the cool grids take the lo table.
 constexpr double coolmerge = 5500.0;
 
@@ -98,7 +102,7 @@ long double aindexfrom(long double by0, long double m0, long double c0) {
 }
 
 long double rstarfrom(long double by, long double c1, long double hbeta) {
-    return 0.35L * (c1 - 0.19L * by) - (hbeta - 2.565L);
+    return 0.35L * (c1 - ec1perby * by) - (hbeta - 2.565L);
 }
 
 std::vector<uvbymodel> uvbymodels(const csvtable& table) {

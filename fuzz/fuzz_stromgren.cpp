@@ -1,6 +1,6 @@
 // Fuzz target: Strömgren star-file lines through the whole per-star path of a file run:
 // the line reader, readstarfields, checkinputlimits, reducefilestar with every setting
-// of the File Processing and Calibration Settings pages, and formatstarline.
+// of the File Processing and Calibration Settings pages, and appendstarline.
 //
 // Input: byte 1 the settings (bits 0-4 the ticked groups uvbybeta, Ribas 1997, Balona
 // 1994, Moon 1985, Castelli 1997, none ticked meaning all; bit 5 error calculation;
@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             quorvel::reducefilestar(star, run, lineinfo.extravalues);
         }
-        const std::string line = quorvel::formatstarline(star, lineinfo);
+        std::string line;
+        quorvel::appendstarline(line, star, lineinfo);
         int namecommas = 0;
         for (char c : star.name) namecommas += c == ',';
         if (line.compare(0, star.name.size() + 1, star.name + ",") != 0) {

@@ -1,9 +1,5 @@
 #include "johnson-geneva/genevafiles.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "common/batchio.h"
 #include "common/numbers.h"
 #include "common/starfields.h"
@@ -112,25 +108,6 @@ std::string formatstarlinegeneva(const stargenevainfo& s) {
     linefields fields(line);
     putgenevafields(fields, s);
     return line;
-}
-
-void writestarlinegeneva(const stargenevainfo& star, dateiinfogeneva& info, bool first) {
-    info.header = genevafileheader;
-    const bool exists = std::ifstream(info.outfilename).is_open();
-    if (!exists || first) {
-        std::ofstream out(info.outfilename, std::ios::binary | std::ios::trunc);
-        out << info.header << "\r\n";
-        if (!out) {
-            throw outputerror("Cannot create \"" + info.outfilename +
-                              "\": " + std::strerror(errno));
-        }
-    }
-    std::ofstream out(info.outfilename, std::ios::binary | std::ios::app);
-    out << formatstarlinegeneva(star) << "\r\n";
-    out.flush();
-    if (!out) {
-        throw outputerror("Cannot write to \"" + info.outfilename + "\": " + std::strerror(errno));
-    }
 }
 
 }  // namespace quorvel

@@ -70,10 +70,4 @@ std::string formatstarlinegeneva(const stargenevainfo& star);
 template <class Fields>
 void putgenevafields(Fields& out, const stargenevainfo& star);
 
-// Appends a star's result line to info.outfilename (CR LF line ends). Sets info.header
-// to genevafileheader; the file is begun afresh with that header line when it does not
-// exist or when first is true. Throws outputerror naming the file when it cannot be
-// written.
-void writestarlinegeneva(const stargenevainfo& star, dateiinfogeneva& info, bool first);
-
 }  // namespace quorvel

@@ -392,8 +392,4 @@ std::vector<std::string> ubvdomainmessages(const starUBVinfo& star, unsigned off
     return lines;
 }
 
-std::string ubvrangewarnings(const starUBVinfo&) {
-    return {};
-}
-
 }  // namespace quorvel

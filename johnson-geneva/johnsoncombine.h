@@ -131,9 +131,4 @@ std::string ubvcolourlist(unsigned mask, const char* separator = ", ");
 //            -0.5 < [Fe/H] <= +0.5".
 std::vector<std::string> ubvdomainmessages(const starUBVinfo& star, unsigned offered = 0x3Fu);
 
-// Texts once added to the Warnings column after the five warnings of the record. The
-// limits and range warnings are now warnings 6 to 12 of the record, which
-// genevawarningline lists; this gives the empty string, for callers that still append it.
-std::string ubvrangewarnings(const starUBVinfo& star);
-
 }  // namespace quorvel

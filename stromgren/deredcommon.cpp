@@ -9,6 +9,7 @@
 #include "common/numbers.h"
 #include "common/tables.h"
 #include "stromgren/domains.h"
+#include "stromgren/reddening.h"
 
 namespace quorvel {
 
@@ -95,7 +96,7 @@ hbetamagnitude mvfromhbetac0(float hbeta, float c0) {
 }
 
 void computerindex(starinfo& star, long double base) {
-    storevalue(star.rindex, 0.35L * (star.c1 - 0.19L * star.by) - (star.hbeta - base));
+    storevalue(star.rindex, 0.35L * (star.c1 - ec1perby * star.by) - (star.hbeta - base));
 }
 
 float aindex(const starinfo& star) {

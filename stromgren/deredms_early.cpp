@@ -8,16 +8,9 @@
 #include "stromgren/deredcommon.h"
 #include "stromgren/deredms.h"
 #include "stromgren/domains.h"
+#include "stromgren/reddening.h"
 
 namespace quorvel {
-
-namespace {
-
-// Step limit of the B0-A0 and A3-F0 iterations; a star that reaches it keeps its last
-// iterate.
-constexpr int maxsteps = 10000;
-
-}  // namespace
 
 // Dereddening of a main-sequence B0-A0 star from its c1, iterated against the standard
 // relation, and its absolute magnitude from Hbeta and c0.
@@ -63,7 +56,7 @@ void deredmsb0a0(starinfo& star) {
     };
 
     bool usable = true;  // the excess could be computed in every step
-    for (int step = 0; step < maxsteps; ++step) {
+    for (int step = 0; step < earlysteps; ++step) {
         standardat(star.c0);
         star.by0 = star.by0table;
         storevalue(star.ebyraw, by - valueornan(star.by0table));
@@ -73,12 +66,12 @@ void deredmsb0a0(starinfo& star) {
             usable = false;
             break;
         }
-        storevalue(star.ec1, 0.19L * e);
+        storevalue(star.ec1, ec1perby * e);
         storevalue(star.em1, em1ratio * e);
         const float oldc0 = star.c0;
         storevalue(star.c0, c1 - valueornan(star.ec1));
         storevalue(star.m0, m1 - valueornan(star.em1));
-        storevalue(star.a0, valueornan(a) - 1.2718L * e);
+        storevalue(star.a0, valueornan(a) - eaperby * e);
         const float d = tosingle(std::fabs(valueornan(star.c0) - valueornan(oldc0)));
         // Colours not dereddened: the excess of the observed indices, one step at c1.
         if (d < 0.00001L || star.ebyraw < 0.0L || !star.deredden) break;
@@ -98,7 +91,7 @@ void deredmsb0a0(starinfo& star) {
     }
 
     storevalue(star.dm0, valueornan(star.m0std) - valueornan(star.m0));
-    storevalue(star.av, 4.27L * valueornan(star.eby));
+    storevalue(star.av, avperby * valueornan(star.eby));
 
     if (const hbetamagnitude mag = mvfromhbetac0(star.hbeta, star.c0); !mag.valid) {
         raisewarning(star, warnemissionline);
@@ -128,7 +121,7 @@ void deredmsb0a0(starinfo& star) {
 void deredmsa0a3(starinfo& star) {
     const long double by = valueornan(star.by), m1 = valueornan(star.m1), c1 = valueornan(star.c1);
     storevalue(star.m1free, 0.34L * by + m1);
-    storevalue(star.c1free, c1 - 0.19L * by);
+    storevalue(star.c1free, c1 - ec1perby * by);
     computerindex(star);
     const float a = aindex(star);
     const long double m1free = valueornan(star.m1free), r = valueornan(star.rindex);
@@ -137,17 +130,17 @@ void deredmsa0a3(starinfo& star) {
     storevalue(star.a0, 1.538L * m1free + 0.742L * r - 0.271L);
     storevalue(
         star.ebyraw,
-        ((by - valueornan(star.by0)) + (valueornan(a) - valueornan(star.a0)) / 1.2718L) / 2.0L);
+        ((by - valueornan(star.by0)) + (valueornan(a) - valueornan(star.a0)) / eaperby) / 2.0L);
     adoptexcess(star);
     const long double e = valueornan(star.eby);
     storevalue(star.by0, by - e);
     storevalue(star.m0, m1 + 0.34L * e);
-    storevalue(star.c0, c1 - 0.19L * e);
-    storevalue(star.a0, valueornan(a) - 1.2718L * e);
+    storevalue(star.c0, c1 - ec1perby * e);
+    storevalue(star.a0, valueornan(a) - eaperby * e);
 
     const long double a0 = valueornan(star.a0);
     storevalue(star.mv, 6.0L * a0 + 1.5L - 17.0L * r);
-    storevalue(star.av, 4.27L * e);
+    storevalue(star.av, avperby * e);
     distancefrommv(star);
     storevalue(star.mvzams, 6.0L * a0 + 1.5L);
     storevalue(star.dmb, 17.0L * r);
@@ -219,15 +212,15 @@ void dereda3f0(starinfo& star, a3f0method method) {
         notdereddened(star, a);
     } else {
         long double previous = 0.0L;
-        for (int step = 1; step <= maxsteps; ++step) {
+        for (int step = 1; step <= earlysteps; ++step) {
             storevalue(star.by0, intrinsic());
             storevalue(star.ebyraw, by - valueornan(star.by0));
             const long double e = valueornan(star.ebyraw);
             storevalue(star.em1, -0.34L * e);
-            storevalue(star.ec1, 0.19L * e);
+            storevalue(star.ec1, ec1perby * e);
             storevalue(star.m0, m1 - valueornan(star.em1));
             storevalue(star.c0, c1 - valueornan(star.ec1));
-            storevalue(star.a0, valueornan(a) - 1.2718L * e);
+            storevalue(star.a0, valueornan(a) - eaperby * e);
             storevalue(star.dm0, m0std - valueornan(star.m0));
             storevalue(star.dc0, valueornan(star.c0) - c0std);
             if (!std::isfinite(e)) break;
@@ -244,7 +237,7 @@ void dereda3f0(starinfo& star, a3f0method method) {
         storevalue(star.mv, 3.16L - 5.5L * (hbeta - 2.7L) - 7.9L * valueornan(star.dc0) +
                                 6.2L * valueornan(star.dm0));
     }
-    storevalue(star.av, 4.27L * valueornan(star.eby));
+    storevalue(star.av, avperby * valueornan(star.eby));
     distancefrommv(star);
     if (method == a3f0method::domingo1999) correcteddc0(star);
     storevalue(star.dmb, 9.1L * valueornan(star.dc0) + 0.1L);

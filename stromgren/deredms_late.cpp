@@ -8,13 +8,11 @@
 #include "stromgren/deredcommon.h"
 #include "stromgren/deredms.h"
 #include "stromgren/domains.h"
+#include "stromgren/reddening.h"
 
 namespace quorvel {
 
 namespace {
-
-// Pass limit of the F0-G2 iterations.
-constexpr int maxpasses = 100;
 
 // Intrinsic (b-y)0 of F and G dwarfs from m0, c0 and dbeta = 2.72 - Hbeta, in single
 // precision (Schuster & Nissen 1989, A&A 221, 65).
@@ -40,9 +38,10 @@ bool g2iteration::pass(float e, float& m0, float& c0, float& by0, float& next) c
     // (the constants too), and the extended evaluation within 2^-62 of them: margins of
     // 2^-44 times those sizes cover both.
     const double ed = e;
+    constexpr double ec1 = static_cast<double>(ec1perby);  // the same double as 0.19
     float m0f = 0.0f, c0f = 0.0f, pf = 0.0f, nextf = 0.0f;
     if (!roundsdecided(m1_ + 0.33 * ed, (std::fabs(m1_) + 0.33 * std::fabs(ed)) * 0x1p-44, m0f) ||
-        !roundsdecided(c1_ - 0.19 * ed, (std::fabs(c1_) + 0.19 * std::fabs(ed)) * 0x1p-44, c0f)) {
+        !roundsdecided(c1_ - ec1 * ed, (std::fabs(c1_) + ec1 * std::fabs(ed)) * 0x1p-44, c0f)) {
         return false;
     }
     const double m = m0f, c = c0f, d = dbeta_;
@@ -75,9 +74,9 @@ namespace {
 
 // What both F0-G2 methods share before and after their iteration.
 struct f0g2state {
-    float a = 0.0f;                        // observed a index
-    float dbeta = 0.0f;                    // 2.72 - Hbeta, single precision
-    std::array<float, maxpasses + 1> e{};  // excess of each pass, from index 1
+    float a = 0.0f;                         // observed a index
+    float dbeta = 0.0f;                     // 2.72 - Hbeta, single precision
+    std::array<float, f0g2passes + 1> e{};  // excess of each pass, from index 1
 };
 
 // rindex, a, the standard relation at Hbeta and the observed deviations.
@@ -124,7 +123,7 @@ void undereddenedf0g2(starinfo& star, const f0g2state& s) {
 // End test after pass n: the change of the excess from the previous pass below 0.00001.
 // An excess that swings back to its value of two passes before is replaced by the mean
 // of the last two passes (the change is taken before that).
-bool settled(std::array<float, maxpasses + 1>& e, int n) {
+bool settled(std::array<float, f0g2passes + 1>& e, int n) {
     if (n < 2) return false;
     const float d = tosingle(std::fabs(static_cast<long double>(e[n]) - e[n - 1]));
     if (n >= 3 && std::fabs(static_cast<long double>(e[n]) - e[n - 2]) < 0.00000001L) {
@@ -138,9 +137,9 @@ bool settled(std::array<float, maxpasses + 1>& e, int n) {
 void finishf0g2(starinfo& star, const f0g2state& s, int last, bool undereddened) {
     if (!undereddened) {
         storevalue(star.eby, s.e[static_cast<std::size_t>(last)]);
-        storevalue(star.a0, valueornan(s.a) - 1.2718L * valueornan(star.eby));
+        storevalue(star.a0, valueornan(s.a) - eaperby * valueornan(star.eby));
     }
-    if (last == maxpasses) raisewarning(star, warnf0g2iteration);
+    if (last == f0g2passes) raisewarning(star, warnf0g2iteration);
 }
 
 // Mv, A_V, distance, dmb and [Fe/H] from the final deviations, then the parallax step.
@@ -148,7 +147,7 @@ void resultsf0g2(starinfo& star, const f0g2state& s) {
     const long double dbeta = s.dbeta, dm0 = valueornan(star.dm0), dc0 = valueornan(star.dc0);
     const long double by = valueornan(star.by), hbeta = valueornan(star.hbeta);
     storevalue(star.mv, valueornan(star.mvzams) - (20.0L * dbeta + 9.0L) * dc0);
-    storevalue(star.av, 4.28L * valueornan(star.eby));
+    storevalue(star.av, avperbylate * valueornan(star.eby));
     distancefrommv(star);
     storevalue(star.dmb, (20.0L * dbeta + 9.0L) * dc0);
     if (by < 0.22L) {
@@ -192,7 +191,7 @@ void deredmsf0g2(starinfo& star) {
     const long double by = valueornan(star.by), dbeta = s.dbeta;
     bool undereddened = false;
     int last = 0;
-    for (int n = 1; n <= maxpasses; ++n) {
+    for (int n = 1; n <= f0g2passes; ++n) {
         last = n;
         const long double dm0 = valueornan(star.dm0), dc0 = valueornan(star.dc0);
         float d = tosingle(-1.31L + 4.9L * dbeta + 32.2L * dm0 - 262.0L * dm0 * dm0);
@@ -290,7 +289,7 @@ void deredmsf0g2b(starinfo& star) {
     storevalue(star.m0, star.m1);
     bool undereddened = false;
     int last = 0;
-    for (int n = 1; n <= maxpasses; ++n) {
+    for (int n = 1; n <= f0g2passes; ++n) {
         last = n;
         const float p = intrinsicby(valueornan(star.m0), valueornan(star.c0), dbeta);
         storevalue(star.by0, valueornan(p) + 0.005L);
@@ -340,18 +339,17 @@ void deredmsg2(starinfo& star) {
         const float dbeta = tosingle(2.72L - valueornan(star.hbeta));
         // Each pass depends on the excess of the pass before and nothing else, so once an
         // excess repeats one of an earlier pass the passes cycle: the loop then goes on
-        // with the pass that starts the 199th, which gives what running them all gives.
-        constexpr int lastpass = 199;
-        std::array<float, lastpass + 1> history{};  // excess after each pass, 0 before the first
+        // with the pass that starts the last, which gives what running them all gives.
+        std::array<float, g2passes + 1> history{};  // excess after each pass, 0 before the first
         history[0] = e;
         // Each pass in double precision where error bounds decide its roundings (nearly
         // always), otherwise in extended precision: the same floats either way.
         const g2iteration fast(static_cast<float>(m1), static_cast<float>(c1),
                                static_cast<float>(by), dbeta);
-        for (int pass = 1; pass <= lastpass; ++pass) {
+        for (int pass = 1; pass <= g2passes; ++pass) {
             float after = 0.0f;
             if (!fast.pass(e, star.m0, star.c0, star.by0, after)) {
-                const long double m0 = m1 + 0.33L * e, c0 = c1 - 0.19L * e;
+                const long double m0 = m1 + 0.33L * e, c0 = c1 - ec1perby * e;
                 if (!fitssingle(m0) || !fitssingle(c0)) {
                     failed = true;
                     break;
@@ -372,11 +370,11 @@ void deredmsg2(starinfo& star) {
             // A fixed point: every further pass repeats this one exactly.
             if (e == previous) break;
             history[static_cast<std::size_t>(pass)] = e;
-            for (int back = 2; back <= 8 && back <= pass && pass < lastpass; ++back) {
+            for (int back = 2; back <= 8 && back <= pass && pass < g2passes; ++back) {
                 if (history[static_cast<std::size_t>(pass - back)] != e) continue;
                 const int start = pass - back;  // the cycle of length `back` begins here
-                e = history[static_cast<std::size_t>(start + (lastpass - 1 - start) % back)];
-                pass = lastpass - 1;
+                e = history[static_cast<std::size_t>(start + (g2passes - 1 - start) % back)];
+                pass = g2passes - 1;
                 break;
             }
         }
@@ -407,8 +405,8 @@ void deredmsg2(starinfo& star) {
     } else {
         storevalue(star.by0, by - e);
         storevalue(star.m0, m1 + 0.33L * e);
-        storevalue(star.c0, c1 - 0.19L * e);
-        storevalue(star.a0, valueornan(a) - 1.2718L * e);
+        storevalue(star.c0, c1 - ec1perby * e);
+        storevalue(star.a0, valueornan(a) - eaperby * e);
     }
 
     if (star.by0 <= 0.37L) {
@@ -449,7 +447,7 @@ void deredmsg2(starinfo& star) {
         storevalue(star.dmb, 0.07L - 3.2L * dm0);
     }
     storevalue(star.mv, valueornan(star.mvzams) - valueornan(star.dmb));
-    storevalue(star.av, 4.28L * valueornan(star.eby));
+    storevalue(star.av, avperbylate * valueornan(star.eby));
     distancefrommv(star);
 
     float logteff = 0.0f;

@@ -7,6 +7,8 @@
 #include "common/tables.h"
 #include "stromgren/deredcommon.h"
 #include "stromgren/domains.h"
+#include "stromgren/reddening.h"
+#include "stromgren/sptype.h"
 
 namespace quorvel {
 
@@ -20,18 +22,18 @@ enum class sgclass { ia, iab, ib, ii };
 
 sgclass classofcode(int code) {
     switch (code) {
-        case 11:
+        case lumib:
             return sgclass::ib;
-        case 10:
-        case 12:
+        case lumi:
+        case lumiab:
             return sgclass::iab;
-        case 20:
+        case lumii:
             return sgclass::ii;
         default:
             break;
     }
-    if (code >= 23 && code != 9999) return sgclass::ii;
-    return sgclass::ia;  // 13, and 0 / 9999 / unknown codes: the most luminous class
+    if (code >= lumiiiii && code != lumunset) return sgclass::ii;
+    return sgclass::ia;  // Ia, and none / unset / unknown codes: the most luminous class
 }
 
 using sixthdegree = std::array<long double, 7>;
@@ -120,7 +122,7 @@ void deredsgb0a5(starinfo& star) {
     const long double em1ratio = atype ? -0.34L : -0.33L;
 
     for (int pass = 1;; ++pass) {
-        if (star.sptyp.lumclasscode == 0) star.sptyp.lumclasscode = 13;
+        if (star.sptyp.lumclasscode == lumnone) star.sptyp.lumclasscode = lumia;
         long double by0 = intrinsicby0(classofcode(star.sptyp.lumclasscode), star.c0);
         // A relation that leaves the single range makes the excess negative.
         if (!fitssingle(by0)) by0 = star.by + 100.0L;
@@ -133,7 +135,7 @@ void deredsgb0a5(starinfo& star) {
             notdereddened(star, a);
             break;
         }
-        if (pass == 51) {
+        if (pass == sgb0a5passes + 1) {
             raisewarning(star, warnsgb0a5iteration);
             const float eby = star.eby;
             notdereddened(star, a);
@@ -141,12 +143,12 @@ void deredsgb0a5(starinfo& star) {
             return;
         }
         star.eby = star.ebyraw;
-        storevalue(star.ec1, 0.19L * star.eby);
+        storevalue(star.ec1, ec1perby * star.eby);
         storevalue(star.em1, em1ratio * star.eby);
         float newc0 = 0.0f;
         storevalue(newc0, star.c1 - star.ec1);
         storevalue(star.m0, star.m1 - star.em1);
-        storevalue(star.a0, a - 1.2718L * star.eby);
+        storevalue(star.a0, a - eaperby * star.eby);
         const float d = tosingle(fabsl(static_cast<long double>(newc0) - star.c0));
         star.c0 = newc0;
         if (!(d >= 0.0001L)) break;
@@ -157,7 +159,7 @@ void deredsgb0a5(starinfo& star) {
         addnote(star, relation::kilkenny1985, domainquantity::c0, notekind::outside, star.c0, 0.16f,
                 1.2f);
     }
-    storevalue(star.av, 4.27L * star.eby);
+    storevalue(star.av, avperby * star.eby);
 
     const hbetamagnitude mag = mvfromhbetac0(star.hbeta, star.c0);
     if (!mag.valid) {
@@ -210,7 +212,7 @@ void deredsga0f5(starinfo& star) {
     star.logg = novalue;
     star.dm0 = novalue;
     storevalue(star.dc0, bigq);
-    storevalue(star.av, 4.27L * star.eby);
+    storevalue(star.av, avperby * star.eby);
 
     const supergiantmagnitude mag = supergiantmv(star, m1p, c1p);
     storevalue(star.mv, mag.mvgray);
@@ -280,7 +282,7 @@ void deredsgf5g5(starinfo& star) {
     storevalue(star.ec1, 0.16L * star.eby);
     storevalue(star.m0, star.m1 - star.em1);
     storevalue(star.c0, star.c1 - star.ec1);
-    storevalue(star.a0, a - 1.2718L * star.eby);
+    storevalue(star.a0, a - eaperby * star.eby);
 
     if (star.by0 < 0.3L || star.by0 > 0.75L) {
         raisewarning(star, warngray1992f5g5);
@@ -293,7 +295,7 @@ void deredsgf5g5(starinfo& star) {
     star.feh = novalue;
     star.logg = novalue;
     star.dm0 = novalue;
-    storevalue(star.av, 4.27L * star.eby);
+    storevalue(star.av, avperby * star.eby);
 
     // The (b-y)0-Hbeta-[c1]' relation is not used for these stars inside its own domain.
     const supergiantmagnitude mag = supergiantmv(star, m1p, c1p);

@@ -7,6 +7,7 @@
 #include "common/tables.h"
 #include "stromgren/deredms.h"
 #include "stromgren/deredsg.h"
+#include "stromgren/reddening.h"
 #include "stromgren/regions.h"
 
 namespace quorvel {
@@ -84,7 +85,7 @@ void luminositycheck(starinfo& star) {
     const double by = star.by, m1 = star.m1, c1 = star.c1, hbeta = star.hbeta, dc0 = star.dc0;
     const int region = star.region;
     const double m1b = m1 + 0.34 * by;
-    const double c1b = c1 - 0.19 * by;
+    const double c1b = c1 - static_cast<double>(ec1perby) * by;  // the double 0.19
 
     bool luminous = false;
     if (region == msf0g2 && c1b <= 1.0 && m1b - standardm1(c1b) >= 0.18) luminous = true;

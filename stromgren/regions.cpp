@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "stromgren/reddening.h"
+#include "stromgren/sptype.h"
+
 namespace quorvel {
 
 long double c1bracket(float c1, float by) {
-    return c1 - 0.19L * by;
+    return c1 - ec1perby * by;
 }
 long double m1bracket(float m1, float by, long double k) {
     return m1 + k * by;
@@ -49,7 +52,8 @@ void sptypregion(starinfo& star) {
     const std::string& sp = star.sptyp.sptype;
     if (sp.empty()) return;
     const int code = star.sptyp.lumclasscode;
-    const bool supergiant = code == 10 || code == 11 || code == 12 || code == 13 || code == 20;
+    const bool supergiant =
+        code == lumi || code == lumib || code == lumiab || code == lumia || code == lumii;
     int region = 0, sgregion = 0;
     switch (sp[0]) {
         case 'B':
@@ -86,14 +90,14 @@ void sptypregion(starinfo& star) {
 
 namespace {
 
-// Hβ of an A0-A3 star: (b-y)0 from m0, iterated 99 times; an arithmetic failure ends the
-// iteration and the star counts as unreddened.
+// Hβ of an A0-A3 star: (b-y)0 from m0, iterated hbetaearlyapasses (99) times; an arithmetic failure
+// ends the iteration and the star counts as unreddened.
 long double hbetaearlya(const starinfo& star) {
     const long double by = star.by, m1 = star.m1, c1 = star.c1;
     const long double m1f = m1 + 0.33L * by;
     long double x = 4.2608L * m1f * m1f - 0.53921L * m1f - 0.0235L;
     bool failed = !std::isfinite(x);
-    for (int i = 0; i < 99 && !failed; ++i) {
+    for (int i = 0; i < hbetaearlyapasses && !failed; ++i) {
         const long double m = m1 + 0.33L * (by - x);
         const long double next = 14.0881L * m * m - 3.36225L * m + 0.175709L;
         if (!std::isfinite(next)) {
@@ -107,7 +111,7 @@ long double hbetaearlya(const starinfo& star) {
     if (e >= 0.0L) {
         by0 = by - e;
         m0 = m1 + 0.33L * e;
-        c0 = c1 - 0.19L * e;
+        c0 = c1 - ec1perby * e;
     }
     return 2.7905L - 0.6105L * by0 + 0.5L * m0 + 0.0355L * c0;
 }
@@ -124,7 +128,7 @@ void hbetafromsptype(starinfo& star) {
         case 'B': {
             const long double ub = c1 + 2.0L * (m1 + by);
             const long double e = (13.608L * by - ub + 1.467L) / (13.608L - 1.53L);
-            const long double c0 = e >= 0.0L ? c1 - 0.19L * e : c1;
+            const long double c0 = e >= 0.0L ? c1 - ec1perby * e : c1;
             beta = 2.61033L + 0.132557L * c0 + 0.161463L * c0 * c0 - 0.027352L * c0 * c0 * c0;
             break;
         }
@@ -153,8 +157,8 @@ void hbetafromsptype(starinfo& star) {
     // estimate: the star keeps the Hbeta it has (no value when none was given).
     const int code = star.sptyp.lumclasscode;
     const float estimate = static_cast<float>(beta);
-    if (!std::isfinite(estimate) || estimate > 5.0L || estimate < 0.0L || code == 11 ||
-        code == 12 || code == 13) {
+    if (!std::isfinite(estimate) || estimate > 5.0L || estimate < 0.0L || code == lumib ||
+        code == lumiab || code == lumia) {
         return;
     }
     star.hbeta = estimate;

@@ -1,15 +1,14 @@
 #include "stromgren/starfiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <unordered_map>
 
 #include "common/numbers.h"
 #include "common/starfields.h"
 #include "stromgren/regions.h"
+#include "stromgren/sptype.h"
 
 namespace quorvel {
 
@@ -25,9 +24,9 @@ int lumclasscodeof(const std::string& lumclass) {
     static constexpr struct {
         const char* pattern;
         int code;
-    } patterns[] = {{"I", 10},    {"V", 50},    {"IV", 40},     {"II", 20},
-                    {"III", 30},  {"IV-V", 45}, {"III-IV", 34}, {"II-III", 23},
-                    {"I-II", 12}, {"Ia", 13},   {"Ib", 11},     {"Iab", 12}};
+    } patterns[] = {{"I", lumi},      {"V", lumv},      {"IV", lumiv},        {"II", lumii},
+                    {"III", lumiii},  {"IV-V", lumivv}, {"III-IV", lumiiiiv}, {"II-III", lumiiiii},
+                    {"I-II", lumiab}, {"Ia", lumia},    {"Ib", lumib},        {"Iab", lumiab}};
     // A pattern counts where it is not the tail of a longer run of "I": so "II-III"
     // is a bright giant (23), not "I-II" (12) read from its middle.
     auto matches = [&lumclass](const std::string& pattern) {
@@ -38,8 +37,8 @@ int lumclasscodeof(const std::string& lumclass) {
         return false;
     };
     // Every pattern holds an I or a V.
-    if (lumclass.find_first_of("IV") == std::string::npos) return 0;
-    int code = 0;
+    if (lumclass.find_first_of("IV") == std::string::npos) return lumnone;
+    int code = lumnone;
     for (const auto& p : patterns) {
         if (matches(p.pattern)) code = p.code;
     }
@@ -161,13 +160,6 @@ void readstarline(dateiinfo& info, starinfo& star, linereader& reader) {
     readstarfields(info, star);
 }
 
-std::string formatstarline(const starinfo& s, const dateiinfo& info) {
-    std::string line;
-    line.reserve(400);
-    appendstarline(line, s, info);
-    return line;
-}
-
 template <class Fields>
 void putstarfields(Fields& out, const starinfo& s) {
     out.text(s.name);
@@ -218,25 +210,6 @@ void appendstarline(std::string& line, const starinfo& s, const dateiinfo& info)
     const auto values = std::count(info.extravalues.begin(), info.extravalues.end(), ',');
     if (columns > values) line.append(static_cast<std::size_t>(columns - values), ',');
     line += ',';
-}
-
-void writestarline(starinfo star, dateiinfo& info, bool first) {
-    info.header = starfileheader;
-    const bool exists = std::ifstream(info.outfilename).is_open();
-    if (!exists || first) {
-        std::ofstream out(info.outfilename, std::ios::binary | std::ios::trunc);
-        out << starfileheaderline(info.extraheader) << "\r\n";
-        if (!out) {
-            throw outputerror("Cannot create \"" + info.outfilename +
-                              "\": " + std::strerror(errno));
-        }
-    }
-    std::ofstream out(info.outfilename, std::ios::binary | std::ios::app);
-    out << formatstarline(star, info) << "\r\n";
-    out.flush();
-    if (!out) {
-        throw outputerror("Cannot write to \"" + info.outfilename + "\": " + std::strerror(errno));
-    }
 }
 
 }  // namespace quorvel

@@ -16,7 +16,7 @@ extern const char* const starfileheader;
 
 // The header line of a result file, without its line end: starfileheader, the names of
 // the calibration columns of the run (extraheader) and one more comma, so that it has as
-// many fields as every star's line (formatstarline): each name followed by a comma, then
+// many fields as every star's line (appendstarline): each name followed by a comma, then
 // one empty field more, as the lines end in two commas.
 std::string starfileheaderline(const std::string& extraheader);
 
@@ -80,23 +80,15 @@ inline constexpr std::uint32_t starsinglefields =
     starnumberfields & ~((1u << 2) | (1u << 4) | (1u << 6) | (1u << 8) | (1u << 10));
 void readstarfields(const dateiinfo& info, const fieldnumbers& numbers, starinfo& star);
 
-// The result line of a star, without its line end: 30 fields each followed by a comma,
-// then the calibration groups (info.extravalues), empty fields up to the number of
-// calibration columns of info.extraheader (a star that was not reduced has no group
-// values), then one more comma.
-std::string formatstarline(const starinfo& star, const dateiinfo& info);
-
-// formatstarline appended to `out` (the file run builds its output block with it).
+// Appends the result line of a star to `out`, without its line end: 30 fields each
+// followed by a comma, then the calibration groups (info.extravalues), empty fields up to
+// the number of calibration columns of info.extraheader (a star that was not reduced has
+// no group values), then one more comma. The file run builds its output blocks with it.
 void appendstarline(std::string& out, const starinfo& star, const dateiinfo& info);
 
 // The 30 fields of a star's result line before the calibration groups, given to a field
 // writer (linefields or binaryrow).
 template <class Fields>
 void putstarfields(Fields& out, const starinfo& star);
-
-// Appends a star's result line to info.outfilename (CR LF line ends). The file is begun
-// afresh with the header line (starfileheaderline(info.extraheader)) when it does not exist
-// or when first is true. Throws outputerror naming the file when it cannot be written.
-void writestarline(starinfo star, dateiinfo& info, bool first);
 
 }  // namespace quorvel

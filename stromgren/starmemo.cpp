@@ -3,6 +3,8 @@
 namespace quorvel {
 
 namespace {
+// The memo of the innermost starmemoscope of this thread (starmemo.h): set and restored
+// by starmemoscope alone.
 thread_local starmemo* activememo = nullptr;
 }  // namespace
 

@@ -6,6 +6,18 @@
 // thread, these calls look up their arguments first and take the results of the earlier
 // call when the arguments are bit for bit the same; the results are therefore exactly those
 // of a new call. Outside a scope nothing is kept.
+//
+// The memo is a per-thread cache with one owner, the starmemoscope object:
+//   Owner     the reduction of one star of a file run (reducefilestar, filerun.h) opens a
+//             scope around the star's groups and error passes; the engine calls and
+//             calribas1997 only read and fill the memo of the scope open on their thread
+//             (currentstarmemo), and no other part of the program opens one.
+//   Lifetime  the scope's: one star. A scope closes with the star, so nothing kept for one
+//             star can reach another, and the memo is bounded (the last 16 engine calls,
+//             the last 8 calibrations).
+//   Results   do not depend on it: only calls that are pure functions of the arguments
+//             compared are kept (scripted engines never are), so a kept result is the
+//             float for float result of the call made again.
 #pragma once
 
 #include <array>
@@ -56,7 +68,7 @@ struct starmemo {
     memotable<10, 4, 8> ribas;     // Ribas 1997: indices and earlier values, new values
 };
 
-// The memo of the scope open on this thread, or null.
+// The memo of the innermost scope open on this thread, or null.
 starmemo* currentstarmemo();
 
 // Opens a memo for the calls made on this thread while it lives; scopes nest (the inner

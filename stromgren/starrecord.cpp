@@ -1,6 +1,5 @@
 #include "stromgren/starrecord.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace quorvel {
@@ -122,12 +121,6 @@ bool checkinputlimits(const starinfo& star) {
         if (!withinlimit(l, star.*(l.field))) return false;
     }
     return true;
-}
-
-std::string shortestnumber(float value) {
-    char text[32];
-    const auto r = std::to_chars(text, text + sizeof text, value);
-    return withminus(std::string(text, r.ptr));
 }
 
 std::vector<std::string> inputlimitmessages(const starinfo& star) {

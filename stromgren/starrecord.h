@@ -285,10 +285,6 @@ bool checkinputlimits(const starinfo& star);
 // "Hβ missing" for an index that holds no value (9999). Empty when the star passes.
 std::vector<std::string> inputlimitmessages(const starinfo& star);
 
-// A single-precision value in its shortest decimal form that reads back to it, with
-// the Unicode minus sign for a negative value ("−0.05", "7.4").
-std::string shortestnumber(float value);
-
 // Checks made after dereddening, after Philip 1976 (high-luminosity and peculiar stars).
 //
 // Given:     star  ebyraw, c0

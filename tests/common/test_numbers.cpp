@@ -218,34 +218,6 @@ TEST(FastConversions, LogarithmsRoundToTheFloatOfTheExtendedLogarithm) {
     EXPECT_TRUE(std::isnan(log10single(std::numeric_limits<long double>::quiet_NaN())));
 }
 
-TEST(StarFields, CleaningKeepsDigitsPointAndMinus) {
-    EXPECT_EQ(cleannumeric(" +0.25 "), "0.25");
-    EXPECT_EQ(cleannumeric("1.2E-3"), "1.2-3");
-    EXPECT_EQ(cleannumeric("12a.b5"), "12.5");
-
-    struct {
-        const char* text;
-        bool ok;
-        float value;
-    } cases[] = {{"0.25", true, 0.25f},  {"-1.5", true, -1.5f},  {".", true, 0.0f},
-                 {"-.", true, 0.0f},     {"", false, 0.0f},      {"-", false, 0.0f},
-                 {"1.2.3", false, 0.0f}, {"1.2-3", false, 0.0f}, {"7", true, 7.0f}};
-    for (const auto& c : cases) {
-        float v = -99.0f;
-        EXPECT_EQ(convertcleaned(c.text, v), c.ok) << c.text;
-        EXPECT_EQ(v, c.value) << c.text;
-    }
-}
-
-TEST(StarFields, ChecknumericLeavesNameAndSpectralTypeAlone) {
-    dateiinfo info;
-    for (int c = 1; c <= 15; ++c) info.fields[c] = " +1.5x ";
-    const row cleaned = checknumeric(info);
-    EXPECT_EQ(cleaned[1], " +1.5x ");
-    EXPECT_EQ(cleaned[12], " +1.5x ");
-    for (int c : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15}) EXPECT_EQ(cleaned[c], "1.5") << c;
-}
-
 // The bad and odd fields met in catalogues from other people: each is read as the number
 // it stands for, or as no value (9999, never 0), or as not a number.
 TEST(ReadNumericField, TableOfFields) {

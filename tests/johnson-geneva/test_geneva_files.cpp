@@ -139,32 +139,35 @@ TEST(GenevaFiles, ResultLineFormats) {
     EXPECT_EQ(fields(genevafileheader).size(), 25u);
 }
 
-// writestarlinegeneva begins the file afresh for the first star (also over an existing
-// file) and when the file is missing, and appends otherwise.
+// The Geneva file run begins its result file afresh over an earlier file and when the
+// file is missing, writes one line per star after the header, and names a file it
+// cannot write.
 TEST(GenevaFiles, WritingBeginsAFreshFile) {
     testutil::scratchdir dir;
-    const std::string out = dir.write("out.csv", "old contents\r\n");
-    stargenevainfo s;
-    initstargeneva(s);
-    s.name = "one";
-    dateiinfogeneva info;
-    info.outfilename = out;
-    writestarlinegeneva(s, info, true);
-    s.name = "two";
-    writestarlinegeneva(s, info, false);
+    const std::string in =
+        dir.write("in.csv", header + "one,1.409,0.949,0.888,1.498,1.656,2.157,0,0\n" +
+                                "two,1.409,0.949,0.888,1.498,1.656,2.157,0,0\n");
+    std::string out = dir.write("out.csv", "old contents\r\n");
+    recorded rec;
+    ASSERT_EQ(processgenevafile(in, out, rec.progress()).status, filerunstatus::done);
     const std::vector<std::string> got = lines(testutil::readfile(out));
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], genevafileheader);
     EXPECT_EQ(got[1].substr(0, 4), "one,");
     EXPECT_EQ(got[2].substr(0, 4), "two,");
-    EXPECT_EQ(info.header, genevafileheader);
 
-    info.outfilename = (dir.path() / "new.csv").string();
-    writestarlinegeneva(s, info, false);
-    EXPECT_EQ(lines(testutil::readfile(info.outfilename)).size(), 2u);
+    out = (dir.path() / "new.csv").string();
+    ASSERT_EQ(processgenevafile(in, out, rec.progress()).status, filerunstatus::done);
+    EXPECT_EQ(lines(testutil::readfile(out)).size(), 3u);
 
-    info.outfilename = (dir.path() / "no-such-folder" / "x.csv").string();
-    EXPECT_THROW(writestarlinegeneva(s, info, true), outputerror);
+    out = (dir.path() / "no-such-folder" / "x.csv").string();
+    recorded failed;
+    EXPECT_NE(processgenevafile(in, out, failed.progress()).status, filerunstatus::done);
+    bool named = false;
+    for (const std::string& m : failed.messages) {
+        named = named || m.find("no-such-folder") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "no message names the file";
 }
 
 // A run over a file with a comment line after the header: every star is written, stars

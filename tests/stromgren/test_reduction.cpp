@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/numbers.h"
 #include "common/starfields.h"
+#include "common/tables.h"
+#include "stromgren/datafiles.h"
 #include "stromgren/reduction.h"
+#include "stromgren/starfiles.h"
+#include "stromgren/starmemo.h"
 
 using namespace quorvel;
 
@@ -516,4 +521,48 @@ TEST(Calculate, TeffRecheckShowsTheReductionWithItsFinalType) {
             << in.by << " " << in.m1 << " " << in.c1 << " " << in.hbeta << " item " << i % 5;
     }
     EXPECT_GE(restarted, 20) << "the fixture must restart stars in other regions";
+}
+
+// The two caches of a long run on its threads, the pinned calibration tables (tablepin)
+// and the memo of a star's pure calls (starmemoscope), change no result: every star
+// reduced with either, or both, gives the record, the result line and the messages of
+// the reduction without them, in every calibration item and with the error passes.
+TEST(Calculate, ResultsDoNotDependOnTheRunCaches) {
+    interactiveinput stars[] = {
+        page("0.03", "0.004", "0.157", "1.089", "2.903", "A0V"),  // Vega
+        page("6.12", "-0.05", "0.09", "0.5", "2.72"),             // B5 dwarf
+        page("5.8", "0.08", "0.2", "0.95", "2.84"),               // A5 dwarf
+        f5dwarf(),
+        page("8.2", "0.41", "0.22", "0.35", "2.59"),           // G dwarf
+        page("6.0", "0.32", "0.1", "1.3", "2.64"),             // F5 supergiant
+        page("5.0", "0.25", "-0.08", "0.05", "2.55", "B1Ia"),  // reddened B supergiant
+    };
+    const pinnedtables pinned(
+        std::vector<std::string>(calibrationtables.begin(), calibrationtables.end()));
+    for (auto& base : stars) {
+        base.inputerrors = {0.01f, 0.005f, 0.005f, 0.007f, 0.005f};
+        for (int item = calmoon; item <= calcastelli; ++item) {
+            reductionsettings set;
+            set.calibchoice = item;
+            set.errorcalc = true;
+            set.useinputsptyp = !base.sptype.empty();
+            auto reduce = [&](bool pin, bool memo) {
+                std::optional<tablepin> p;
+                if (pin) p.emplace(pinned);
+                std::optional<starmemoscope> m;
+                if (memo) m.emplace();
+                starinfo star;
+                const interactiveresult r = calculatestar(star, base, set);
+                std::string all;
+                appendstarline(all, star, dateiinfo{});
+                for (const std::string& line : r.memo) all += "\n" + line;
+                return all;
+            };
+            const std::string plain = reduce(false, false);
+            const std::string what = base.v + " item " + std::to_string(item);
+            EXPECT_EQ(reduce(true, false), plain) << what << ", tables pinned";
+            EXPECT_EQ(reduce(false, true), plain) << what << ", calls kept";
+            EXPECT_EQ(reduce(true, true), plain) << what << ", both";
+        }
+    }
 }

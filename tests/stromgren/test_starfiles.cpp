@@ -1,10 +1,11 @@
-// Strömgren star files: reading input lines, writing result lines.
+// Strömgren star files: reading input lines, writing result lines and result files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "stromgren/filerun.h"
 #include "stromgren/filestar.h"
 #include "stromgren/starfiles.h"
 #include "testutil.h"
@@ -24,6 +25,13 @@ starinfo readone(const std::string& file, int linenr, dateiinfo* out = nullptr) 
     readstarline(info, star);
     if (out) *out = info;
     return star;
+}
+
+// The result line of a star, as the file run writes it.
+std::string resultline(const starinfo& star, const dateiinfo& info) {
+    std::string line;
+    appendstarline(line, star, info);
+    return line;
 }
 
 }  // namespace
@@ -308,7 +316,7 @@ TEST(StarFile, ResultLineFormatsAndNaRules) {
     s.r0 = 0.5f;
     dateiinfo info;
     info.extravalues = "   6500,     NA,";
-    const std::string line = formatstarline(s, info);
+    const std::string line = resultline(s, info);
     EXPECT_EQ(line,
               "HD 1, 8.2500, 0.0000, 0.3000, 0.0050, 0.1500, 0.0060,NA, 0.0070, 2.6500, 0.0080,"
               "F5V,12.0000,  0.290,NA,NA,NA,NA,NA,NA,NA,NA,   0.50,NA,NA,NA,NA,NA,SG B0-A5,,"
@@ -322,7 +330,7 @@ TEST(StarFile, ResultLineFormatsAndNaRules) {
     for (const auto& d : distances) {
         starinfo t;
         t.r0 = d.r0;
-        const std::string l = formatstarline(t, dateiinfo{});
+        const std::string l = resultline(t, dateiinfo{});
         EXPECT_NE(l.find(std::string(",") + d.text + ","), std::string::npos) << d.r0 << ": " << l;
     }
 }
@@ -332,27 +340,32 @@ TEST(StarFile, UnreducedStarEndsWithWarningsAndTwoCommas) {
     s.name = "bad";
     s.v = 30.0f;
     raisewarning(s, 23);
-    const std::string line = formatstarline(s, dateiinfo{});
+    const std::string line = resultline(s, dateiinfo{});
     EXPECT_EQ(line,
               "bad,30.0000,NA,NA,NA,NA,NA,NA,NA,NA,NA,, 0.0000,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
               "NA,NA,NA,NA,NA,NA,input value out of reasonable limits; ,,");
 }
 
-TEST(StarFile, WriteBeginsAfreshAppendsAndReportsFailures) {
+// The result file as the file run writes it: begun afresh over an earlier file with the
+// header line, one line per star in input order, the line of a star without group values
+// with the group's columns empty; a file that cannot be written is named.
+TEST(StarFile, ResultFileBeginsAfreshWithItsHeaderAndNamesAFailure) {
     testutil::scratchdir dir;
-    dateiinfo info;
-    info.outfilename = (dir.path() / "out.csv").string();
-    info.extraheader = "Ribas 1997 Teff,e(Teff),Ribas 1997 logg,e(logg),";
-    dir.write("out.csv", "old contents\r\n");
-    starinfo s;
-    s.name = "A";
-    writestarline(s, info, true);
-    s.name = "B";
-    writestarline(s, info, false);
-    const std::string text = testutil::readfile(info.outfilename);
+    filerunsettings run;
+    run.inputfile = dir.write(
+        "in.csv", std::string(header) +
+                      "A,7.4,0.01,0.29,0.005,0.16,0.005,0.45,0.007,2.66,0.005,F5V,0,0,15\n"
+                      "B,-3,0.01,0.3,0.005,0.15,0.005,0.45,0.007,2.65,0.005,,0,0,0\n");
+    run.outputfile = dir.write("out.csv", "old contents\r\n");
+    run.groups[groupribas] = true;
+    testutil::runlog log;
+    ASSERT_EQ(processstromgrenfile(run, log.progress()).status, filerunstatus::done);
+    const std::string text = testutil::readfile(run.outputfile);
     // The header has one empty field more than its names, as the lines end in two commas;
-    // the line of a star without group values has the group's columns empty.
-    const std::string head = std::string(starfileheader) + info.extraheader + ",\r\n";
+    // the line of a star without group values (B is outside the input limits) has the
+    // group's columns empty.
+    const std::string head =
+        std::string(starfileheader) + "Ribas 1997 Teff,e(Teff),Ribas 1997 logg,e(logg),,\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_EQ(text.find("old contents"), std::string::npos);
     EXPECT_NE(text.find("\r\nA,"), std::string::npos);
@@ -360,19 +373,36 @@ TEST(StarFile, WriteBeginsAfreshAppendsAndReportsFailures) {
     EXPECT_EQ(text.substr(text.size() - 8), ",,,,,,\r\n");
     const std::string last = text.substr(text.rfind("\r\nB,") + 2);
     EXPECT_EQ(std::count(last.begin(), last.end(), ','), std::count(head.begin(), head.end(), ','));
-    EXPECT_EQ(info.header, starfileheader);
 
-    // Not the first record, but the file is gone: it is begun afresh with its header.
-    std::filesystem::remove(info.outfilename);
-    writestarline(s, info, false);
-    EXPECT_EQ(testutil::readfile(info.outfilename).substr(0, head.size()), head);
+    // No earlier file: it is begun with its header.
+    run.outputfile = (dir.path() / "new.csv").string();
+    ASSERT_EQ(processstromgrenfile(run, log.progress()).status, filerunstatus::done);
+    EXPECT_EQ(testutil::readfile(run.outputfile).substr(0, head.size()), head);
 
-    dateiinfo bad;
-    bad.outfilename = (dir.path() / "no-such-folder" / "out.csv").string();
-    try {
-        writestarline(s, bad, true);
-        FAIL() << "no error for an unwritable file";
-    } catch (const outputerror& e) {
-        EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos);
+    run.outputfile = (dir.path() / "no-such-folder" / "out.csv").string();
+    testutil::runlog failed;
+    EXPECT_NE(processstromgrenfile(run, failed.progress()).status, filerunstatus::done);
+    bool named = false;
+    for (const std::string& m : failed.messages) {
+        named = named || m.find("no-such-folder") != std::string::npos;
     }
+    EXPECT_TRUE(named) << "no message names the file";
+}
+
+// A field that is a number only once its other characters are dropped is not one: the
+// name and the spectral type are taken as they stand, and no numeric field reads 1.5.
+TEST(StarFile, NothingIsDroppedFromAFieldToMakeANumber) {
+    dateiinfo info;
+    for (int c = 1; c <= 15; ++c) info.fields[c] = " +1.5x ";
+    starinfo star;
+    initstar(star);
+    readstarfields(info, star);
+    EXPECT_EQ(star.name, " +1.5x ");
+    EXPECT_EQ(star.sptyp.sptype, "") << "not a spectral type";
+    for (const float starinfo::*f :
+         {&starinfo::v, &starinfo::errv, &starinfo::by, &starinfo::m1, &starinfo::c1,
+          &starinfo::hbeta, &starinfo::eparallax, &starinfo::vsini}) {
+        EXPECT_EQ(star.*f, novalue);
+    }
+    EXPECT_EQ(star.parallax, 0.0f) << "no parallax";
 }
