@@ -678,7 +678,7 @@ bool readfourdecimals(float value, fieldvalue& out) {
     // An end of the span is never met: such a text is a multiple of 1/16 when it is a
     // dyadic rational, far from the midpoints of values here.
     if (!(std::fabs(off) < half)) return false;
-    const long double magnitude = static_cast<long double>(nearest) / tensextended[4];
+    const long double magnitude = shortdecimal(static_cast<std::uint64_t>(nearest), -4);
     const long double number = (bits >> 31) != 0 ? -magnitude : magnitude;
     out.kind = fieldkind::number;
     out.number = number;
