@@ -158,8 +158,8 @@ bool hasfournines(std::uint64_t n) {
 
 // fixedna of a double whose value times 10^d is exactly a double below 2^53 (every
 // single-precision result field with up to 6 decimals), written at dst (w <= 24; dst has
-// room for 24 characters); `exact` says the caller knows the product is exact. The product
-// rounded to an integer, ties to even, is the value rounded to d decimals exactly as the
+// room for maxfloatfixedna characters); `exact` says the caller knows the product is exact. The
+// product rounded to an integer, ties to even, is the value rounded to d decimals exactly as the
 // general formatter rounds it, and its digits are written with the point put in. Null,
 // with nothing written, for any other value.
 char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
@@ -230,7 +230,7 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
     const int length = static_cast<int>(minus) + wholedigits + (d > 0 ? d + 1 : 0);
     // Blanks to the width, the sign, then the digits written from the right in place.
     if (length < w) {
-        // w <= 24 and the destination has room for 24 characters: one fixed-size copy.
+        // w <= 24 and the destination has room for more: one fixed-size copy.
         std::memcpy(dst, "                        ", 24);
         dst += w - length;
     }
@@ -477,7 +477,8 @@ void appendfixedna(std::string& out, long double value, int w, int d) {
     }
     const double asdouble = static_cast<double>(value);
     if (static_cast<long double>(asdouble) == value && w <= 24) {
-        char text[24];
+        // Room for the stores of fixed size past the text that putshortfixed makes.
+        char text[maxfloatfixedna];
         if (char* end = putshortfixed(text, asdouble, w, d, false)) {
             out.append(text, static_cast<std::size_t>(end - text));
             return;
