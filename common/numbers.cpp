@@ -9,22 +9,16 @@
 #include <limits>
 #include <string>
 
+#include "common/starfields.h"
+
 namespace quorvel {
 
 namespace {
-
-// 10^0 .. 10^27, each exact in the 64-bit significand of extended precision: a decimal of
-// at most 19 significant digits scaled by one of them is correctly rounded (Clinger 1990).
-constexpr long double exacttens[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                     1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                     1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
-                                     1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
 // The value of an unsigned decimal already checked to be well formed (digits, an optional
 // point and fraction, an optional exponent), when it has at most 19 significant digits
 // and its scaled exponent lies within +-27; nothing otherwise.
 std::optional<long double> parseshortdecimal(std::string_view text) {
-    static_assert(std::numeric_limits<long double>::digits >= 64);
     std::uint64_t mantissa = 0;
     int significant = 0;
     int scale = 0;  // value = mantissa * 10^scale
@@ -57,8 +51,7 @@ std::optional<long double> parseshortdecimal(std::string_view text) {
     }
     if (mantissa == 0) return 0.0L;
     if (scale < -27 || scale > 27) return std::nullopt;
-    const long double m = static_cast<long double>(mantissa);
-    return scale < 0 ? m / exacttens[-scale] : m * exacttens[scale];
+    return shortdecimal(mantissa, scale);
 }
 
 // Two decimal digits of every number 0..99, for writing integers two digits at a time.
@@ -126,9 +119,8 @@ void splitdecimals(U n, int d, std::uint64_t& whole, std::uint64_t& fraction) {
             w = n / 1000000;
             break;
     }
-    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     whole = w;
-    fraction = n - w * static_cast<U>(tens[d]);
+    fraction = n - w * static_cast<U>(tensinteger[d]);
 }
 
 // The four digits of every number 0..9999, with leading zeros.
@@ -166,14 +158,13 @@ bool hasfournines(std::uint64_t n) {
 
 // fixedna of a double whose value times 10^d is exactly a double below 2^53 (every
 // single-precision result field with up to 6 decimals), written at dst (w <= 24; dst has
-// room for 24 characters); `exact` says the caller knows the product is exact. The product
-// rounded to an integer, ties to even, is the value rounded to d decimals exactly as the
+// room for maxfloatfixedna characters); `exact` says the caller knows the product is exact. The
+// product rounded to an integer, ties to even, is the value rounded to d decimals exactly as the
 // general formatter rounds it, and its digits are written with the point put in. Null,
 // with nothing written, for any other value.
 char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
     if (d < 0 || d > 6) return nullptr;
-    const double p = powers[d];
+    const double p = tensdouble[d];
     const double scaled = value * p;
     const double magnitude = std::fabs(scaled);
     if (!(magnitude < 9007199254740992.0) || (!exact && std::fma(value, p, -scaled) != 0.0)) {
@@ -184,8 +175,7 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
     constexpr double two52 = 4503599627370496.0;
     const double rounded = magnitude < two52 ? (magnitude + two52) - two52 : magnitude;
     const auto n = static_cast<std::uint64_t>(rounded);
-    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    if (d <= 4 && n < 10000u * std::uint64_t{tens[d]}) {
+    if (d <= 4 && n < 10000u * std::uint64_t{tensinteger[d]}) {
         // The usual field, at most four digits on either side of the point.
         const fixedparts parts = splitfixed(static_cast<std::uint32_t>(n), d);
         const std::uint32_t whole = parts.whole, fraction = parts.fraction;
@@ -240,7 +230,7 @@ char* putshortfixed(char* dst, double value, int w, int d, bool exact) {
     const int length = static_cast<int>(minus) + wholedigits + (d > 0 ? d + 1 : 0);
     // Blanks to the width, the sign, then the digits written from the right in place.
     if (length < w) {
-        // w <= 24 and the destination has room for 24 characters: one fixed-size copy.
+        // w <= 24 and the destination has room for more: one fixed-size copy.
         std::memcpy(dst, "                        ", 24);
         dst += w - length;
     }
@@ -346,8 +336,7 @@ std::optional<long double> parsenumber(std::string_view text) {
         if (plain) {
             if (digits == 0) return std::nullopt;
             if (significant <= 19 && decimals <= 27) {
-                const long double value =
-                    mantissa == 0 ? 0.0L : static_cast<long double>(mantissa) / exacttens[decimals];
+                const long double value = shortdecimal(mantissa, -decimals);
                 return negative ? -value : value;
             }
         }
@@ -409,9 +398,6 @@ std::optional<long double> parsenumber(std::string_view text) {
 }
 
 std::optional<double> plaindecimal(std::string_view text) {
-    static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const bool negative = !text.empty() && text.front() == '-';
     std::uint64_t m = 0;
     int digits = 0;
@@ -429,7 +415,7 @@ std::optional<double> plaindecimal(std::string_view text) {
         }
     }
     if (digits == 0 || m > (std::uint64_t{1} << 53) || decimals > 22) return std::nullopt;
-    const double x = static_cast<double>(m) / tens[decimals > 0 ? decimals : 0];
+    const double x = shortdecimaldouble(m, decimals > 0 ? decimals : 0);
     return negative ? -x : x;
 }
 
@@ -437,27 +423,36 @@ long double numberorzero(std::string_view text) {
     return parsenumber(text).value_or(0.0L);
 }
 
+namespace {
+
+// The general route of the fixed formatters: the finite value rounded to d decimals by
+// std::to_chars (correctly rounded, ties to even), written in [begin, end), without the
+// minus sign of a value that rounds to zero. A value that a double holds exactly (every
+// single-precision field does) is converted as that double, which is the same exact value
+// and much faster. Empty when the text does not fit.
+std::string_view fixedtext(long double value, int d, char* begin, char* end) {
+    const double asdouble = static_cast<double>(value);
+    const auto res = static_cast<long double>(asdouble) == value
+                         ? std::to_chars(begin, end, asdouble, std::chars_format::fixed, d)
+                         : std::to_chars(begin, end, value, std::chars_format::fixed, d);
+    if (res.ec != std::errc()) return {};
+    std::string_view text(begin, static_cast<std::size_t>(res.ptr - begin));
+    if (text[0] == '-' && text.find_first_of("123456789") == std::string_view::npos) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string fixedformat(long double value, int w, int d) {
     if (!std::isfinite(value)) return "NA";
     char buf[128];
-    // A value that a double holds exactly (every single-precision field does) is
-    // formatted through double, which is exact and much faster; the text is the same.
-    const double asdouble = static_cast<double>(value);
-    auto res = static_cast<long double>(asdouble) == value
-                   ? std::to_chars(buf, buf + sizeof buf, asdouble, std::chars_format::fixed, d)
-                   : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, d);
-    std::string text;
-    if (res.ec == std::errc()) {
-        text.assign(buf, res.ptr);
-    } else {
+    std::string text(fixedtext(value, d, buf, buf + sizeof buf));
+    if (text.empty()) {
         // Beyond the buffer (|value| > 1e100): exponent-free text is still required.
         std::string big(5000, '\0');
-        res =
-            std::to_chars(big.data(), big.data() + big.size(), value, std::chars_format::fixed, d);
-        text.assign(big.data(), res.ptr);
-    }
-    if (!text.empty() && text[0] == '-' && text.find_first_of("123456789") == std::string::npos) {
-        text.erase(0, 1);
+        text = fixedtext(value, d, big.data(), big.data() + big.size());
     }
     if (static_cast<int>(text.size()) < w)
         text.insert(0, static_cast<std::size_t>(w) - text.size(), ' ');
@@ -482,25 +477,19 @@ void appendfixedna(std::string& out, long double value, int w, int d) {
     }
     const double asdouble = static_cast<double>(value);
     if (static_cast<long double>(asdouble) == value && w <= 24) {
-        char text[24];
+        // Room for the stores of fixed size past the text that putshortfixed makes.
+        char text[maxfloatfixedna];
         if (char* end = putshortfixed(text, asdouble, w, d, false)) {
             out.append(text, static_cast<std::size_t>(end - text));
             return;
         }
     }
     char buf[128];
-    const auto res =
-        static_cast<long double>(asdouble) == value
-            ? std::to_chars(buf, buf + sizeof buf, asdouble, std::chars_format::fixed, d)
-            : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, d);
-    if (res.ec != std::errc()) {
+    const std::string_view shown = fixedtext(value, d, buf, buf + sizeof buf);
+    if (shown.empty()) {
         out += narule(fixedformat(value, w, d));
         return;
     }
-    const char* begin = buf;
-    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-    if (text[0] == '-' && text.find_first_of("123456789") == std::string_view::npos) ++begin;
-    const std::string_view shown(begin, static_cast<std::size_t>(res.ptr - begin));
     if (shown.find("9999") != std::string_view::npos) {
         out += "NA";
         return;
@@ -530,6 +519,235 @@ char* putfixedna(char* dst, float value, int w, int d) {
     appendfixedna(text, static_cast<long double>(value), w, d);
     std::memcpy(dst, text.data(), text.size());
     return dst + text.size();
+}
+
+// ---------------------------------------------------------------------------------------
+// Shortest float texts.
+
+namespace {
+
+template <class T>
+char* shortestfixed(T value, char* out, char* end) {
+    if (!std::isfinite(value)) return out;
+    const auto r = std::to_chars(out, end, value, std::chars_format::fixed);
+    return r.ec == std::errc() ? r.ptr : out;
+}
+
+// The shortest decimal of a normal single-precision value of magnitude below 2^23 whose
+// binary exponent leaves at most 64 bits of fraction, found with integers: x = M 2^-s is
+// searched for the fewest decimals d at which an integer n lies in the interval of the
+// texts that read back as x, (4M - 2) 2^-(s+2) to (4M + 2) 2^-(s+2) times 10^d (4M - 1 at
+// the bottom of a binade; the ends belong to it when M is even, as rounding to even takes
+// them to x); of two such integers the one nearer to x 10^d. Below 2^23 the spacing of
+// the values is at most 1/2, so the fewest decimals are the fewest significant digits,
+// and the text is the one std::to_chars writes (shortest, then nearest). nullptr for the
+// values left to std::to_chars: zero, subnormals, larger magnitudes, and an exact tie
+// between two nearest integers.
+// The search of quickshortest in integers of type U, for d from 0 to maxd: 1 with n and d
+// set, 0 when no d up to maxd holds a text, -1 for a tie.
+template <class U>
+int searchshortest(std::uint64_t m, std::uint64_t bottom, unsigned shift, int maxd, U& n, int& d) {
+    const bool even = (m & 1) == 0;
+    const U lo4 = 4 * m - bottom, hi4 = 4 * m + 2, x4 = 4 * m;
+    const U mask = (U{1} << shift) - 1;
+    const U half = U{1} << (shift - 1);
+    std::uint64_t ten = 1;
+    for (d = 0; d <= maxd; ++d, ten *= 10) {
+        const U lo = lo4 * ten, hi = hi4 * ten;
+        // Smallest n with n 2^shift >= lo (> lo when the end is not taken), largest with
+        // n 2^shift <= hi (< hi).
+        U nmin = lo >> shift;
+        if ((lo & mask) != 0 || !even) ++nmin;
+        U nmax = hi >> shift;
+        if ((hi & mask) == 0 && !even) --nmax;
+        if (nmin > nmax) continue;
+        const U x = x4 * ten;
+        n = x >> shift;
+        const U rest = x & mask;
+        if (rest == half) return -1;
+        if (rest > half) ++n;
+        if (n < nmin) n = nmin;
+        if (n > nmax) n = nmax;
+        return 1;
+    }
+    return 0;
+}
+
+// The digits of quickshortest: the text is n with its last d digits after the point (and a
+// minus sign for a negative value). False for the values left to std::to_chars.
+bool shortestdigits(float value, std::uint64_t& n, int& d) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biased = (bits >> 23) & 0xFF;
+    const std::uint32_t fraction = bits & 0x7FFFFF;
+    // x = M 2^-s with s = 150 - biased; s from 2 (below 2^23) to 64.
+    if (biased > 148 || biased < 86) return false;
+    const unsigned shift = 150 - biased + 2;
+    const std::uint64_t m = fraction | (std::uint64_t{1} << 23);
+    const std::uint64_t bottom = fraction == 0 ? 1 : 2;  // a narrower interval below 2^k
+    n = 0;
+    d = 0;
+    // In 64 bits while 4M 10^d < 2^26 10^11 < 2^63 and the shift is below 64; beyond, in
+    // 128 bits.
+    int found = shift < 64 ? searchshortest<std::uint64_t>(m, bottom, shift, 11, n, d) : 0;
+    if (found == 0) {
+        __extension__ typedef unsigned __int128 u128;
+        u128 wide = 0;
+        found = searchshortest<u128>(m, bottom, shift, 17, wide, d);
+        if ((wide >> 64) != 0) return false;
+        n = static_cast<std::uint64_t>(wide);
+    }
+    return found == 1;
+}
+
+char* quickshortest(float value, char* out) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    std::uint64_t n = 0;
+    int d = 0;
+    if (!shortestdigits(value, n, d)) return nullptr;
+    // The digits: n / 10^d, then d decimals.
+    char digits[48];
+    char* p = digits + sizeof digits;
+    for (int k = 0; k < d; ++k) {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    const char* const point = p;
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    if (bits >> 31) *out++ = '-';
+    const auto whole = static_cast<std::size_t>(point - p);
+    std::memcpy(out, p, whole);
+    out += whole;
+    if (d > 0) {
+        *out++ = '.';
+        std::memcpy(out, point, static_cast<std::size_t>(d));
+        out += d;
+    }
+    return out;
+}
+
+}  // namespace
+
+char* appendexactdecimal(float value, char* out, char* end) {
+    if (end - out >= 48) {
+        if (char* const quick = quickshortest(value, out)) return quick;
+    }
+    return shortestfixed(value, out, end);
+}
+
+char* appendexactdecimal(double value, char* out, char* end) {
+    return shortestfixed(value, out, end);
+}
+
+namespace {
+
+// readnumericfield of the text exactdecimal writes.
+template <class T>
+void readvaluetext(T value, fieldvalue& out) {
+    char buffer[512];
+    out = readnumericfield(std::string_view(
+        buffer, static_cast<std::size_t>(appendexactdecimal(value, buffer, buffer + sizeof buffer) -
+                                         buffer)));
+}
+
+}  // namespace
+
+namespace {
+
+// readexactvalue of a value of magnitude 2^-9 to 2^10 whose shortest text has at most four
+// decimals, or false. The texts that read back as x = M 2^-s span (4M - 2) 2^-(s+2) to
+// (4M + 2) 2^-(s+2); in this range they span less than 2^-14 10^4 < 0.62 at the scale
+// 10^4, so at most one integer lies there. (At the bottom of a binade the span below x is
+// half as wide, but a power of two here is either a multiple of 10^-4, from 2^-4 on, or at
+// least 1/16 10^-4 from one, far outside either span.) x 10^4 is exact in double (24 + 14 bits),
+// and so is its distance from the nearest integer n4: when n4 lies in the span, the shortest text
+// is n4 / 10^4 without its trailing zeros (a text with fewer decimals is an integer of that span
+// too), and its number is the one correctly rounded division of n4 by 10^4, the same rational.
+bool readfourdecimals(float value, fieldvalue& out) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biased = (bits >> 23) & 0xFF;
+    if (biased < 118 || biased >= 137) return false;  // 2^-9 <= |x| < 2^10
+    const double scaled = static_cast<double>(std::fabs(value)) * tensdouble[4];
+    const double nearest = std::nearbyint(scaled);
+    const double off = nearest - scaled;
+    // Half the spacing of the values at x, times 10^4: 2^(biased - 151) 10^4, exact.
+    const double half =
+        std::bit_cast<double>(static_cast<std::uint64_t>(biased - 151 + 1023) << 52) *
+        tensdouble[4];
+    // An end of the span is never met: such a text is a multiple of 1/16 when it is a
+    // dyadic rational, far from the midpoints of values here.
+    if (!(std::fabs(off) < half)) return false;
+    const long double magnitude = shortdecimal(static_cast<std::uint64_t>(nearest), -4);
+    const long double number = (bits >> 31) != 0 ? -magnitude : magnitude;
+    out.kind = fieldkind::number;
+    out.number = number;
+    out.value = static_cast<float>(number);
+    return true;
+}
+
+}  // namespace
+
+void readexactvalue(float value, fieldvalue& out) {
+    if (readfourdecimals(value, out)) return;
+    // Catalogues repeat their values (errors above all): the numbers found last are kept
+    // by the bits of their values, a few hundred per thread.
+    struct remembered {
+        long double number = 0.0L;
+        std::uint32_t bits = 0;
+        float value = 0.0f;
+    };
+    thread_local remembered memo[1024];
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    remembered& m = memo[(bits * 0x9E3779B1u) >> 22];
+    if (m.bits == bits && m.number != 0.0L) {
+        out.kind = fieldkind::number;
+        out.number = m.number;
+        out.value = m.value;
+        return;
+    }
+    std::uint64_t n = 0;
+    int d = 0;
+    // The text is n with d decimals: parsenumber takes at most 19 significant digits and 27
+    // decimals by this division (a shortest float text has at most 9 significant digits,
+    // and the magnitudes of shortestdigits lie far inside single precision).
+    if (!shortestdigits(value, n, d) || n == 0 || n >= 10000000000000000000u || d > 27) {
+        readvaluetext(value, out);
+        return;
+    }
+    const long double magnitude = shortdecimal(n, -d);
+    const long double number = std::signbit(value) ? -magnitude : magnitude;
+    out.kind = fieldkind::number;
+    out.number = number;
+    out.value = static_cast<float>(number);
+    m.bits = bits;
+    m.number = number;
+    m.value = out.value;
+}
+
+void readexactvalue(double value, fieldvalue& out) {
+    readvaluetext(value, out);
+}
+
+void readsinglevalue(float value, fieldvalue& out) {
+    const float magnitude = std::fabs(value);
+    if (!(magnitude >= 0x1p-9f && magnitude < 0x1p22f)) {
+        readexactvalue(value, out);
+        return;
+    }
+    out.kind = fieldkind::number;
+    out.number = value;
+    out.value = value;
+}
+
+std::string exactdecimal(double value) {
+    char buffer[512];
+    return std::string(buffer, appendexactdecimal(value, buffer, buffer + sizeof buffer));
+}
+std::string exactdecimal(float value) {
+    char buffer[512];
+    return std::string(buffer, appendexactdecimal(value, buffer, buffer + sizeof buffer));
 }
 
 std::string_view trimmed(std::string_view text) {

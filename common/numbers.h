@@ -1,4 +1,14 @@
-// Number conversion and fixed-point formatting shared by every box, table and star file.
+// Number conversion and fixed-point formatting shared by every box, table and star file:
+// every parser and formatter of the core.
+//
+// Most routines have a fast route beside the general conversion of the C++ library
+// (std::from_chars, std::to_chars, strtold). A fast route gives the general conversion's
+// result bit for bit, never a value close to it: each says below why its arithmetic is
+// exact or correctly rounded, the publication the argument rests on, and the test that
+// checks it against the general conversion (tests/common/test_numbers.cpp, on random
+// values with a fixed seed and at the edges of its range). The program
+// quorvel_check_floattexts (bench/check_floattexts.cpp) checks the float-text routines on
+// every single-precision value of 2^-9 <= |x| < 2^22.
 #pragma once
 
 #include <cmath>
@@ -11,8 +21,57 @@
 
 namespace quorvel {
 
+struct fieldvalue;  // common/starfields.h
+
 // The no-value marker of every numeric field and of the region.
 inline constexpr float novalue = 9999.0f;
+
+// ---------------------------------------------------------------------------------------
+// Powers of ten.
+
+// 10^0 .. 10^(N-1) in type T, each computed by multiplying by 10, which is exact as long as
+// 10^k is: 10^k = 2^k 5^k is exact in a binary type while 5^k fits its significand.
+template <class T, int N>
+struct powersoften {
+    T value[N];
+    constexpr powersoften() : value{} {
+        T p = 1;
+        for (int k = 0; k < N; ++k, p *= 10) value[k] = p;
+    }
+    constexpr T operator[](int k) const { return value[k]; }
+};
+
+// The one table of each type, used by every route below:
+//   tensinteger   10^0 .. 10^9 (< 2^32)
+//   tensdouble    10^0 .. 10^22, exact in double (5^22 < 2^53)
+//   tensextended  10^0 .. 10^27, exact in extended precision (5^27 < 2^64)
+inline constexpr powersoften<std::uint32_t, 10> tensinteger{};
+inline constexpr powersoften<double, 23> tensdouble{};
+inline constexpr powersoften<long double, 28> tensextended{};
+static_assert(tensdouble[22] == 1e22 && tensextended[27] == 1e27L && tensinteger[9] == 1000000000u);
+
+// n 10^scale (n < 2^64, -27 <= scale <= 27) correctly rounded to extended precision.
+//
+// Exact route: n and 10^|scale| are exact in the 64-bit significand (tensextended), so the
+// one IEEE multiplication or division rounds the exact value n 10^scale once, correctly
+// (to nearest, ties to even): the value strtold and std::from_chars give for the decimal.
+// Reference: W. D. Clinger, "How to read floating point numbers accurately", PLDI 1990,
+// the fast path (there for double: 53 bits and 10^22).
+// Checked by: FastConversions.AgreeWithTheGeneralConversions,
+// Numbers.ShortDecimalsAreCorrectlyRounded.
+inline long double shortdecimal(std::uint64_t n, int scale) {
+    static_assert(std::numeric_limits<long double>::digits >= 64);
+    const auto m = static_cast<long double>(n);
+    return scale < 0 ? m / tensextended[-scale] : m * tensextended[scale];
+}
+
+// n / 10^d (n <= 2^53, 0 <= d <= 22) correctly rounded to double: Clinger's fast path
+// itself, n and 10^d exact doubles (tensdouble) and one correctly rounded division.
+// Reference: Clinger 1990 (as above).
+// Checked by: Numbers.ShortDecimalsAreCorrectlyRounded (against std::from_chars).
+inline double shortdecimaldouble(std::uint64_t n, int d) {
+    return static_cast<double>(n) / tensdouble[d];
+}
 
 // Stores a value in single precision; a value that is not finite, or that overflows
 // single precision, is stored as the no-value marker 9999.
@@ -46,16 +105,25 @@ inline bool roundsdecided(double v, double margin, float& out) {
 // Stores 10^x in single precision with storevalue's rule: the float storevalue(field,
 // pow10l(x)) stores, found in double precision when that decides it (nearly always),
 // otherwise from pow10l itself.
+// The error bounds of the double route are stated in numbers.cpp (a margin of 2^-40 of
+// the value); roundsdecided takes the route only when the whole margin rounds alike.
+// Checked by: FastConversions.PowersOfTenStoreWhatTheExtendedPowerStores.
 void storepow10(float& field, long double x);
 
 // Stores q 10^x (q > 0) in single precision with storevalue's rule: the float
 // storevalue(field, pow10l(log10l(q) + x)) stores, found in double precision when that
 // decides it (nearly always), otherwise by that expression itself.
+// The error bounds of the double route are stated in numbers.cpp (a margin of 2^-40 of
+// the value); roundsdecided takes the route only when the whole margin rounds alike.
+// Checked by: FastConversions.ScaledPowersOfTenStoreWhatTheExtendedFormulaStores.
 void storescaledpow10(float& field, float q, long double x);
 
 // The decimal logarithm of t rounded to single precision: the float
 // static_cast<float>(log10l(t)) gives, found in double precision when that decides it
 // (nearly always), otherwise from log10l itself.
+// The error bounds of the double route are stated in numbers.cpp (a margin of 2^-40 of
+// the value); roundsdecided takes the route only when the whole margin rounds alike.
+// Checked by: FastConversions.LogarithmsRoundToTheFloatOfTheExtendedLogarithm.
 float log10single(long double t);
 
 // Converts a text to a number.
@@ -65,15 +133,23 @@ float log10single(long double t);
 //                  optional exponent "E"/"e" with optional sign and at least one digit.
 //                  The decimal separator is always "."; the locale plays no part.
 //                  Nothing may follow the number, not even a blank.
-// Returned:  the value in extended precision, or nothing when the text is not a number
-//            (the empty text included).
+// Returned:  the value in extended precision, correctly rounded, or nothing when the text
+//            is not a number (the empty text included).
+//
+// Exact route: a text of at most 19 significant digits (an integer below 10^19 < 2^64) and
+// a decimal exponent, after the point is moved, within +-27 is shortdecimal of its digits
+// (Clinger's fast path in extended precision); any other text goes to std::from_chars. Both
+// round the exact decimal value correctly, so the value is the same (strtold's).
+// Checked by: FastConversions.AgreeWithTheGeneralConversions,
+//             Numbers.ParsedTextsAreThoseOfStrtold.
 std::optional<long double> parsenumber(std::string_view text);
 
 // The value of a plain decimal text ([-]digits[.digits], no blanks, no exponent) whose
 // digits form an integer of at most 2^53 with at most 22 decimals, correctly rounded to
-// double: the integer and the power of ten are exact doubles, so one division rounds
-// correctly (Clinger 1990, "How to read floating point numbers accurately", PLDI '90).
-// Nothing for any other text; general readers then take the slow route.
+// double: shortdecimaldouble of its digits (Clinger 1990, the fast path), the value
+// std::from_chars gives. Nothing for any other text; general readers then take the slow
+// route.
+// Checked by: Numbers.ShortDecimalsAreCorrectlyRounded.
 std::optional<double> plaindecimal(std::string_view text);
 
 // The value of a text as a table or box reader takes it: the number, or 0 when the
@@ -101,6 +177,22 @@ std::string fixedna(long double value, int w, int d);
 void appendfixedna(std::string& out, long double value, int w, int d);
 // The same for a single-precision value (the stored result fields), by a shorter route;
 // w at most 24 and d at most 6 (maxfloatfixedna characters at most).
+//
+// Exact route (appendfixedna of a float, of an extended value that a double holds with w
+// <= 24, and putfixedna): with d <= 6 the value is scaled by 10^d in double. For a float
+// the product is exact (24 significant bits times at most 14 of 5^d, the rest a power of
+// two); for a double, it is exact when its rounding error, found exactly by a fused
+// multiply-add (fma(v, 10^d, -v 10^d)), is zero (the error of a product is a double,
+// Dekker 1971). Below 2^53 the exact product is rounded to an integer n, ties to even, by
+// adding and taking away 2^52 in the default rounding mode, which is the rounding to d
+// decimals std::to_chars makes of the exact value (the text fixedformat writes). n is
+// split into its whole part and d decimals by division by constants (in splitfixed by a
+// multiplication with a rounded-up reciprocal, see there). Larger products, d > 6 and
+// inexact double products take std::to_chars.
+// References: T. J. Dekker, "A floating-point technique for extending the available
+//             precision", Numer. Math. 18 (1971) 224; IEEE 754-2008 (fusedMultiplyAdd).
+// Checked by: FastConversions.AgreeWithTheGeneralConversions,
+//             Numbers.FixedFieldsAreThoseOfToChars.
 void appendfixedna(std::string& out, float value, int w, int d);
 // A double as the extended-precision value it widens to.
 inline void appendfixedna(std::string& out, double value, int w, int d) {
@@ -116,11 +208,14 @@ inline constexpr int maxfloatfixedna = 48;
 // fields into one buffer.
 char* putfixedna(char* dst, float value, int w, int d);
 
-// A fixed-point field of a result line: putfixedna(value, width, decimals).
 // The whole part and the decimals of the integer n of a fixed-point field with d decimals,
 // for the usual field (d <= 4, n < 10^(4 + d), at most four digits on either side of the
 // point). n < 10^8, so n / 10^d is (n * ceil(2^40 / 10^d)) >> 40 exactly (the excess of
-// the multiplier adds less than n / 2^40 < 1 / 10^d to the quotient).
+// the multiplier adds less than n / 2^40 < 1 / 10^d to the quotient, too little to reach
+// the next integer).
+// Reference: T. Granlund, P. L. Montgomery, "Division by invariant integers using
+//            multiplication", PLDI 1994.
+// Checked by: Numbers.FixedFieldsAreThoseOfToChars (every n of each d).
 struct fixedparts {
     std::uint32_t whole = 0, fraction = 0;
     // The "NA" rule of a result field: four 9s in a row, which in numbers of at most four
@@ -130,10 +225,36 @@ struct fixedparts {
 inline fixedparts splitfixed(std::uint32_t n, int d) {
     static constexpr std::uint64_t reciprocal[] = {1ull << 40, 109951162778ull, 10995116278ull,
                                                    1099511628ull, 109951163ull};
-    static constexpr std::uint32_t tens[] = {1, 10, 100, 1000, 10000};
     const auto whole = static_cast<std::uint32_t>((n * reciprocal[d]) >> 40);
-    return {whole, n - whole * tens[d]};
+    return {whole, n - whole * tensinteger[d]};
 }
+
+namespace fixedfields {
+
+// The powers of the usual field (d <= 4), from the tables above.
+inline constexpr const auto& powers = tensdouble;
+inline constexpr const auto& tens = tensinteger;
+
+// The number of the text of the integer n with d decimals (d <= 4), negative when asked
+// (a value rounding to zero has no sign), as resultnumber reads it by one correctly
+// rounded division (shortdecimaldouble, Clinger 1990); NaN for a text holding "9999".
+// False for n >= 10^(4 + d), texts with more than four digits before the point. The
+// number a fixed-point field of a result line stands for (fixednavalue,
+// common/tableformats.h) is this of the n that putfixedna rounds the value to.
+// Checked by: TableNumbers.FixedFieldValuesAreThoseOfTheirTexts,
+//             TableNumbers.FixedFieldValuesOfDoublesAreThoseOfTheirTexts.
+inline bool decimalvalue(std::uint32_t n, int d, bool negative, double& out) {
+    if (n >= 10000u * tens[d]) return false;
+    if (splitfixed(n, d).na()) {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    const double x = shortdecimaldouble(n, d);
+    out = negative && n != 0 ? -x : x;
+    return true;
+}
+
+}  // namespace fixedfields
 
 struct fixedfield {
     float value;
@@ -178,6 +299,73 @@ class linefields {
   private:
     std::string& line_;
 };
+
+// ---------------------------------------------------------------------------------------
+// Shortest float texts, the form in which table values become star-file fields.
+
+// Shortest decimal text that reads back as the same value (no exponent), as the star
+// files take numbers; empty for a value that is not finite.
+//
+// Exact route (a float of magnitude 2^-41 <= |x| < 2^22): x = M 2^-s (2 <= s <= 64). The texts
+// that read back as x are the decimals within half a unit of x, (4M - 2) 2^-(s+2) to
+// (4M + 2) 2^-(s+2) (4M - 1 below x at the bottom of a binade; the ends included when M is
+// even, since a tie rounds to even). For d = 0, 1, 2, ... the integers n with n 10^-d in
+// that interval are found with integer arithmetic (64 bits while they fit, then 128); the
+// first d that holds one gives the shortest text (below 2^23 a unit is at most 1/2, so the
+// fewest decimals are the fewest significant digits), and of its integers the one nearest
+// to x 10^d. This is the shortest-then-nearest text of Steele & White and of Ryu, the one
+// std::to_chars writes; the search here walks d directly instead of Ryu's tables. An exact
+// tie between two nearest integers, and every other value (zero, subnormals, larger
+// magnitudes, doubles), take std::to_chars.
+// References: G. L. Steele, J. L. White, "How to print floating-point numbers accurately",
+//             PLDI 1990; U. Adams, "Ryu: fast float-to-string conversion", PLDI 2018.
+// Checked by: FloatTexts.ShortestFloatTextsAreThoseOfToChars,
+//             Numbers.FloatTextsAgreeWithTheGeneralConversions, quorvel_check_floattexts.
+std::string exactdecimal(double value);
+std::string exactdecimal(float value);
+// exactdecimal written at `out` (end: the end of the room, 512 bytes hold any value); the
+// position after the text, or `out` for a value that is not finite or does not fit.
+char* appendexactdecimal(double value, char* out, char* end);
+char* appendexactdecimal(float value, char* out, char* end);
+
+// What readnumericfield gives for the text exactdecimal writes for a finite value, without
+// the text.
+//
+// Exact route: the shortest digits of the value as an integer n and a count of decimals d
+// (exactdecimal's search), then shortdecimal(n, -d): the one correctly rounded division by
+// which parsenumber reads that same text (Clinger 1990), so the number is the same bits.
+// Values of 2^-9 <= |x| < 2^10 with at most four decimals are found quicker: the span of
+// texts that read back as x is less than 2^-14 10^4 < 0.62 wide at the scale 10^4, so at
+// most one integer lies in it; x 10^4 is exact in double (24 + 14 bits) and so is its
+// distance from the nearest integer n4, which is in the span exactly when that distance is
+// below half a unit (a power of two here is a multiple of 10^-4 or far from one): n4 with
+// its trailing zeros dropped are then the shortest digits, and n4 / 10^4 is the same
+// rational, read by the same division. The numbers found last are kept per thread (a
+// table of 1024 by the value's bits, owned by this routine alone; catalogues repeat their
+// values). Other values (zero, very small or large magnitudes, doubles) are read from
+// their text by readnumericfield.
+// Checked by: FloatTexts.ValuesReadWithoutTextsAreThoseOfTheirTexts,
+//             Numbers.FloatTextsAgreeWithTheGeneralConversions, quorvel_check_floattexts.
+void readexactvalue(float value, fieldvalue& out);
+void readexactvalue(double value, fieldvalue& out);
+
+// readexactvalue where only the kind and the single-precision value are read: out.number is
+// then the value itself rather than the text's number in extended precision.
+//
+// Exact route: for 2^-9 <= |value| < 2^22 the text's number rounds to the value itself.
+// With 2^e <= |value| < 2^(e+1), the midpoints between the value and its neighbours are
+// multiples of 2^(e-25) and are held exactly in extended precision; the text has at most 11
+// decimals there, so unless it is a midpoint it lies at least 10^-11 2^(e-25) > 2^(e-63)
+// from each, farther than extended precision rounds it (at most 2^(e-63) below 2^(e+1)):
+// its number stays between the midpoints, and so does its rounding to single precision. A
+// text that is a midpoint belongs to an even value, to which the tie rounds. Other values
+// take readexactvalue.
+// Reference: IEEE 754 rounding to nearest; on rounding twice (decimal to extended, then to
+// single) in general, S. A. Figueroa, "When is double rounding innocuous?", ACM SIGNUM
+// Newsletter 30 (1995) 21.
+// Checked by: FloatTexts.ValuesReadWithoutTextsAreThoseOfTheirTexts (every 61st value),
+//             quorvel_check_floattexts (all 520 093 696 values of the range).
+void readsinglevalue(float value, fieldvalue& out);
 
 // The text without the blanks (and control characters) at its ends.
 std::string_view trimmed(std::string_view text);

@@ -1,12 +1,18 @@
-// Number conversion and the fixed w.d format with the "NA" rule.
+// Number conversion, the fixed w.d format with the "NA" rule and the shortest float texts:
+// each fast route against the general conversion of the C++ library.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/numbers.h"
 #include "common/starfields.h"
@@ -216,6 +222,368 @@ TEST(FastConversions, LogarithmsRoundToTheFloatOfTheExtendedLogarithm) {
     }
     EXPECT_TRUE(std::isnan(log10single(-1.0L)));
     EXPECT_TRUE(std::isnan(log10single(std::numeric_limits<long double>::quiet_NaN())));
+}
+
+TEST(FloatTexts, ShortestExactDecimalsWithoutExponent) {
+    EXPECT_EQ(exactdecimal(5.65f), "5.65");
+    EXPECT_EQ(exactdecimal(0.1), "0.1");
+    EXPECT_EQ(exactdecimal(static_cast<double>(5.65f)), "5.650000095367432");
+    EXPECT_EQ(exactdecimal(1e-7), "0.0000001");
+    EXPECT_EQ(exactdecimal(-12345.0), "-12345");
+    EXPECT_EQ(exactdecimal(std::numeric_limits<double>::quiet_NaN()), "");
+}
+
+TEST(FloatTexts, ShortestFloatTextsAreThoseOfToChars) {
+    // The integer search for the shortest decimal of a single-precision value gives
+    // exactly the text of std::to_chars (shortest, then nearest): values at the ends of
+    // its range, at the bottom of a binade (a narrower interval below), with many digits,
+    // and a sweep over all magnitudes.
+    auto reference = [](float v) {
+        char b[512];
+        const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
+        return std::string(b, r.ptr);
+    };
+    std::vector<float> values = {0.0f,        -0.0f,   5.65f,      0.1f,       -2.72f,
+                                 1e-7f,       0.3f,    9.9999999f, 8388607.5f, 8388608.0f,
+                                 16777217.0f, 3e10f,   1e-12f,     1e-30f,     1.17549435e-38f,
+                                 1e-45f,      0.5f,    1.0f,       1024.0f,    0.1234567f,
+                                 123456.79f,  7.0e-3f, 2.0e-8f,    -1.5f,      65504.0f};
+    for (std::uint32_t e = 80; e <= 160; ++e) {  // bottoms and tops of binades
+        values.push_back(std::bit_cast<float>(e << 23));
+        values.push_back(std::bit_cast<float>((e << 23) - 1));
+        values.push_back(std::bit_cast<float>((e << 23) + 1));
+    }
+    std::mt19937 random(20240611);
+    for (int k = 0; k < 200000; ++k) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (int k = 0; k < 20000; ++k) values.push_back(static_cast<float>(k) / 1000.0f - 10.0f);
+    for (const float v : values) {
+        char b[512];
+        const std::string got(b, appendexactdecimal(v, b, b + sizeof b));
+        ASSERT_EQ(got, reference(v)) << std::bit_cast<std::uint32_t>(v);
+        ASSERT_EQ(exactdecimal(v), got);
+    }
+}
+
+namespace {
+
+// Whether two field values are the same bits (value, number in extended precision, kind).
+bool samefieldvalue(const fieldvalue& a, const fieldvalue& b, bool number = true) {
+    return a.kind == b.kind &&
+           std::bit_cast<std::uint32_t>(a.value) == std::bit_cast<std::uint32_t>(b.value) &&
+           (!number || std::memcmp(&a.number, &b.number, 10) == 0);
+}
+
+}  // namespace
+
+TEST(FloatTexts, ValuesReadWithoutTextsAreThoseOfTheirTexts) {
+    // A table's number handed over without its text must be what the star-file reader
+    // makes of the shortest text: the single value, the number in extended precision
+    // (compared with the bounds of known errors) and the kind; readsinglevalue the kind and
+    // the single value. Special values, the ends of binades, every 61st value of the range
+    // where readsinglevalue takes the value itself, and random bit patterns.
+    std::vector<float> values = {0.0f,  -0.0f,     5.65f,  0.1f,          -2.72f,     1e-7f,
+                                 0.3f,  9.999999f, 1.6f,   1.6000001f,    0.0019531f, 0.001953125f,
+                                 2.8f,  3.7f,      1.5f,   4194303.5f,    4194304.0f, 8388608.0f,
+                                 1e10f, 1e-30f,    1e-45f, 3.4028235e38f, -0.005f,    0.0163f};
+    for (std::uint32_t e = 80; e <= 160; ++e) {
+        for (const std::uint32_t bits : {e << 23, (e << 23) - 1, (e << 23) + 1}) {
+            values.push_back(std::bit_cast<float>(bits));
+            values.push_back(-std::bit_cast<float>(bits));
+        }
+    }
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(0x1p-9f);
+         bits < std::bit_cast<std::uint32_t>(0x1p22f); bits += 61)
+        values.push_back(std::bit_cast<float>(bits));
+    std::mt19937 random(20261215);
+    for (int k = 0; k < 200000; ++k) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    // Catalogue values of at most four decimals and their neighbours, up to and past 2^10.
+    for (int k = 0; k < 100000; ++k) {
+        const int d = k % 6;
+        const auto n = static_cast<float>(random() % 20000000u);
+        const float v = n / std::pow(10.0f, static_cast<float>(d));
+        for (const float w : {v, std::nextafter(v, 0.0f), std::nextafter(v, 1e9f)})
+            values.push_back(k % 2 != 0 ? w : -w);
+    }
+    for (const float v : values) {
+        const fieldvalue text = readnumericfield(exactdecimal(v));
+        fieldvalue exact, single;
+        readexactvalue(v, exact);
+        readexactvalue(v, exact);  // again, as remembered
+        readsinglevalue(v, single);
+        ASSERT_TRUE(samefieldvalue(exact, text)) << exactdecimal(v);
+        ASSERT_TRUE(samefieldvalue(single, text, false)) << exactdecimal(v);
+    }
+    // Near a bound of known errors the number decides: 1.6 as a float is above 1.6, its
+    // text is not.
+    fieldvalue f;
+    readexactvalue(1.6f, f);
+    EXPECT_EQ(f.number, 1.6L);
+    readsinglevalue(1.6f, f);
+    EXPECT_EQ(f.value, 1.6f);
+    for (const double d : {0.1, 1e-7, 5.650000095367432, 123456.789, -0.0}) {
+        readexactvalue(d, f);
+        EXPECT_TRUE(samefieldvalue(f, readnumericfield(exactdecimal(d)))) << d;
+    }
+}
+
+namespace {
+
+// The general conversions the fast routes must agree with.
+
+// strtold of a text (the C locale is the tests' own).
+long double strtoldof(const std::string& text) {
+    return std::strtold(text.c_str(), nullptr);
+}
+
+// fixedna by std::to_chars of the extended value alone: rounded to d decimals, no sign on
+// a value that rounds to zero, "NA" for a text holding 9999, padded to w.
+std::string referencefixedna(long double value, int w, int d) {
+    if (!std::isfinite(value)) return "NA";
+    std::string text(5000, '\0');
+    const auto r =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, d);
+    text.resize(static_cast<std::size_t>(r.ptr - text.data()));
+    if (text[0] == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
+    if (text.find("9999") != std::string::npos) return "NA";
+    if (static_cast<int>(text.size()) < w)
+        text.insert(0, static_cast<std::size_t>(w) - text.size(), ' ');
+    return text;
+}
+
+// The shortest text of a float as std::to_chars writes it, without exponent.
+std::string shortesttext(float value) {
+    char b[512];
+    const auto r = std::to_chars(b, b + sizeof b, value, std::chars_format::fixed);
+    return std::string(b, r.ptr);
+}
+
+bool samebits(long double a, long double b) {
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+}  // namespace
+
+TEST(Numbers, PowerTablesAreExact) {
+    // Each entry is the decimal literal itself, and one more power would not be exact.
+    for (int k = 0; k < 23; ++k) {
+        EXPECT_EQ(tensdouble[k], std::strtod(("1e" + std::to_string(k)).c_str(), nullptr)) << k;
+    }
+    for (int k = 0; k < 28; ++k) {
+        EXPECT_EQ(tensextended[k], strtoldof("1e" + std::to_string(k))) << k;
+        EXPECT_EQ(tensextended[k], std::pow(10.0L, k)) << k;
+    }
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(tensinteger[k], static_cast<std::uint32_t>(tensdouble[k]));
+    EXPECT_NE(static_cast<long double>(1e23), 1e23L);  // 10^23 is not a double
+    EXPECT_NE(static_cast<long double>(static_cast<double>(1e28L)), 1e28L);
+    EXPECT_NE(std::fma(1e27L, 10.0L, -1e28L), 0.0L);  // nor is 10^28 an extended value
+}
+
+// Clinger's fast path: an integer and an exact power of ten, one rounding.
+TEST(Numbers, ShortDecimalsAreCorrectlyRounded) {
+    std::mt19937_64 random(20270104);
+    std::uniform_int_distribution<int> scales(-27, 27), decimals(0, 22);
+    for (int i = 0; i < 1000000; ++i) {
+        // Integers of every length up to 64 bits, the bits above a random length cleared.
+        const std::uint64_t n = random() >> (random() % 64);
+        const int scale = scales(random);
+        const std::string text = std::to_string(n) + "e" + std::to_string(scale);
+        ASSERT_TRUE(samebits(shortdecimal(n, scale), strtoldof(text))) << text;
+        const std::uint64_t m = n >> 11;  // at most 2^53
+        const int d = decimals(random);
+        const std::string plain = std::to_string(m) + "e-" + std::to_string(d);
+        double expected = 0.0;
+        std::from_chars(plain.data(), plain.data() + plain.size(), expected);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(shortdecimaldouble(m, d)),
+                  std::bit_cast<std::uint64_t>(expected))
+            << plain;
+    }
+    // Exact ties: an odd n with n 5 of 65 bits lies halfway between two extended values,
+    // and both conversions take the even one.
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t n = (0x3333333333333334ull + random() % 0x3333333333333333ull) | 1u;
+        const std::string text = std::to_string(n) + "0";
+        ASSERT_TRUE(samebits(shortdecimal(n, 1), strtoldof(text))) << text;
+        ASSERT_TRUE(samebits(*parsenumber(std::to_string(n) + "e1"), strtoldof(text))) << text;
+    }
+    // plaindecimal at the ends of what it takes: 19 digits (leading zeros counted), 2^53.
+    const struct {
+        const char* text;
+        bool taken;
+    } cases[] = {{"9007199254740992", true},
+                 {"9007199254740993", false},
+                 {"-900719925474099.2", true},
+                 {".0000000000000000001", true},
+                 {"0.0000000000000000001", false},
+                 {"1234567890123456789", false},
+                 {"0.1", true},
+                 {"-0", true},
+                 {"5.", true},
+                 {".5", true},
+                 {"1e5", false},
+                 {"+1", false},
+                 {" 1", false},
+                 {"1.2.3", false},
+                 {"", false},
+                 {"-", false}};
+    for (const auto& c : cases) {
+        const auto v = plaindecimal(c.text);
+        EXPECT_EQ(v.has_value(), c.taken) << c.text;
+        if (!v) continue;
+        double expected = 0.0;
+        const std::string t = c.text;
+        std::from_chars(t.data(), t.data() + t.size(), expected);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*v), std::bit_cast<std::uint64_t>(expected))
+            << c.text;
+    }
+    for (int i = 0; i < 300000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        const int count = static_cast<int>(1 + random() % 19);
+        const int point = static_cast<int>(random() % 23);
+        for (int k = 0; k < count; ++k) {
+            if (k == count - point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        const auto v = plaindecimal(text);
+        if (!v) continue;
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*v), std::bit_cast<std::uint64_t>(expected)) << text;
+    }
+}
+
+TEST(Numbers, ParsedTextsAreThoseOfStrtold) {
+    // The edges of the fast route: 19 and 20 significant digits, exponents of 27 and 28
+    // either way, leading zeros that are no significant digits, and texts far outside.
+    for (const char* text :
+         {"9999999999999999999", "99999999999999999999", "1844674407370955161.5",
+          "0.0000000000000000000000000001", "0.000000000000000000000000001", "1e27", "1e28",
+          "1e-27", "1e-28", "123456789012345678e10", "0000000000000000000001234567890123456789",
+          "1.234567890123456789e-27", "12345678901234567890e-27", "0e999999", "1e-4951", "1e4933",
+          "-1e4933", "4.9406564584124654e-324", "3.4028235677973366e38"}) {
+        const auto v = parsenumber(text);
+        ASSERT_TRUE(v.has_value()) << text;
+        EXPECT_TRUE(samebits(*v, strtoldof(text))) << text;
+    }
+}
+
+// The fixed formatters' exact route against std::to_chars of the extended value.
+TEST(Numbers, FixedFieldsAreThoseOfToChars) {
+    // splitfixed's multiplication by a reciprocal is the division for every n it takes.
+    for (int d = 0; d <= 4; ++d) {
+        const std::uint32_t top = 10000u * tensinteger[d];
+        for (std::uint32_t n = 0; n < top; ++n) {
+            const fixedparts parts = splitfixed(n, d);
+            if (parts.whole != n / tensinteger[d] || parts.fraction != n % tensinteger[d]) {
+                FAIL() << n << " d=" << d;
+            }
+        }
+    }
+    // Floats of every binade the route takes and past it, doubles whose scaled value is
+    // exact or not, and exact ties at the last decimal; with blanks to the width or none.
+    std::mt19937_64 random(20270105);
+    std::vector<long double> values;
+    for (int i = 0; i < 600000; ++i) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        const std::uint32_t exponent = 100 + static_cast<std::uint32_t>(random() % 70);
+        const float f = std::bit_cast<float>((bits & 0x807FFFFFu) | (exponent << 23));
+        values.push_back(f);
+    }
+    for (int i = 0; i < 300000; ++i) {
+        const double x =
+            std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80));
+        values.push_back(i % 2 ? x : -x);
+        // A short decimal as a double: its scaled value is mostly not exact.
+        values.push_back(static_cast<double>(static_cast<long double>(random() % 100000000u) /
+                                             tensextended[static_cast<int>(random() % 9)]));
+    }
+    for (int i = 0; i < 100000; ++i) {
+        const int d = static_cast<int>(random() % 7);
+        const auto n = static_cast<long double>(random() % 2000000u);
+        const long double tie = (n + 0.5L) / tensextended[d];
+        values.push_back(static_cast<double>(tie));
+        values.push_back(static_cast<float>(tie));
+    }
+    for (long double v :
+         {0.0L, -0.0L, 0.5L, -0.5L, 1.5L, 2.5L, 0.00005L, -0.00005L, 9999.0L, 0.99995L, 99995.0L,
+          8388607.5L, 4503599627370495.5L, 9007199254740992.0L, 1e30L, -1e30L}) {
+        values.push_back(static_cast<double>(v));
+        values.push_back(static_cast<float>(v));
+    }
+    const int widths[] = {0, 7, 12, 24};
+    int k = 0;
+    for (const long double v : values) {
+        const int d = k % 7, w = widths[(k / 7) % 4];
+        ++k;
+        const std::string expected = referencefixedna(v, w, d);
+        std::string line = "x,";
+        appendfixedna(line, v, w, d);
+        ASSERT_EQ(line, "x," + expected) << static_cast<double>(v) << " w=" << w << " d=" << d;
+        const auto f = static_cast<float>(v);
+        if (static_cast<long double>(f) != v) continue;
+        char room[maxfloatfixedna];
+        ASSERT_EQ(std::string(room, putfixedna(room, f, w, d)), expected)
+            << f << " w=" << w << " d=" << d;
+        line = "x,";
+        appendfixedna(line, f, w, d);
+        ASSERT_EQ(line, "x," + expected) << f << " w=" << w << " d=" << d;
+    }
+}
+
+// The shortest texts and the values read without them against std::to_chars, std::from_chars
+// and strtold, on a random sample of all magnitudes and at the ends of each route's range.
+TEST(Numbers, FloatTextsAgreeWithTheGeneralConversions) {
+    std::vector<float> values;
+    // The ends of the ranges: the quick four-decimal reading (2^-9 to 2^10), the value taken
+    // as its own (2^-9 to 2^22), the integer search (2^-41 to 2^22), and the neighbours.
+    for (const float edge : {0x1p-9f, 0x1p10f, 0x1p22f, 0x1p-41f, 0x1p23f, 0x1p-42f}) {
+        for (float v = edge, i = 0; i < 3; ++i, v = std::nextafter(v, 0.0f)) values.push_back(v);
+        values.push_back(std::nextafter(edge, 1e30f));
+    }
+    // Values of few decimals, and the floats beside the midpoints between them.
+    std::mt19937_64 random(20270106);
+    for (int i = 0; i < 300000; ++i) {
+        const auto n = static_cast<long double>(random() % 100000000u);
+        const long double x = n / tensextended[static_cast<int>(random() % 12)];
+        const auto f = static_cast<float>(x);
+        values.push_back(f);
+        values.push_back(std::nextafter(f, 0.0f));
+        values.push_back(std::nextafter(f, 1e30f));
+    }
+    // Random bit patterns of every binade from 2^-60 to 2^40.
+    for (int i = 0; i < 1500000; ++i) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        const std::uint32_t exponent = 67 + static_cast<std::uint32_t>(random() % 100);
+        values.push_back(std::bit_cast<float>((bits & 0x807FFFFFu) | (exponent << 23)));
+    }
+    for (const float edge : std::vector<float>(values)) values.push_back(-edge);
+    for (const float v : values) {
+        const std::string text = shortesttext(v);
+        char b[512];
+        ASSERT_EQ(std::string(b, appendexactdecimal(v, b, b + sizeof b)), text);
+        float back = 0.0f;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        ASSERT_EQ(back, v) << text;
+        const long double number = strtoldof(text);
+        fieldvalue exact, single;
+        readexactvalue(v, exact);
+        ASSERT_EQ(exact.kind, fieldkind::number) << text;
+        ASSERT_TRUE(samebits(exact.number, number)) << text;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(exact.value),
+                  std::bit_cast<std::uint32_t>(static_cast<float>(number)))
+            << text;
+        readsinglevalue(v, single);
+        ASSERT_EQ(single.kind, fieldkind::number) << text;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(single.value),
+                  std::bit_cast<std::uint32_t>(static_cast<float>(number)))
+            << text;
+    }
 }
 
 // The bad and odd fields met in catalogues from other people: each is read as the number
