@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "common/resultfile.h"
+#include "tables/resultfile.h"
 
 #ifdef QK_HAVE_PLOT
 #include <QApplication>

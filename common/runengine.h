@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "common/records.h"
 #include "common/runtypes.h"
-#include "common/tableformats.h"
 #include "common/tables.h"
 
 namespace quorvel {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/runtypes.h"
-#include "common/tableformats.h"
 #include "johnson-geneva/genevastar.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/runtypes.h"
-#include "common/tableformats.h"
 #include "johnson-geneva/johnsonrecord.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/runtypes.h"
-#include "common/tableformats.h"
 #include "common/tables.h"
 #include "stromgren/reduction.h"
 #include "stromgren/starrecord.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

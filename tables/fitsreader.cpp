@@ -23,7 +23,8 @@
 #include "common/batchio.h"
 #include "common/numbers.h"
 #include "common/outputfile.h"
-#include "common/tablemapping.h"
+#include "tables/fits.h"
+#include "tables/floattexts.h"
 
 namespace quorvel {
 

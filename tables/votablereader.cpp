@@ -13,7 +13,8 @@
 
 #include "common/numbers.h"
 #include "common/outputfile.h"
-#include "common/tablemapping.h"
+#include "tables/floattexts.h"
+#include "tables/votable.h"
 
 namespace quorvel {
 
