@@ -80,6 +80,10 @@ TEST(ResultColumns, FindsThePairsOfEachSystem) {
 TEST(ResultColumns, FieldsAndValues) {
     EXPECT_EQ(splitresultline("\"Smith, 12\", 1.5,NA,\r"),
               (std::vector<std::string>{"\"Smith, 12\"", " 1.5", "NA", ""}));
+    // A name holding a quote and a comma, as the result lines write it (the quote doubled),
+    // keeps the columns after it in their places.
+    EXPECT_EQ(splitresultline("\"x\"\",y\",5.0,NA\r"),
+              (std::vector<std::string>{"\"x\"\",y\"", "5.0", "NA"}));
     struct {
         const char* text;
         std::optional<double> value;
