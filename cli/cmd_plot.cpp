@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "common/resultfile.h"
+#include "tables/resultfile.h"
 
 // The drawing program's folder relative to the installed quorvel-kest (from the install
 // layout's bin folder to its libexec/quorvel-kest folder); set by the build.

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "common/tableformats.h"
 #include "johnson-geneva/johnsonfilerun.h"
 #include "johnson-geneva/resulttable.h"
 #include "stromgren/filerun.h"
 #include "stromgren/resulttable.h"
+#include "tables/tableformat.h"
 
 namespace cli {
 

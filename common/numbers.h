@@ -240,7 +240,7 @@ inline constexpr const auto& tens = tensinteger;
 // rounded division (shortdecimaldouble, Clinger 1990); NaN for a text holding "9999".
 // False for n >= 10^(4 + d), texts with more than four digits before the point. The
 // number a fixed-point field of a result line stands for (fixednavalue,
-// common/tableformats.h) is this of the n that putfixedna rounds the value to.
+// common/records.h) is this of the n that putfixedna rounds the value to.
 // Checked by: TableNumbers.FixedFieldValuesAreThoseOfTheirTexts,
 //             TableNumbers.FixedFieldValuesOfDoublesAreThoseOfTheirTexts.
 inline bool decimalvalue(std::uint32_t n, int d, bool negative, double& out) {
@@ -263,7 +263,7 @@ struct fixedfield {
 };
 
 // Writes the fields of a result line one after the other, each followed by a comma. The
-// field calls match those of binaryrow (common/tableformats.h), so that one template
+// field calls match those of binaryrow (common/records.h), so that one template
 // writes a system's result line and its table row.
 class linefields {
   public:

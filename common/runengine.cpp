@@ -20,54 +20,13 @@
 #include <vector>
 
 #include "common/batchio.h"
+#include "common/linesplit.h"
 #include "common/outputfile.h"
 
 namespace quorvel {
 
 void splitfields(const char* begin, const char* end, row& fields) {
-    for (auto& f : fields.field) f.clear();
-    const char* p = begin;
-    int index = 1;
-    // Fast path: no quote anywhere in the line.
-    if (std::memchr(begin, '"', static_cast<std::size_t>(end - begin)) == nullptr) {
-        while (index <= 15) {
-            const char* comma =
-                static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
-            const char* stop = comma ? comma : end;
-            fields.field[static_cast<std::size_t>(index - 1)].assign(p, stop);
-            if (!comma) break;
-            p = comma + 1;
-            ++index;
-        }
-        return;
-    }
-    std::string current;
-    bool quoted = false;
-    while (p < end) {
-        char c = *p++;
-        current.push_back(c);
-        if (c == '"' && current.size() == 1) {
-            quoted = true;
-            continue;
-        }
-        if (quoted && c == '"') {
-            // The character after a closing quote is taken at once.
-            if (p == end) break;
-            c = *p++;
-            current.push_back(c);
-            if (c != ',') continue;
-            quoted = false;
-        }
-        if (c == ',' && !quoted) {
-            current.pop_back();
-            if (index <= 15) fields.field[static_cast<std::size_t>(index - 1)] = current;
-            current.clear();
-            ++index;
-            quoted = false;
-        }
-    }
-    if (!current.empty() && index <= 15)
-        fields.field[static_cast<std::size_t>(index - 1)] = current;
+    splitstarline(std::string_view(begin, static_cast<std::size_t>(end - begin)), fields);
 }
 
 namespace {

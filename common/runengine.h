@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "common/records.h"
 #include "common/runtypes.h"
-#include "common/tableformats.h"
 #include "common/tables.h"
 
 namespace quorvel {
@@ -56,7 +56,7 @@ class runsystem {
                                  recordflags& flags) const = 0;
     // The fields (bit f - 1 for field f) whose texts, when not blank, this system reads with
     // readnumericfield alone and nothing else. A table reader may then hand their values
-    // over already read (common/tableformats.h, tablereader::readrow; a value has digits,
+    // over already read (common/records.h, tablereader::readrow; a value has digits,
     // so a blank field keeps its text), and the run calls reducenumbers() for such rows
     // instead of reduce().
     virtual std::uint32_t numberfields() const { return 0; }
@@ -101,7 +101,7 @@ struct runfiles {
     // Set (for example by a signal handler) to stop the run: no more input is read, the
     // lines already reduced are written, and the run ends with status interrupted.
     const std::atomic<bool>* stoprequest = nullptr;
-    // Optional table input and output (common/tableformats.h), opened by the caller: the
+    // Optional table input and output (common/records.h), opened by the caller: the
     // reader's stars take the place of the input file's lines (line 2 on), and the result
     // lines go to the writer instead of the output file, which the writer has created.
     tablereader* reader = nullptr;

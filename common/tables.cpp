@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/datalookup.h"
+#include "common/linesplit.h"
 #include "common/numbers.h"
 
 namespace quorvel {
@@ -57,36 +58,15 @@ void readrecord(std::istream& in, dateiinfo& info) {
         return;
     }
 
-    std::string current;
-    bool quoted = false;
-    int index = 1;
-    auto storefield = [&] {
-        if (index <= 15) fields[index] = std::move(current);
-        current.clear();
-        ++index;
-        quoted = false;
-    };
+    // The physical line, then its fields as the star-file rule cuts them (a quote does
+    // not keep a line end: the character after a quote that ends the line is not taken).
+    std::string line;
     for (;;) {
-        int c = in.get();
+        const int c = in.get();
         if (endsline(in, c)) break;
-        current.push_back(static_cast<char>(c));
-        if (c == '"' && current.size() == 1) {
-            quoted = true;
-            continue;
-        }
-        if (quoted && c == '"') {
-            c = in.get();
-            if (endsline(in, c)) break;
-            current.push_back(static_cast<char>(c));
-            if (c != ',') continue;
-            quoted = false;
-        }
-        if (c == ',' && !quoted) {
-            current.pop_back();
-            storefield();
-        }
+        line.push_back(static_cast<char>(c));
     }
-    if (!current.empty() && index <= 15) fields[index] = std::move(current);
+    splitstarline(line, fields);
     if (in.peek() == eofchar) info.endoffile = true;
     info.fields = std::move(fields);
 }

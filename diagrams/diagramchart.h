@@ -6,8 +6,8 @@
 #include <QSize>
 #include <QString>
 
-#include "common/resultfile.h"
 #include "stromgren/diagram.h"
+#include "tables/resultfile.h"
 
 class QChart;
 class QGraphicsScene;

@@ -5,37 +5,22 @@
 #include <limits>
 
 #include "common/datalookup.h"
+#include "common/linesplit.h"
 #include "engines/engineerrors.h"
 
 namespace quorvel {
 
 namespace {
 
+// The fields of a line of a grid table (splitline, grid mode), each without its quotes.
 std::vector<std::string> splitfields(std::string_view line) {
+    std::vector<std::string_view> cut;
+    splitline(line, cut, splitmode::grid);
     std::vector<std::string> fields;
-    std::string current;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                current.push_back('"');
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                current.push_back(c);
-            }
-        } else if (c == '"' && current.empty()) {
-            quoted = true;
-        } else if (c == ',') {
-            fields.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.push_back(c);
-        }
-    }
-    fields.push_back(std::move(current));
+    fields.reserve(cut.size());
+    std::string scratch;
+    for (const std::string_view f : cut)
+        fields.emplace_back(fieldtext(f, scratch, splitmode::grid));
     return fields;
 }
 

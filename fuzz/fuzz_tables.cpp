@@ -30,11 +30,11 @@
 
 #include "common/numbers.h"
 #include "common/outputfile.h"
+#include "common/records.h"
 #include "common/runengine.h"
 #include "common/starfields.h"
-#include "common/tableformats.h"
-#include "common/tablemapping.h"
 #include "fuzzcommon.h"
+#include "tables/tableformat.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "common/batchio.h"
 #include "common/numbers.h"
 #include "common/starfields.h"
-#include "common/tableformats.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

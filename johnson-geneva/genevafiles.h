@@ -4,9 +4,9 @@
 #include <string>
 
 #include "common/batchio.h"  // outputerror
-#include "common/tableformats.h"
 #include "common/tables.h"
 #include "johnson-geneva/genevastar.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/runtypes.h"
-#include "common/tableformats.h"
 #include "johnson-geneva/genevastar.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 
@@ -84,7 +84,7 @@ genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput
 // line number (1 for the first) before it is read, and the progress bar, whose maximum
 // is the number of data lines, advances one step for each line consumed, at the next
 // star written. stoprequest, when set, stops the run (signal handler). tables: optional
-// table input and output (common/tableformats.h).
+// table input and output (common/records.h).
 filerunresult processgenevafile(const std::string& inputfile, const std::string& outputfile,
                                 const filerunprogress& progress, unsigned threads = 1,
                                 const std::atomic<bool>* stoprequest = nullptr,

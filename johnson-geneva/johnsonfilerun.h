@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/runtypes.h"
-#include "common/tableformats.h"
 #include "johnson-geneva/johnsonrecord.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 
@@ -21,7 +21,7 @@ struct ubvfilesettings {
     float ebv = novalue;               // E(B-V) of stars without column 11 (9999: none)
     unsigned threads = 1;  // stars reduced at once; the output is the same for any number
     const std::atomic<bool>* stoprequest = nullptr;  // set to stop the run (signal handler)
-    tableio tables;  // optional table input and output (common/tableformats.h)
+    tableio tables;  // optional table input and output (common/records.h)
 };
 
 // Outcome of a run. status is done, noinput, nooutput, cannotopen or outputfailed.

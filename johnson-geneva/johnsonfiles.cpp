@@ -4,9 +4,9 @@
 
 #include "common/numbers.h"
 #include "common/starfields.h"
-#include "common/tableformats.h"
 #include "johnson-geneva/johnsoncalib.h"
 #include "johnson-geneva/johnsoncombine.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

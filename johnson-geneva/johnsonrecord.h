@@ -7,9 +7,9 @@
 
 #include "common/numbers.h"
 #include "common/starfields.h"
-#include "common/tableformats.h"
 #include "common/tables.h"
 #include "johnson-geneva/errmessagegeneva.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

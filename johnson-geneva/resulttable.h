@@ -2,8 +2,8 @@
 // Geneva run.
 #pragma once
 
-#include "common/tableformats.h"
 #include "johnson-geneva/johnsonfilerun.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

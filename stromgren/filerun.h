@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/runtypes.h"
-#include "common/tableformats.h"
 #include "common/tables.h"
 #include "stromgren/reduction.h"
 #include "stromgren/starrecord.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 
@@ -32,7 +32,7 @@ struct filerunsettings {
     bool deredden = true;        // "do not deredden colors" unticked
     unsigned threads = 1;        // stars reduced at once; the output is the same for any number
     const std::atomic<bool>* stoprequest = nullptr;  // set to stop the run (signal handler)
-    tableio tables;  // optional table input and output (common/tableformats.h)
+    tableio tables;  // optional table input and output (common/records.h)
 };
 
 // Reduces a star file into a result file.

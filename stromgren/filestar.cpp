@@ -5,7 +5,6 @@
 #include <set>
 
 #include "common/numbers.h"
-#include "common/tableformats.h"
 #include "stromgren/calibrations.h"
 #include "stromgren/deredcommon.h"
 #include "stromgren/domains.h"
@@ -15,6 +14,7 @@
 #include "stromgren/regions.h"
 #include "stromgren/sptype.h"
 #include "stromgren/starmemo.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

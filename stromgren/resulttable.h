@@ -1,9 +1,9 @@
 // What a result table (FITS, VOTable, ECSV, tab-separated) records of a Strömgren run.
 #pragma once
 
-#include "common/tableformats.h"
 #include "common/version.h"
 #include "stromgren/filerun.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

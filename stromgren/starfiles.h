@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/batchio.h"
-#include "common/tableformats.h"
 #include "common/tables.h"
 #include "stromgren/starrecord.h"
+#include "tables/tableformat.h"
 
 namespace quorvel {
 

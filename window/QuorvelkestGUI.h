@@ -17,12 +17,12 @@
 #include <memory>
 #include <string>
 
-#include "common/tableformats.h"
 #include "johnson-geneva/genevastar.h"
 #include "johnson-geneva/johnsonrecord.h"
 #include "johnson-geneva/johnsontab.h"
 #include "stromgren/reduction.h"
 #include "stromgren/starrecord.h"
+#include "tables/tableformat.h"
 #include "tools/toolfiles.h"
 
 class QAction;

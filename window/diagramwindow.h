@@ -12,8 +12,8 @@
 #include <memory>
 #include <thread>
 
-#include "common/resultfile.h"
 #include "stromgren/diagram.h"
+#include "tables/resultfile.h"
 
 class QComboBox;
 class QLabel;

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "common/numbers.h"
-#include "common/resultfile.h"
 #include "diagrams/diagramchart.h"
+#include "tables/resultfile.h"
 
 using namespace quorvel;
 

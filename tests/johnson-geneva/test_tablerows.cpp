@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "common/tableformats.h"
 #include "johnson-geneva/quorvelkestUnit2.h"
+#include "tables/tableformat.h"
 #include "testutil.h"
 
 using namespace quorvel;

@@ -11,9 +11,9 @@
 #include <random>
 
 #include "common/runengine.h"
-#include "common/tableformats.h"
 #include "fitsfixture.h"
 #include "johnson-geneva/quorvelkestUnit2.h"
+#include "tables/tableformat.h"
 #include "testutil.h"
 
 using namespace quorvel;

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "common/starfields.h"
-#include "common/tableformats.h"
 #include "stromgren/filerun.h"
 #include "stromgren/starfiles.h"
+#include "tables/tableformat.h"
 #include "testutil.h"
 
 using namespace quorvel;

@@ -1,16 +1,20 @@
-// The pieces the table readers and writers share: the column mapping of an input table
-// onto the fields of a star file, and the makers of each format's reader and writer.
+// The column vocabulary of the tables: the quantities a star table's columns are read into
+// and the mapping of a table's columns onto the fields of a star file, and the columns of a
+// result table (names, units, UCDs, descriptions) with the values of their fields.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "common/tableformats.h"
+#include "common/tables.h"
 
 namespace quorvel {
+
+// The photometric system of a run; it fixes the column order of its star files.
+enum class tablesystem { stromgren, johnson, geneva };
 
 // Where each field of a star-file line comes from.
 struct columnmapping {
@@ -43,31 +47,6 @@ bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
                 std::vector<std::string>& messages, std::string& error);
 
-// The readers of each format, given the table file opened by its name as the user gave it
-// (fd, open for reading; the reader closes it, also when it fails) and that name for the
-// messages. nullptr with error set (naming the file) when the table cannot be read.
-std::unique_ptr<tablereader> openfitsreader(int fd, const std::string& path, tablesystem system,
-                                            const std::string& columnsoption, std::string& error);
-std::unique_ptr<tablereader> openvotablereader(int fd, const std::string& path, tablesystem system,
-                                               const std::string& columnsoption,
-                                               std::string& error);
-std::unique_ptr<tablereader> opentsvreader(int fd, const std::string& path, tablesystem system,
-                                           const std::string& columnsoption, std::string& error);
-
-// Whether the gzip-compressed bytes at the start of a file (head) uncompress to the start
-// of a FITS file ("SIMPLE  =").
-bool gzipholdsfits(std::string_view head);
-
-// A reader that tells how large the records its rows come from are.
-class recordsizes {
-  public:
-    virtual ~recordsizes() = default;
-    // The bytes of the file that the row last given by next() was read from: a FITS row
-    // (NAXIS1), a VOTable TR element or binary record, a line of text. For the rows of a
-    // chunk, the bytes of each of its records (a FITS table's rows are all as wide).
-    virtual std::uint64_t recordbytes() const = 0;
-};
-
 // Appends a text field of a star-file line: the text as it is, but for what the line
 // needs to keep its fields apart. Line ends and tabs become blanks (a line holds one star);
 // in any field but the name (first false) a comma becomes a blank; a name holding a comma
@@ -93,15 +72,28 @@ void appendfieldtext(std::string_view text, bool first, bool hash, Out& out) {
     if (quoted) out.push_back('"');
 }
 
-std::unique_ptr<tablewriter> makefitswriter(tablesystem system, const tablesettings& settings);
+// The settings of a run as they are recorded in a result table's header (FITS keywords,
+// VOTable PARAMs, ECSV meta, TSV comment lines).
+struct tablesettings {
+    std::vector<std::pair<std::string, std::string>> values;  // name (short, no blanks), value
+    // The texts of the system's warnings, indexed by warning number: the warnings column's
+    // text is decoded into the bit mask column (bit n for warning n).
+    std::vector<std::string> warningtexts;
+};
 
-// The CFITSIO message of a status, with the first detail of its message stack (which is
-// cleared).
-std::string fitsmessage(int status);
+// One column of a result table: its name in the CSV header, its clean name, unit and UCD.
+struct resultcolumn {
+    std::string csvname;
+    std::string name;
+    std::string unit;  // empty: no unit
+    std::string ucd;
+    bool text = false;        // a text column (else a floating-point number)
+    std::string description;  // short description
+};
 
-// A result field as a number: NaN for "NA", for an empty field and for any text that is
-// not a number.
-double resultnumber(std::string_view field);
+// The columns of a result file with the given CSV header line (every name followed by a
+// comma), followed by the integer warning-flag column "WarningFlags".
+std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem system);
 
 // The value of a text column of a result line: the field's text (fieldtext), blanks at the
 // ends removed, a region "NA" empty (no value), and bytes that are not UTF-8 (asciionly:

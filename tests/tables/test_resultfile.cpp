@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string>
 
-#include "common/resultfile.h"
+#include "tables/resultfile.h"
 
 using namespace quorvel;
 namespace fs = std::filesystem;
@@ -80,13 +80,23 @@ TEST(ResultColumns, FindsThePairsOfEachSystem) {
 TEST(ResultColumns, FieldsAndValues) {
     EXPECT_EQ(splitresultline("\"Smith, 12\", 1.5,NA,\r"),
               (std::vector<std::string>{"\"Smith, 12\"", " 1.5", "NA", ""}));
+    // A name holding a quote and a comma, as the result lines write it (the quote doubled),
+    // keeps the columns after it in their places.
+    EXPECT_EQ(splitresultline("\"x\"\",y\",5.0,NA\r"),
+              (std::vector<std::string>{"\"x\"\",y\"", "5.0", "NA"}));
     struct {
         const char* text;
         std::optional<double> value;
     } cases[] = {{" 0.0300", 0.03},       {"NA", std::nullopt},   {"", std::nullopt},
                  {"   NA", std::nullopt}, {"9999", std::nullopt}, {"abc", std::nullopt},
                  {"-1.5e2", -150.0},      {"  8314", 8314.0}};
-    for (const auto& c : cases) EXPECT_EQ(resultvalue(c.text), c.value) << c.text;
+    // The value a diagram takes from a field (E(b-y), which has no bounds).
+    for (const auto& c : cases) {
+        double v = 0.0;
+        const fieldclass got = classifyfield(c.text, diagramquantity::eby, v);
+        EXPECT_EQ(got == fieldclass::value ? std::optional<double>(v) : std::nullopt, c.value)
+            << c.text;
+    }
 }
 
 // Six stars: NA in one pair, in both pairs, in Mv, in Fe/H; a comment line and an empty

@@ -1,7 +1,11 @@
-// Star tables as catalogues hold them (FITS binary tables, VOTables, tab-separated text)
-// read into the fields of a star file, and result tables written as FITS, VOTable, ECSV
-// or tab-separated text with typed columns, units and nulls.
+// Records and sinks: the abstract source of star records (a table read row by row or in
+// chunks, each row as the fields of a star-file line) and the abstract sink of result lines
+// (a typed result table) that the run engine drives, and the binary result rows its workers
+// make for a sink that takes rows. The table formats (tables/) derive their readers and
+// writers from these.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -26,33 +30,6 @@
 namespace quorvel {
 
 class tablewriter;
-
-// The photometric system of a run; it fixes the column order of its star files.
-enum class tablesystem { stromgren, johnson, geneva };
-
-// The format of a table file.
-enum class tableformat { csv, fits, votable, tsv, ecsv };
-
-// The format named by a --format value ("csv", "fits", "votable", "tsv", "ecsv", any case);
-// false when the name is none of them.
-bool tableformatnamed(std::string_view name, tableformat& format);
-
-// The format a file name's extension implies: .fits/.fit/.fts (also with .gz) fits,
-// .vot/.xml/.votable votable, .tsv/.tab tsv, .ecsv ecsv; csv for any other name and "-".
-tableformat tableformatofname(std::string_view path);
-
-// ---------------------------------------------------------------------------------------
-// Input.
-
-// The quantities of a star file, in its column order: name and value of each column of the
-// system (a star file column that is not read by the system, such as column 9 of a Johnson
-// file, has a name too).
-struct tablequantity {
-    const char* name;                  // canonical name, used by --columns and the messages
-    bool required;                     // a table without such a column cannot be reduced
-    std::vector<const char*> aliases;  // column names looked for, in order (any case)
-};
-const std::vector<tablequantity>& tablequantities(tablesystem system);
 
 // A run of rows as a reader holds them before they are turned into star-file fields.
 struct tablechunk {
@@ -150,6 +127,16 @@ class tablereader {
     std::uint64_t rows_ = 0;
 };
 
+// A reader that tells how large the records its rows come from are.
+class recordsizes {
+  public:
+    virtual ~recordsizes() = default;
+    // The bytes of the file that the row last given by next() was read from: a FITS row
+    // (NAXIS1), a VOTable TR element or binary record, a line of text. For the rows of a
+    // chunk, the bytes of each of its records (a FITS table's rows are all as wide).
+    virtual std::uint64_t recordbytes() const = 0;
+};
+
 // Appends the fields of a table row to `data` as a star-file line ended by LF: the fields
 // joined by commas, and a blank before a name that opens with "#", so that the star is not
 // read as a comment line.
@@ -161,60 +148,13 @@ struct tableio {
     tablewriter* writer = nullptr;  // result lines into a table instead of the result file
 };
 
-// Opens a star table for reading.
-//
-// Given:     path           the table file
-//            system         photometric system (the column order of its fields)
-//            columnsoption  the --columns text, "QUANTITY=NAME,..." (may be empty)
-// Returned:  a reader for a FITS, VOTable or tab-separated table (chosen by the file's
-//            content, then its extension); nullptr with error empty for a comma-separated
-//            star file or "-" (read by the run itself); nullptr with error set (naming the
-//            file) when the table cannot be opened, is damaged, or lacks a required
-//            quantity (the error names it and lists the columns seen).
-std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
-                                             const std::string& columnsoption, std::string& error);
+// A result field as a number: NaN for "NA", for an empty field and for any text that is
+// not a number.
+double resultnumber(std::string_view field);
 
-// ---------------------------------------------------------------------------------------
-// Output.
-
-// The settings of a run as they are recorded in a result table's header (FITS keywords,
-// VOTable PARAMs, ECSV meta, TSV comment lines).
-struct tablesettings {
-    std::vector<std::pair<std::string, std::string>> values;  // name (short, no blanks), value
-    // The texts of the system's warnings, indexed by warning number: the warnings column's
-    // text is decoded into the bit mask column (bit n for warning n).
-    std::vector<std::string> warningtexts;
-};
-
-// One column of a result table: its name in the CSV header, its clean name, unit and UCD.
-struct resultcolumn {
-    std::string csvname;
-    std::string name;
-    std::string unit;  // empty: no unit
-    std::string ucd;
-    bool text = false;        // a text column (else a floating-point number)
-    std::string description;  // short description
-};
-
-// The columns of a result file with the given CSV header line (every name followed by a
-// comma), followed by the integer warning-flag column "WarningFlags".
-std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem system);
-
-// Where the field of a result line that starts at `at` ends (the comma after it, or the
-// end of the line), cut as the star-file reader cuts a line (splitfields,
-// common/runengine.h): a field that opens with a double quote goes on to a quote directly
-// followed by a comma, the character after any other quote in it taken at once.
-std::size_t fieldend(std::string_view line, std::size_t at);
-// The text a field stands for: a field that opens with a double quote without that quote
-// and the one that closes it, each doubled quote inside it one quote (in `scratch` when
-// there is one); any other field as it is.
-std::string_view fieldtext(std::string_view field, std::string& scratch);
-
-// Splits a CSV result line into its fields as fieldend cuts them; a quoted field keeps its
-// quotes (fieldtext gives its text).
-std::vector<std::string_view> splitresultline(std::string_view line);
-// The same into `fields` (replaced), for writers that reuse one vector.
-void splitresultline(std::string_view line, std::vector<std::string_view>& fields);
+// A text with the bytes that are not UTF-8 (asciionly: not ASCII) replaced by "?", into
+// `out` (replaced).
+void validtext(std::string_view text, bool asciionly, std::string& out);
 
 // The bit mask of the warnings named in a warnings text (bit n for warning text n).
 std::uint32_t warningbits(std::string_view text, const std::vector<std::string>& warningtexts);
@@ -256,7 +196,8 @@ double fixednavaluetext(T value, int decimals);
 
 // Makes the rows of a binary result table, one field after the other in the order of the
 // result line's fields, with the values the fields' texts would give: a number as
-// resultnumber reads its text, a text as resulttext gives it in ASCII (a region "NA"
+// resultnumber reads its text, a text as its field's text (fieldtext) without the
+// blanks at its ends and with the bytes that are not ASCII replaced (validtext; a region "NA"
 // empty), the warning bits as warningbits reads the warnings text. A text longer than its
 // column widens the column (its width doubled until the text fits) and pads the rows made
 // before. The field calls match those of linefields (common/numbers.h), so
@@ -302,8 +243,8 @@ class binaryrow {
     // the row taken away, when a text field holds a comma or a CR, or opens with a double
     // quote, where the line's fields are cut otherwise: the row must be made from the line.
     bool end();
-    // A whole row from a result line (without its line end), the fields cut as
-    // splitresultline cuts them.
+    // A whole row from a result line (without its line end), the fields cut as splitline
+    // cuts them (common/linesplit.h).
     void line(std::string_view csvline);
     // Rows made since start(), and their layout (wider than the one given when a text
     // widened a column).
@@ -379,6 +320,10 @@ inline double fixednavalue(double value, int decimals) {
     }
     return fixednavaluetext(value, decimals);
 }
+// Copies rows of one layout into another whose text columns are at least as wide,
+// padding the texts with blanks; `out` has room for the rows.
+void padrows(std::string_view rows, std::size_t count, const binarylayout& from,
+             const binarylayout& to, char* out);
 
 // Writes a run's result lines as a typed table, streaming: memory stays flat. A writer
 // writes into an output (common/outputfile.h) that it is attached to: one its caller
@@ -392,6 +337,10 @@ class tablewriter {
     // finish(). False with error() set when the output cannot hold the format (a FITS
     // table needs a file it can read back).
     bool attach(outputfile& output);
+    // Attaches the writer to an output of its own (opentablewriter), which finish()
+    // commits and which is abandoned when the writer is destroyed unfinished. False with
+    // error() set when the output cannot hold the format.
+    bool adopt(std::unique_ptr<outputfile> output);
     bool attached() const { return out_ != nullptr; }
     // The CSV header line of the run (without its line end). False with error() set when
     // the file cannot be written.
@@ -446,33 +395,8 @@ class tablewriter {
     outputfile* out_ = nullptr;
 
   private:
-    friend std::unique_ptr<tablewriter> opentablewriter(const std::string&, tableformat,
-                                                        tablesystem, const tablesettings&,
-                                                        std::string&);
     std::unique_ptr<outputfile> own_;
     bool finished_ = false;
 };
-
-// A writer of a result table, not yet attached to an output.
-//
-// Given:     format    fits, votable, tsv or ecsv
-//            system    photometric system of the run
-//            settings  what the header records
-// Returned:  the writer; nullptr for csv (written by the run itself).
-std::unique_ptr<tablewriter> maketablewriter(tableformat format, tablesystem system,
-                                             const tablesettings& settings);
-
-// Opens a result table for writing into its own output, whole or not at all.
-//
-// Given:     path      output file ("-": standard output, for the text formats)
-//            format    fits, votable, tsv or ecsv
-//            system    photometric system of the run
-//            settings  what the header records
-// Returned:  the writer; nullptr for csv (written by the run itself, error empty) and
-//            when the file cannot be written or another run is writing it (error set,
-//            naming the file). finish() gives the file its name.
-std::unique_ptr<tablewriter> opentablewriter(const std::string& path, tableformat format,
-                                             tablesystem system, const tablesettings& settings,
-                                             std::string& error);
 
 }  // namespace quorvel

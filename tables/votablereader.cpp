@@ -13,7 +13,7 @@
 
 #include "common/numbers.h"
 #include "common/outputfile.h"
-#include "common/tablemapping.h"
+#include "tables/votable.h"
 
 namespace quorvel {
 

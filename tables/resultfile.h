@@ -54,14 +54,11 @@ struct resultfilecolumns {
 };
 resultfilecolumns resultcolumnsof(const std::string& header);
 
-// Splits one line of a result file into fields at the commas; a field opening with a
-// double quote keeps its commas up to a quote directly followed by a comma (or the end
-// of the line), as the star-file reader reads names. A trailing CR is dropped.
+// Splits one line of a result file into fields as the star-file reader cuts a line
+// (splitline, common/linesplit.h): at the commas, a field opening with a double quote
+// keeping its commas up to a quote directly followed by a comma (the character after any
+// later quote in it taken at once) or the end of the line. A trailing CR is dropped.
 std::vector<std::string> splitresultline(const std::string& line);
-
-// A value of a result field: the number, or nothing for "NA", an empty field, text that
-// is not a number, or a value that is not finite or carries the no-value marker 9999.
-std::optional<double> resultvalue(const std::string& field);
 
 // The quantities the catalogue diagrams draw.
 enum class diagramquantity { teff, logg, by0, mv, eby, feh };

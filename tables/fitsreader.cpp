@@ -23,7 +23,7 @@
 #include "common/batchio.h"
 #include "common/numbers.h"
 #include "common/outputfile.h"
-#include "common/tablemapping.h"
+#include "tables/fits.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "common/resultfile.h"
+#include "tables/resultfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "common/linesplit.h"
 #include "common/numbers.h"
 #include "common/physicalbounds.h"
 
@@ -32,25 +33,11 @@ bool endswith(const std::string& s, std::string_view suffix) {
            std::string_view(s).substr(s.size() - suffix.size()) == suffix;
 }
 
-// Field boundaries of a line, as splitresultline finds them, without copying.
+// The fields of a line of a result file (splitline, starfile mode), without copying; a
+// trailing CR is dropped.
 void splitviews(std::string_view line, std::vector<std::string_view>& out) {
-    out.clear();
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::size_t at = 0;
-    while (true) {
-        std::size_t end;
-        if (at < line.size() && line[at] == '"') {
-            // Up to a quote directly followed by a comma, or the end of the line.
-            std::size_t q = line.find("\",", at + 1);
-            end = q == std::string_view::npos ? line.size() : q + 1;
-        } else {
-            end = line.find(',', at);
-            if (end == std::string_view::npos) end = line.size();
-        }
-        out.push_back(line.substr(at, end - at));
-        if (end >= line.size()) break;
-        at = end + 1;
-    }
+    splitline(line, out);
 }
 
 // Whether a text spells an infinity or a NaN ("inf", "-Infinity", "nan"), which the
@@ -132,16 +119,6 @@ std::string leftoutbeyond(std::uint64_t outside, std::uint64_t notfinite,
              " left out for a value that is not finite";
     }
     return c;
-}
-
-std::optional<double> viewvalue(const std::vector<std::string_view>& fields, int column) {
-    if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) return std::nullopt;
-    std::string_view f = fields[static_cast<std::size_t>(column)];
-    while (!f.empty() && f.back() == ' ') f.remove_suffix(1);
-    if (f.empty() || f.find("NA") != std::string_view::npos) return std::nullopt;
-    const std::optional<long double> v = parsenumber(f);
-    if (!v || !std::isfinite(*v) || *v == static_cast<long double>(novalue)) return std::nullopt;
-    return static_cast<double>(*v);
 }
 
 std::string viewtext(const std::vector<std::string_view>& fields, int column) {
@@ -315,10 +292,6 @@ std::vector<std::string> splitresultline(const std::string& line) {
     std::vector<std::string_view> views;
     splitviews(line, views);
     return {views.begin(), views.end()};
-}
-
-std::optional<double> resultvalue(const std::string& field) {
-    return viewvalue({std::string_view(field)}, 0);
 }
 
 diagrambounds diagramboundsof(diagramquantity quantity) {

@@ -1,0 +1,80 @@
+#include "common/linesplit.h"
+
+namespace quorvel {
+
+std::size_t quotedfieldend(std::string_view line, std::size_t at, splitmode mode) {
+    const std::size_t n = line.size();
+    if (mode == splitmode::grid) {
+        // Up to the quote that is not doubled, then on to the next comma.
+        std::size_t p = at + 1;
+        while (p < n) {
+            if (line[p] != '"') {
+                ++p;
+            } else if (p + 1 < n && line[p + 1] == '"') {
+                p += 2;
+            } else {
+                const std::size_t comma = line.find(',', p + 1);
+                return comma == std::string_view::npos ? n : comma;
+            }
+        }
+        return n;
+    }
+    // starfile: the character after a later quote is taken at once, and a comma taken so
+    // ends the field.
+    for (std::size_t p = at + 1; p < n;) {
+        if (line[p++] != '"') continue;
+        if (p == n) break;
+        if (line[p++] == ',') return p - 1;
+    }
+    return n;
+}
+
+std::string_view fieldtext(std::string_view field, std::string& scratch, splitmode mode) {
+    if (mode == splitmode::tabs || field.empty() || field.front() != '"') return field;
+    field.remove_prefix(1);
+    if (mode == splitmode::grid) {
+        scratch.clear();
+        for (std::size_t k = 0; k < field.size(); ++k) {
+            if (field[k] != '"') {
+                scratch += field[k];
+            } else if (k + 1 < field.size() && field[k + 1] == '"') {
+                scratch += '"';
+                ++k;
+            } else {
+                scratch.append(field.substr(k + 1));  // after the closing quote, as it is
+                break;
+            }
+        }
+        return scratch;
+    }
+    if (!field.empty() && field.back() == '"') field.remove_suffix(1);
+    if (field.find("\"\"") == std::string_view::npos) return field;
+    scratch.clear();
+    for (std::size_t k = 0; k < field.size(); ++k) {
+        scratch += field[k];
+        if (field[k] == '"' && k + 1 < field.size() && field[k + 1] == '"') ++k;
+    }
+    return scratch;
+}
+
+void splitline(std::string_view line, std::vector<std::string_view>& fields, splitmode mode) {
+    fields.clear();
+    for (std::size_t at = 0;;) {
+        const std::size_t end = fieldend(line, at, mode);
+        fields.push_back(line.substr(at, end - at));
+        if (end >= line.size()) break;
+        at = end + 1;
+    }
+}
+
+void splitstarline(std::string_view line, row& fields) {
+    for (auto& f : fields.field) f.clear();
+    for (std::size_t at = 0, k = 0; k < fields.field.size(); ++k) {
+        const std::size_t end = fieldend(line, at);
+        fields.field[k].assign(line.substr(at, end - at));
+        if (end >= line.size()) break;
+        at = end + 1;
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,540 @@
+#include "tables/columns.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <sstream>
+
+#include "common/linesplit.h"
+#include "common/numbers.h"
+#include "common/records.h"
+
+namespace quorvel {
+
+// ---------------------------------------------------------------------------------------
+// The quantities of each system and the column mapping.
+
+namespace {
+
+// The quantities of a star file, in its column order: name and value of each column of the
+// system (a star file column that is not read by the system, such as column 9 of a Johnson
+// file, has a name too).
+struct tablequantity {
+    const char* name;                  // canonical name, used by --columns and the messages
+    bool required;                     // a table without such a column cannot be reduced
+    std::vector<const char*> aliases;  // column names looked for, in order (any case)
+};
+
+// Field 0 marks a colour that only serves to derive a magnitude.
+struct quantitydef {
+    int field;
+    tablequantity q;
+    bool text = false;
+    const char* constant = "";  // text when no column is found
+};
+
+std::vector<const char*> errornames(const std::vector<const char*>& bases) {
+    static std::deque<std::string> store;  // texts kept alive for the const char* lists
+    std::vector<const char*> out;
+    for (const char* b : bases) {
+        for (const char* pattern :
+             {"e_%", "e(%)", "err_%", "%_err", "%_error", "sig_%", "sigma_%"}) {
+            std::string name(pattern);
+            name.replace(name.find('%'), 1, b);
+            store.push_back(name);
+        }
+    }
+    // The strings are never removed, so the pointers stay valid.
+    std::size_t k = store.size() - bases.size() * 7;
+    for (; k < store.size(); ++k) out.push_back(store[k].c_str());
+    return out;
+}
+
+const std::vector<const char*> namealiases = {
+    "Name",        "Star", "Starname", "ID", "Identifier", "MAIN_ID", "Object",
+    "Designation", "HD",   "HIP",      "HR", "TYC",        "Seq",     "recno"};
+
+const std::vector<quantitydef>& definitions(tablesystem system) {
+    static const std::vector<quantitydef> stromgren = [] {
+        const std::vector<const char*> v = {"V", "Vmag", "V_mag", "mag_V"};
+        const std::vector<const char*> by = {"b-y", "(b-y)", "by", "b_y", "bmy"};
+        const std::vector<const char*> m1 = {"m1", "m_1"};
+        const std::vector<const char*> c1 = {"c1", "c_1"};
+        const std::vector<const char*> hb = {"Hb", "beta", "Hbeta", "H_beta", "Hbet", "bet"};
+        const std::vector<const char*> plx = {"Plx", "parallax", "pi", "plx_value"};
+        std::vector<quantitydef> d;
+        d.push_back({1, {"Name", false, namealiases}, true});
+        d.push_back({2, {"V", true, v}});
+        d.push_back({3, {"e_V", false, errornames(v)}});
+        d.push_back({4, {"b-y", true, by}});
+        d.push_back({5, {"e_b-y", false, errornames(by)}});
+        d.push_back({6, {"m1", true, m1}});
+        d.push_back({7, {"e_m1", false, errornames(m1)}});
+        d.push_back({8, {"c1", true, c1}});
+        d.push_back({9, {"e_c1", false, errornames(c1)}});
+        d.push_back({10, {"Hb", false, hb}});
+        d.push_back({11, {"e_Hb", false, errornames(hb)}});
+        d.push_back({12,
+                     {"SpType",
+                      false,
+                      {"SpType", "Sp", "MK", "SpT", "Sp_Type", "SpectralType", "Spectral_Type",
+                       "Spec. Type", "SpClass"}},
+                     true});
+        d.push_back({13, {"Plx", false, plx}});
+        d.push_back({14, {"e_Plx", false, errornames(plx)}});
+        d.push_back({15, {"vsini", false, {"vsini", "v_sini", "vsin_i", "vsin(i)", "vrot"}}});
+        return d;
+    }();
+    static const std::vector<quantitydef> johnson = [] {
+        std::vector<quantitydef> d;
+        d.push_back({1, {"Name", false, namealiases}, true});
+        d.push_back({2, {"B", false, {"B", "Bmag", "B_mag"}}});
+        d.push_back({3, {"V", true, {"V", "Vmag", "V_mag"}}});
+        d.push_back({4, {"R", false, {"R", "Rmag", "R_mag"}}});
+        d.push_back({5, {"I", false, {"I", "Imag", "I_mag"}}});
+        d.push_back({6, {"J", false, {"J", "Jmag", "J_mag"}}});
+        d.push_back({7, {"H", false, {"H", "Hmag", "H_mag"}}});
+        d.push_back({8, {"K", false, {"K", "Kmag", "K_mag"}}});
+        d.push_back({9, {"unused", false, {}}, false, "0"});
+        d.push_back({10, {"Fe/H", false, {"[Fe/H]", "Fe/H", "FeH", "Fe_H", "[M/H]", "M/H", "MH"}}});
+        d.push_back({0, {"B-V", false, {"B-V", "(B-V)", "BV", "B_V"}}});
+        d.push_back({0, {"V-R", false, {"V-R", "(V-R)", "VR", "V_R"}}});
+        d.push_back({0, {"V-I", false, {"V-I", "(V-I)", "VI", "V_I"}}});
+        d.push_back({0, {"V-J", false, {"V-J", "(V-J)", "VJ", "V_J"}}});
+        d.push_back({0, {"V-H", false, {"V-H", "(V-H)", "VH", "V_H"}}});
+        d.push_back({0, {"V-K", false, {"V-K", "(V-K)", "VK", "V_K"}}});
+        return d;
+    }();
+    static const std::vector<quantitydef> geneva = [] {
+        std::vector<quantitydef> d;
+        d.push_back({1, {"Name", false, namealiases}, true});
+        d.push_back({2, {"U", true, {"U-B", "[U-B]", "U_B", "U"}}});
+        d.push_back({3, {"V", true, {"V-B", "[V-B]", "V_B", "V"}}});
+        d.push_back({4, {"B1", true, {"B1-B", "[B1-B]", "B1_B", "B1"}}});
+        d.push_back({5, {"B2", true, {"B2-B", "[B2-B]", "B2_B", "B2"}}});
+        d.push_back({6, {"V1", true, {"V1-B", "[V1-B]", "V1_B", "V1"}}});
+        d.push_back({7, {"G", true, {"G-B", "[G-B]", "G_B", "G"}}});
+        d.push_back({8, {"E(B2-V1)", false, {"E(B2-V1)", "E_B2-V1", "E_B2_V1", "EB2V1"}}});
+        d.push_back(
+            {9,
+             {"[M/H]", false, {"[M/H]", "M/H", "MH", "M_H", "[Fe/H]", "Fe/H", "FeH", "Fe_H"}},
+             false,
+             "0"});
+        for (int f = 10; f <= 15; ++f) d.push_back({f, {"unused", false, {}}});
+        return d;
+    }();
+    switch (system) {
+        case tablesystem::johnson:
+            return johnson;
+        case tablesystem::geneva:
+            return geneva;
+        default:
+            return stromgren;
+    }
+}
+
+int fieldcount(tablesystem system) {
+    return system == tablesystem::johnson ? 10 : 15;
+}
+
+bool iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// Text of a number field as the star files take it: exponents written out, NaN empty.
+std::string normalisednumber(std::string_view text) {
+    text = trimmed(text);
+    if (text.empty()) return {};
+    if (iequal(text, "nan") || iequal(text, "null") || text == "--") return {};
+    if (text.find_first_of("eE") != std::string_view::npos) {
+        if (const auto v = parsenumber(text)) return exactdecimal(static_cast<double>(*v));
+    }
+    return std::string(text);
+}
+
+// Decimals of a number's text (after its exponent is written out).
+int decimals(std::string_view text) {
+    const std::string t = normalisednumber(text);
+    const auto point = t.find('.');
+    return point == std::string::npos ? 0 : static_cast<int>(t.size() - point - 1);
+}
+
+}  // namespace
+
+void columnmapping::fill(const std::vector<std::string>& cells, row& out) const {
+    for (std::size_t f = 0; f < out.field.size(); ++f) {
+        std::string& target = out.field[f];
+        if (f >= fields.size()) {
+            target.clear();
+            continue;
+        }
+        const fieldsource& src = fields[f];
+        if (src.column >= 0) {
+            const std::string& cell = cells[static_cast<std::size_t>(src.column)];
+            if (src.numeric) {
+                target = normalisednumber(cell);
+            } else {
+                // Text stays on one line and keeps the line's columns apart, as it is
+                // otherwise (appendfieldtext).
+                target.clear();
+                appendfieldtext(trimmed(cell), f == 0, false, target);
+            }
+        } else if (src.magnitude >= 0) {
+            const auto m =
+                parsenumber(normalisednumber(cells[static_cast<std::size_t>(src.magnitude)]));
+            const auto c =
+                parsenumber(normalisednumber(cells[static_cast<std::size_t>(src.colour)]));
+            if (m && c) {
+                // Rounded to the decimals of the two texts, the sum is the exact decimal sum.
+                target =
+                    fixedformat(*m + src.sign * *c, 0,
+                                std::max(decimals(cells[static_cast<std::size_t>(src.magnitude)]),
+                                         decimals(cells[static_cast<std::size_t>(src.colour)])));
+            } else {
+                target.clear();
+            }
+        } else {
+            target = src.constant;
+        }
+    }
+}
+
+bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
+                const std::string& columnsoption, const std::string& what, columnmapping& mapping,
+                std::vector<std::string>& messages, std::string& error) {
+    const auto& defs = definitions(system);
+    auto seen = [&names] {
+        std::string list;
+        for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+        return list.empty() ? std::string("none") : list;
+    };
+    auto findcolumn = [&names](std::string_view name) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (iequal(trimmed(names[i]), trimmed(name))) return static_cast<int>(i);
+        }
+        return -1;
+    };
+
+    // The columns named by the option.
+    std::vector<int> chosen(defs.size(), -2);  // -2: not named
+    std::stringstream items(columnsoption);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        if (trimmed(item).empty()) continue;
+        const auto eq = item.find('=');
+        if (eq == std::string::npos) {
+            error = "--columns: \"" + item + "\" is not QUANTITY=NAME";
+            return false;
+        }
+        const std::string_view quantity = trimmed(std::string_view(item).substr(0, eq));
+        const std::string_view column = trimmed(std::string_view(item).substr(eq + 1));
+        std::size_t k = 0;
+        while (k < defs.size() &&
+               !(iequal(defs[k].q.name, quantity) && defs[k].q.name != std::string("unused")))
+            ++k;
+        if (k == defs.size()) {
+            std::string known;
+            for (const auto& d : defs) {
+                if (std::string(d.q.name) != "unused")
+                    known += (known.empty() ? "" : ", ") + std::string(d.q.name);
+            }
+            error = "--columns: no quantity \"" + std::string(quantity) +
+                    "\" (quantities: " + known + ")";
+            return false;
+        }
+        const int c = findcolumn(column);
+        if (c < 0) {
+            error = what + ": --columns names \"" + std::string(column) +
+                    "\", which is not a column (columns: " + seen() + ")";
+            return false;
+        }
+        chosen[k] = c;
+    }
+
+    // Each quantity's column: the one named, else the first alias found.
+    std::vector<int> column(defs.size(), -1);
+    for (std::size_t k = 0; k < defs.size(); ++k) {
+        if (chosen[k] != -2) {
+            column[k] = chosen[k];
+            continue;
+        }
+        for (const char* alias : defs[k].q.aliases) {
+            if (const int c = findcolumn(alias); c >= 0) {
+                column[k] = c;
+                break;
+            }
+        }
+    }
+
+    mapping = columnmapping{};
+    mapping.fields.resize(static_cast<std::size_t>(fieldcount(system)));
+    mapping.used.assign(names.size(), false);
+    messages.clear();
+    messages.push_back("Reading " + what + ":");
+    std::vector<std::string> absent;
+    auto quantityindex = [&defs](const char* name) {
+        for (std::size_t k = 0; k < defs.size(); ++k) {
+            if (std::string(defs[k].q.name) == name) return k;
+        }
+        return defs.size();
+    };
+    for (std::size_t k = 0; k < defs.size(); ++k) {
+        const quantitydef& d = defs[k];
+        if (d.field == 0) continue;
+        auto& src = mapping.fields[static_cast<std::size_t>(d.field - 1)];
+        src.numeric = !d.text;
+        src.constant = d.constant;
+        if (std::string(d.q.name) == "unused") continue;
+        if (column[k] >= 0) {
+            src.column = column[k];
+            mapping.used[static_cast<std::size_t>(column[k])] = true;
+            messages.push_back("  " + std::string(d.q.name) + " <- column \"" +
+                               names[static_cast<std::size_t>(column[k])] + "\"");
+            continue;
+        }
+        // A Johnson magnitude from V and a colour.
+        if (system == tablesystem::johnson && d.field != 3) {
+            const std::string colourname = d.field == 2 ? "B-V" : "V-" + std::string(d.q.name);
+            const std::size_t ci = quantityindex(colourname.c_str());
+            const std::size_t vi = quantityindex("V");
+            if (ci < defs.size() && vi < defs.size() && column[ci] >= 0 && column[vi] >= 0) {
+                src.magnitude = column[vi];
+                src.colour = column[ci];
+                src.sign = d.field == 2 ? 1 : -1;
+                mapping.used[static_cast<std::size_t>(column[vi])] = true;
+                mapping.used[static_cast<std::size_t>(column[ci])] = true;
+                messages.push_back("  " + std::string(d.q.name) + " <- \"" +
+                                   names[static_cast<std::size_t>(column[vi])] +
+                                   (d.field == 2 ? "\" + \"" : "\" - \"") +
+                                   names[static_cast<std::size_t>(column[ci])] + "\"");
+                continue;
+            }
+        }
+        if (d.q.required) {
+            std::string looked;
+            for (const char* a : d.q.aliases)
+                looked += (looked.empty() ? "" : ", ") + std::string(a);
+            error = what + ": no column for " + d.q.name + " (looked for " + looked +
+                    "; columns: " + seen() + "); name it with --columns " + d.q.name + "=COLUMN";
+            return false;
+        }
+        if (*d.constant != '\0') {
+            messages.push_back("  " + std::string(d.q.name) + ": no column, " + d.constant +
+                               " assumed");
+        } else {
+            absent.push_back(d.q.name);
+        }
+    }
+    if (system == tablesystem::johnson) {
+        bool any = false;
+        for (int f = 2; f <= 8; ++f) {
+            const auto& src = mapping.fields[static_cast<std::size_t>(f - 1)];
+            any = any || (f != 3 && (src.column >= 0 || src.magnitude >= 0));
+        }
+        if (!any) {
+            error = what +
+                    ": no column for any of B, R, I, J, H, K or their colours with V (columns: " +
+                    seen() + ")";
+            return false;
+        }
+    }
+    if (!absent.empty()) {
+        std::string list;
+        for (const auto& a : absent) list += (list.empty() ? "" : ", ") + a;
+        messages.push_back("  no column (no value) for: " + list);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Result columns.
+
+namespace {
+
+struct columnfacts {
+    const char* csvname;
+    const char* name;
+    const char* unit;
+    const char* ucd;
+    const char* description;
+};
+
+// Every fixed column of the three result files.
+constexpr columnfacts knowncolumns[] = {
+    {"Name", "Name", "", "meta.id;meta.main", "Star name as read"},
+    {"Spec. Type", "SpType", "", "src.spType", "Spectral type"},
+    {"Warnings", "Warnings", "", "meta.note", "Warnings raised for the star"},
+    {"Region", "Region", "", "src.class", "Photometric region"},
+    {"V", "V", "mag", "phot.mag;em.opt.V", "V magnitude"},
+    {"e(V)", "e_V", "mag", "stat.error;phot.mag;em.opt.V", "Error of V"},
+    {"(b-y)", "b_y", "mag", "phot.color;em.opt.b;em.opt.y", "Stromgren b-y"},
+    {"e(b-y)", "e_b_y", "mag", "stat.error;phot.color", "Error of b-y"},
+    {"m1", "m1", "mag", "phot.color", "Stromgren m1 index"},
+    {"e(m1)", "e_m1", "mag", "stat.error;phot.color", "Error of m1"},
+    {"c1", "c1", "mag", "phot.color", "Stromgren c1 index"},
+    {"e(c1)", "e_c1", "mag", "stat.error;phot.color", "Error of c1"},
+    {"Hb", "Hbeta", "mag", "phot.color;em.line.Hbeta", "H-beta index"},
+    {"e(Hb)", "e_Hbeta", "mag", "stat.error;phot.color", "Error of H-beta"},
+    {"vsini", "vsini", "km/s", "phys.veloc.rotat", "Projected rotational velocity"},
+    {"(b-y)0", "b_y_0", "mag", "phot.color", "Intrinsic b-y"},
+    {"m0", "m0", "mag", "phot.color", "Intrinsic m1"},
+    {"c0", "c0", "mag", "phot.color", "Intrinsic c1"},
+    {"E(b-y)", "Eby", "mag", "phot.color.excess", "Colour excess E(b-y)"},
+    {"e(E(b-y))", "e_Eby", "mag", "stat.error;phot.color.excess", "Error of E(b-y)"},
+    {"dc0", "dc0", "mag", "phot.color;arith.diff", "c0 minus the standard relation"},
+    {"dm0", "dm0", "mag", "phot.color;arith.diff", "m0 minus the standard relation"},
+    {"Mv", "Mv", "mag", "phys.magAbs;em.opt.V", "Absolute V magnitude"},
+    {"e(Mv)", "e_Mv", "mag", "stat.error;phys.magAbs", "Error of Mv"},
+    {"r0", "r0", "pc", "pos.distance", "Distance"},
+    {"dmb", "dmb", "mag", "phys.magAbs;arith.diff", "Offset from the standard-relation Mv"},
+    {"Fe/H", "Fe_H", "dex", "phys.abund.Fe", "Metallicity [Fe/H]"},
+    {"e(Fe/H)", "e_Fe_H", "dex", "stat.error;phys.abund.Fe", "Error of [Fe/H]"},
+    {"Mass", "Mass", "solMass", "phys.mass", "Mass"},
+    {"Radius", "Radius", "solRad", "phys.size.radius", "Radius"},
+    {"B", "B", "mag", "phot.mag;em.opt.B", "B magnitude"},
+    {"R", "R", "mag", "phot.mag;em.opt.R", "R magnitude"},
+    {"I", "I", "mag", "phot.mag;em.opt.I", "I magnitude"},
+    {"J", "J", "mag", "phot.mag;em.IR.J", "J magnitude"},
+    {"H", "H", "mag", "phot.mag;em.IR.H", "H magnitude"},
+    {"K", "K", "mag", "phot.mag;em.IR.K", "K magnitude"},
+    {"B-V", "B_V", "mag", "phot.color;em.opt.B;em.opt.V", "Colour B-V"},
+    {"V-R", "V_R", "mag", "phot.color;em.opt.V;em.opt.R", "Colour V-R"},
+    {"V-I", "V_I", "mag", "phot.color;em.opt.V;em.opt.I", "Colour V-I"},
+    {"V-J", "V_J", "mag", "phot.color;em.opt.V;em.IR.J", "Colour V-J"},
+    {"V-H", "V_H", "mag", "phot.color;em.opt.V;em.IR.H", "Colour V-H"},
+    {"V-K", "V_K", "mag", "phot.color;em.opt.V;em.IR.K", "Colour V-K"},
+    {"logg", "logg", "dex", "phys.gravity", "Surface gravity log g (cgs)"},
+    {"e(logg)", "e_logg", "dex", "stat.error;phys.gravity", "Error of log g"},
+    {"Teff", "Teff", "K", "phys.temperature.effective", "Effective temperature"},
+    {"e(Teff)", "e_Teff", "K", "stat.error;phys.temperature.effective", "Error of Teff"},
+    {"U", "U", "mag", "phot.color", "Geneva [U-B]"},
+    {"B1", "B1", "mag", "phot.color", "Geneva [B1-B]"},
+    {"B2", "B2", "mag", "phot.color", "Geneva [B2-B]"},
+    {"V1", "V1", "mag", "phot.color", "Geneva [V1-B]"},
+    {"G", "G", "mag", "phot.color", "Geneva [G-B]"},
+    {"E(B2-V1)", "EB2V1", "mag", "phot.color.excess", "Colour excess E(B2-V1)"},
+    {"d", "d", "mag", "phot.color", "Geneva parameter d"},
+    {"m2", "m2", "mag", "phot.color", "Geneva parameter m2"},
+    {"X", "X", "", "phot.color", "Geneva parameter X"},
+    {"Y", "Y", "", "phot.color", "Geneva parameter Y"},
+    {"Z", "Z", "", "phot.color", "Geneva parameter Z"},
+    {"d(V1-G)", "d_V1_G", "mag", "phot.color", "Geneva parameter d(V1-G)"},
+    {"pT", "pT", "", "phot.color", "Geneva parameter pT"},
+    {"pG", "pG", "", "phot.color", "Geneva parameter pG"},
+};
+
+const columnfacts* factsof(std::string_view csvname) {
+    for (const auto& f : knowncolumns) {
+        if (csvname == f.csvname) return &f;
+    }
+    return nullptr;
+}
+
+// Letters, digits and "_" of a name, other runs of characters as one "_".
+std::string cleanname(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            out += c;
+        } else if (!out.empty() && out.back() != '_') {
+            out += '_';
+        }
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out.empty() ? "col" : out;
+}
+
+}  // namespace
+
+std::string resulttext(std::string_view field, const resultcolumn& column, bool asciionly) {
+    std::string out;
+    resulttext(field, column, asciionly, out);
+    return out;
+}
+
+void resulttext(std::string_view field, const resultcolumn& column, bool asciionly,
+                std::string& out, bool quoted) {
+    thread_local std::string unquoted;
+    const std::string_view t = trimmed(quoted ? fieldtext(field, unquoted) : field);
+    if (column.csvname == "Region" && t == "NA") {
+        out.clear();
+        return;
+    }
+    validtext(t, asciionly, out);
+}
+
+std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem system) {
+    // Every name is followed by a comma, and the empty fields after the last one (one
+    // for Johnson and Geneva, two for Strömgren) are no columns.
+    std::vector<std::string_view> names;
+    splitline(csvheader, names);
+    while (!names.empty() && names.back().empty()) names.pop_back();
+    std::vector<resultcolumn> out;
+    std::string calibration;  // the calibration of the last "<calibration> Teff" column
+    for (std::string_view n : names) {
+        resultcolumn c;
+        c.csvname = std::string(n);
+        std::string quantity = c.csvname;
+        std::string suffix;
+        // "<calibration> Teff", "<calibration> logg", "<calibration> Teff(B-V)".
+        if (const auto space = c.csvname.rfind(' ');
+            space != std::string::npos && c.csvname != "Spec. Type") {
+            calibration = cleanname(c.csvname.substr(0, space));
+            calibration.erase(std::remove(calibration.begin(), calibration.end(), '_'),
+                              calibration.end());
+            quantity = c.csvname.substr(space + 1);
+            suffix = calibration;
+        } else if ((c.csvname == "e(Teff)" || c.csvname == "e(logg)") &&
+                   system == tablesystem::stromgren) {
+            suffix = calibration;
+        }
+        std::string colour;
+        if (quantity.rfind("Teff(", 0) == 0) {
+            colour = quantity.substr(5, quantity.size() - 6);
+            quantity = "Teff";
+        }
+        if (const columnfacts* f = factsof(quantity)) {
+            c.name = f->name;
+            c.unit = f->unit;
+            c.ucd = f->ucd;
+            c.description = f->description;
+        } else {
+            c.name = cleanname(quantity);
+            c.ucd = "";
+            c.description = quantity;
+        }
+        if (!colour.empty()) {
+            c.name += "_" + cleanname(colour);
+            c.description += " from " + colour;
+        }
+        if (!suffix.empty()) {
+            c.name += "_" + suffix;
+            c.description += " (" + suffix + ")";
+        }
+        c.text = c.csvname == "Name" || c.csvname == "Spec. Type" || c.csvname == "Region" ||
+                 c.csvname == "Warnings";
+        // Names stay unique.
+        for (int k = 2;; ++k) {
+            bool clash = false;
+            for (const auto& o : out) clash = clash || iequal(o.name, c.name);
+            if (!clash) break;
+            c.name = cleanname(quantity) + "_" + std::to_string(k);
+        }
+        out.push_back(std::move(c));
+    }
+    resultcolumn flags;
+    flags.csvname = "";
+    flags.name = "WarningFlags";
+    flags.ucd = "meta.code.qual";
+    flags.description = "Warnings raised, bit n for warning n";
+    out.push_back(flags);
+    return out;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,24 @@
+// VOTables: star tables read from TABLEDATA, BINARY or BINARY2 serialisations, and result
+// tables written as TABLEDATA.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/records.h"
+#include "tables/columns.h"
+
+namespace quorvel {
+
+// The reader of a VOTable star table, given the file opened by its name as the user gave it
+// (fd, open for reading; the reader closes it, also when it fails) and that name for the
+// messages. nullptr with error set (naming the file) when the table cannot be read.
+std::unique_ptr<tablereader> openvotablereader(int fd, const std::string& path, tablesystem system,
+                                               const std::string& columnsoption,
+                                               std::string& error);
+
+// A writer of a VOTable result table (not yet attached to an output): the settings as
+// PARAMs, a FIELD with unit, UCD and description for each column, the rows as TABLEDATA.
+std::unique_ptr<tablewriter> makevotablewriter(tablesystem system, const tablesettings& settings);
+
+}  // namespace quorvel
