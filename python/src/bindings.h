@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/runengine.h"
+#include "tables/csvtable.h"
 
 namespace qkpy {
 
@@ -31,33 +32,14 @@ class datafileerror : public std::runtime_error {
 };
 
 // A file that cannot be opened, read or written: OSError (of the subclass for its errno)
-// naming the file.
-class fileerror : public std::runtime_error {
-  public:
-    fileerror(int error, const std::string& name)
-        : std::runtime_error(name), err(error), path(name) {}
-    int err;
-    std::string path;
-};
-
-// An output that cannot be made (the message names it and the reason): OSError.
-class writeerror : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// An output that another run is writing: OutputBusyError (a BlockingIOError).
-class outputbusyerror : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// An output that is the input of the same call: SameFileError (shutil.SameFileError, an
-// OSError).
-class sameinputerror : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+// naming the file. An output that cannot be made (the message names it and the reason):
+// OSError. An output that another run is writing: OutputBusyError (a BlockingIOError). An
+// output that is the input of the same call: SameFileError (shutil.SameFileError, an
+// OSError). The core's errors of its CSV tables (tables/csvtable.h).
+using fileerror = quorvel::csvfileerror;
+using writeerror = quorvel::csvwriteerror;
+using outputbusyerror = quorvel::csvbusyerror;
+using sameinputerror = quorvel::csvsameinputerror;
 
 // Python's main thread, the only one that runs signal handlers (set when the module is
 // loaded).
