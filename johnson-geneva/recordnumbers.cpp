@@ -59,22 +59,22 @@ void reducejohnsonnumbers(const ubvnumbers& x, const ubvrecordsettings& settings
 }
 
 const std::array<ubvresultcolumn, ubvresultcount> ubvresultcolumns = {{
-    {"bv", &starUBVinfo::bv},
-    {"vr", &starUBVinfo::vr},
-    {"vi", &starUBVinfo::vi},
-    {"vj", &starUBVinfo::vj},
-    {"vh", &starUBVinfo::vh},
-    {"vk", &starUBVinfo::vk},
-    {"teff_bv", &starUBVinfo::teff},
-    {"teff_vr", &starUBVinfo::teffvr},
-    {"teff_vi", &starUBVinfo::teffvi},
-    {"teff_vj", &starUBVinfo::teffvj},
-    {"teff_vh", &starUBVinfo::teffvh},
-    {"teff_vk", &starUBVinfo::teffvk},
-    {"logg", &starUBVinfo::logg},
-    {"radius", &starUBVinfo::radius},
-    {"teff_combined", &starUBVinfo::teffcombined},
-    {"e_teff_combined", &starUBVinfo::eteffcombined},
+    {"bv", &starUBVinfo::bv, "mag"},
+    {"vr", &starUBVinfo::vr, "mag"},
+    {"vi", &starUBVinfo::vi, "mag"},
+    {"vj", &starUBVinfo::vj, "mag"},
+    {"vh", &starUBVinfo::vh, "mag"},
+    {"vk", &starUBVinfo::vk, "mag"},
+    {"teff_bv", &starUBVinfo::teff, "K"},
+    {"teff_vr", &starUBVinfo::teffvr, "K"},
+    {"teff_vi", &starUBVinfo::teffvi, "K"},
+    {"teff_vj", &starUBVinfo::teffvj, "K"},
+    {"teff_vh", &starUBVinfo::teffvh, "K"},
+    {"teff_vk", &starUBVinfo::teffvk, "K"},
+    {"logg", &starUBVinfo::logg, "dex(cm / s2)"},
+    {"radius", &starUBVinfo::radius, "solRad"},
+    {"teff_combined", &starUBVinfo::teffcombined, "K"},
+    {"e_teff_combined", &starUBVinfo::eteffcombined, "K"},
 }};
 
 void ubvresultvalues(const starUBVinfo& star, double* out) {
@@ -117,20 +117,20 @@ void reducegenevanumbers(const genevanumbers& x, stargenevainfo& star) {
 }
 
 const std::array<genevaresultcolumn, genevaresultcount> genevaresultcolumns = {{
-    {"d", &stargenevainfo::d},
-    {"m2", &stargenevainfo::m2},
-    {"x", &stargenevainfo::x},
-    {"y", &stargenevainfo::y},
-    {"z", &stargenevainfo::z},
-    {"dv1g", &stargenevainfo::dv1g},
-    {"pt", &stargenevainfo::pt},
-    {"pg", &stargenevainfo::pg},
-    {"teff", &stargenevainfo::teff},
-    {"e_teff", &stargenevainfo::eteff},
-    {"logg", &stargenevainfo::logg},
-    {"e_logg", &stargenevainfo::elogg},
-    {"feh", &stargenevainfo::feh},
-    {"e_feh", &stargenevainfo::efeh},
+    {"d", &stargenevainfo::d, "mag"},
+    {"m2", &stargenevainfo::m2, "mag"},
+    {"x", &stargenevainfo::x, "mag"},
+    {"y", &stargenevainfo::y, "mag"},
+    {"z", &stargenevainfo::z, "mag"},
+    {"dv1g", &stargenevainfo::dv1g, "mag"},
+    {"pt", &stargenevainfo::pt, "mag"},
+    {"pg", &stargenevainfo::pg, "mag"},
+    {"teff", &stargenevainfo::teff, "K"},
+    {"e_teff", &stargenevainfo::eteff, "K"},
+    {"logg", &stargenevainfo::logg, "dex(cm / s2)"},
+    {"e_logg", &stargenevainfo::elogg, "dex"},
+    {"feh", &stargenevainfo::feh, "dex"},
+    {"e_feh", &stargenevainfo::efeh, "dex"},
 }};
 
 void genevaresultvalues(const stargenevainfo& star, double* out) {

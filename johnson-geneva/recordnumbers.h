@@ -42,10 +42,12 @@ struct ubvrecordsettings {
 void reducejohnsonnumbers(const ubvnumbers& x, const ubvrecordsettings& settings,
                           starUBVinfo& star);
 
-// A numeric result column of a Johnson record.
+// A numeric result column of a Johnson record: its name, its member and its unit (as
+// astropy writes units).
 struct ubvresultcolumn {
     const char* name;
     float starUBVinfo::*member;
+    const char* unit;
 };
 inline constexpr std::size_t ubvresultcount = 16;
 extern const std::array<ubvresultcolumn, ubvresultcount> ubvresultcolumns;
@@ -76,10 +78,11 @@ struct genevanumbers {
 //                  not finite; reduced by reducegenevafilestar
 void reducegenevanumbers(const genevanumbers& x, stargenevainfo& star);
 
-// A numeric result column of a Geneva record.
+// A numeric result column of a Geneva record: its name, its member and its unit.
 struct genevaresultcolumn {
     const char* name;
     double stargenevainfo::*member;
+    const char* unit;
 };
 inline constexpr std::size_t genevaresultcount = 14;
 extern const std::array<genevaresultcolumn, genevaresultcount> genevaresultcolumns;

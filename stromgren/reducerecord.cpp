@@ -168,22 +168,22 @@ const std::array<const char*, groupcount> groupkeys = {"uvbybeta", "ribas", "bal
                                                        "castelli"};
 
 const std::array<stromgrenresultcolumn, stromgrenrecordcount> stromgrenrecordcolumns = {{
-    {"hbeta", &starinfo::hbeta},
-    {"by0", &starinfo::by0},
-    {"m0", &starinfo::m0},
-    {"c0", &starinfo::c0},
-    {"eby", &starinfo::eby},
-    {"e_eby", &starinfo::erreby},
-    {"dc0", &starinfo::dc0},
-    {"dm0", &starinfo::dm0},
-    {"mv", &starinfo::mv},
-    {"e_mv", &starinfo::errmv},
-    {"r0", &starinfo::r0},
-    {"dmb", &starinfo::dmb},
-    {"feh", &starinfo::feh},
-    {"e_feh", &starinfo::errfeh},
-    {"mass", &starinfo::mass},
-    {"radius", &starinfo::radius},
+    {"hbeta", &starinfo::hbeta, "mag"},
+    {"by0", &starinfo::by0, "mag"},
+    {"m0", &starinfo::m0, "mag"},
+    {"c0", &starinfo::c0, "mag"},
+    {"eby", &starinfo::eby, "mag"},
+    {"e_eby", &starinfo::erreby, "mag"},
+    {"dc0", &starinfo::dc0, "mag"},
+    {"dm0", &starinfo::dm0, "mag"},
+    {"mv", &starinfo::mv, "mag"},
+    {"e_mv", &starinfo::errmv, "mag"},
+    {"r0", &starinfo::r0, "pc"},
+    {"dmb", &starinfo::dmb, "mag"},
+    {"feh", &starinfo::feh, "dex"},
+    {"e_feh", &starinfo::errfeh, "dex"},
+    {"mass", &starinfo::mass, "solMass"},
+    {"radius", &starinfo::radius, "solRad"},
 }};
 
 std::vector<int> tickedgroups(const filerunsettings& run) {
@@ -203,6 +203,15 @@ std::vector<std::string> stromgrenresultnames(const std::vector<int>& ticked) {
         }
     }
     return names;
+}
+
+std::vector<std::string> stromgrenresultunits(const std::vector<int>& ticked) {
+    std::vector<std::string> units;
+    for (const auto& c : stromgrenrecordcolumns) units.emplace_back(c.unit);
+    for (std::size_t k = 0; k < ticked.size(); ++k) {
+        for (const char* u : {"K", "K", "dex(cm / s2)", "dex"}) units.emplace_back(u);
+    }
+    return units;
 }
 
 double arrayvalue(double value) {

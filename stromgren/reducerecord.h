@@ -117,10 +117,12 @@ bool recordwithoutteff(const stromgrenrecordresult& result);
 // The keys of the calibration groups (indexed by calibgroup).
 extern const std::array<const char*, groupcount> groupkeys;
 
-// A numeric result column taken from the star record.
+// A numeric result column taken from the star record: its name, its member and its unit
+// (as astropy writes units).
 struct stromgrenresultcolumn {
     const char* name;
     float starinfo::*member;
+    const char* unit;
 };
 // The sixteen record values first among the numeric results, in their order.
 inline constexpr std::size_t stromgrenrecordcount = 16;
@@ -132,6 +134,8 @@ std::vector<int> tickedgroups(const filerunsettings& run);
 // The names of the numeric results: the sixteen record values, then teff_, e_teff_,
 // logg_ and e_logg_ with the key of each ticked group.
 std::vector<std::string> stromgrenresultnames(const std::vector<int>& ticked);
+// Their units, in the same order (K, K, dex(cm / s2) and dex for each group).
+std::vector<std::string> stromgrenresultunits(const std::vector<int>& ticked);
 
 // The numeric results of a record in the order of stromgrenresultnames (NaN for no
 // value; r0 = 0 is no distance; a group not evaluated has no values).

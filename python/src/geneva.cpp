@@ -73,9 +73,18 @@ std::vector<std::string> genevawarningtextlist() {
     return {genevawarningtexts.begin(), genevawarningtexts.end()};
 }
 
+// The numeric result columns: (name, unit) each.
+std::vector<std::pair<std::string, std::string>> pygenevaresultcolumns() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& c : genevaresultcolumns) out.emplace_back(c.name, c.unit);
+    return out;
+}
+
 }  // namespace
 
 void bindgeneva(py::module_& m) {
+    m.def("geneva_result_columns", &pygenevaresultcolumns,
+          "The numeric result columns of geneva(): (name, unit) each.");
     m.def("geneva", &pygeneva, "Geneva reduction of arrays (see quorvelkest.geneva).");
     m.def("geneva_warning_texts", &genevawarningtextlist,
           "Texts of the Johnson/Geneva warnings (element n: warning n; element 0 unused).");

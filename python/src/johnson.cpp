@@ -1,6 +1,8 @@
 // The Johnson reduction of arrays: the magnitudes handed to the core's record routine
 // (johnson-geneva/recordnumbers.h) on the run engine's workers, the results written
 // straight into numpy arrays.
+#include <pybind11/stl.h>
+
 #include "bindings.h"
 #include "johnson-geneva/errmessagegeneva.h"
 #include "johnson-geneva/recordnumbers.h"
@@ -68,9 +70,18 @@ py::dict pyjohnson(const inarray& b, const inarray& v, const inarray& r, const i
     return result;
 }
 
+// The numeric result columns: (name, unit) each.
+std::vector<std::pair<std::string, std::string>> pyjohnsonresultcolumns() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& c : ubvresultcolumns) out.emplace_back(c.name, c.unit);
+    return out;
+}
+
 }  // namespace
 
 void bindjohnson(py::module_& m) {
+    m.def("johnson_result_columns", &pyjohnsonresultcolumns,
+          "The numeric result columns of johnson(): (name, unit) each.");
     m.def("johnson", &pyjohnson, "Johnson reduction of arrays (see quorvelkest.johnson).");
 }
 

@@ -234,6 +234,23 @@ py::dict pystromgrenpositional(std::size_t n, const inarray& v, const inarray& b
         settings);
 }
 
+// The numeric result columns of a run with the given calibrations: (name, unit) each.
+std::vector<std::pair<std::string, std::string>> pystromgrenresultcolumns(
+    const std::vector<std::string>& calibrations) {
+    std::vector<int> ticked;
+    for (int g = 0; g < groupcount; ++g) {
+        const char* key = groupkeys[static_cast<std::size_t>(g)];
+        if (std::find(calibrations.begin(), calibrations.end(), key) != calibrations.end()) {
+            ticked.push_back(g);
+        }
+    }
+    const std::vector<std::string> names = stromgrenresultnames(ticked);
+    const std::vector<std::string> units = stromgrenresultunits(ticked);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (std::size_t k = 0; k < names.size(); ++k) out.emplace_back(names[k], units[k]);
+    return out;
+}
+
 std::vector<std::string> stromgrenwarningtexts() {
     return {warningtexts.begin(), warningtexts.end()};
 }
@@ -263,6 +280,9 @@ void bindstromgren(py::module_& m) {
           py::arg("error_calculation"), py::arg("a3f0"), py::arg("f0g2"), py::arg("deredden"),
           py::arg("use_input_sptype"), py::arg("teff_recheck"), py::arg("errors_given"),
           py::arg("threads"), py::arg("rows") = false);
+    m.def("stromgren_result_columns", &pystromgrenresultcolumns, py::arg("calibrations"),
+          "The numeric result columns of stromgren() for the calibrations (their keys): "
+          "(name, unit) each, in the order of the result file.");
     m.def("stromgren_warning_texts", &stromgrenwarningtexts,
           "Texts of the Strömgren warnings (element n: warning n).");
     m.def("missing_data_files", &missingdatafiles,
