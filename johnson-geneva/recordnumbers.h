@@ -36,9 +36,10 @@ struct ubvrecordsettings {
 //            settings  calibration, dwarf or giant
 // Returned:  star      reset (initstarubv, warnings cleared); a magnitude without a value
 //                      is no value (9999), warning 3 when it is not NaN (infinity, beyond
-//                      single precision); [Fe/H] 0 when not given or 9999; E(B-V) none
-//                      (9999) when not given; colours formed, reduced with the input
-//                      limits (reduceubv), spectral type (sptypfilestarubv)
+//                      single precision): NaN is a magnitude not measured, where the empty
+//                      field of a file raises warning 3; [Fe/H] 0 when not given or 9999; E(B-V)
+//                      none (9999) when not given; colours formed, reduced with the input limits
+//                      (reduceubv), spectral type (sptypfilestarubv)
 void reducejohnsonnumbers(const ubvnumbers& x, const ubvrecordsettings& settings,
                           starUBVinfo& star);
 
