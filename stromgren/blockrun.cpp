@@ -25,8 +25,10 @@ struct blockscratch {
     csvtext piece;  // the lines of one piece of a run on several threads
 };
 
-// The scratch of the calling thread for one block run. A run begun while the thread's
-// scratch is in use (by a signal handler that runs during a run) gets scratch of its own.
+// The scratch of the calling thread for one block run: a per-thread cache owned by the
+// block run alone. A run begun while the thread's scratch is in use (from a check
+// callback, such as a front end's signal handler, that runs during a run) gets scratch of
+// its own.
 class threadscratch {
   public:
     threadscratch() {

@@ -298,12 +298,6 @@ class textcodes {
     std::vector<std::string> texts_;
 };
 
-// Runs run(k) for k = 1 .. t - 1 on threads of their own and run(0) on the calling
-// thread and waits for them all (the runs share out the work among themselves: a thread
-// the system cannot start leaves its share to the others). Then throws the exception of
-// a signal handler that raised meanwhile (watch), else again the first exception a run
-// stored in errors.
-
 // Runs work(worker, begin, end) over the records 0 .. n - 1 on the run engine's in-memory
 // drive (common/runengine.h, runindexed) with `threads` threads (0: one per core), the
 // calling thread, which must not hold the GIL, running Python's signal handlers between
