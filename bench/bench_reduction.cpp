@@ -7,6 +7,7 @@
 
 #include "stromgren/datafiles.h"
 #include "stromgren/filerun.h"
+#include "stromgren/filestar.h"
 #include "stromgren/reduction.h"
 
 using namespace quorvel;
@@ -82,14 +83,14 @@ void BM_filestar(benchmark::State& state) {
     proto.c1 = 0.45f;
     proto.hbeta = 2.66f;
     proto.errv = proto.errby = proto.errm1 = proto.errc1 = proto.errhbeta = 0.005f;
-    std::string extra;
+    filestargroups groups;
     // A file run reads its tables once; so does this loop.
     const pinnedtables pinned(
         std::vector<std::string>(calibrationtables.begin(), calibrationtables.end()));
     const tablepin pin(pinned);
     for (auto _ : state) {
         starinfo star = proto;
-        reducefilestar(star, run, extra);
+        reducefilestar(star, run, groups);
         benchmark::DoNotOptimize(star);
     }
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -697,7 +698,6 @@ void runner::reducewith(block& b, bool fromrows, const Maker& make) {
 
 void runner::worker() {
     const auto state = system_.startworker();
-    lowerthreadpriority();
     for (;;) {
         block* b = nullptr;
         {
@@ -721,14 +721,12 @@ void runner::worker() {
 }
 
 void runner::startworkers(unsigned n) {
-    for (unsigned t = 0; t < n; ++t) {
-        try {
-            workers_.emplace_back(&runner::worker, this);
-        } catch (const std::system_error& e) {
-            say("Reducing on " + std::to_string(workers_.size()) + " of " + std::to_string(n) +
-                " threads: could not start more (" + e.what() + ")");
-            break;
-        }
+    std::string failure;
+    const unsigned started = startthreads(
+        workers_, 0, n, true, [this](unsigned) { worker(); }, failure);
+    if (started < n) {
+        say("Reducing on " + std::to_string(started) + " of " + std::to_string(n) +
+            " threads: could not start more (" + failure + ")");
     }
 }
 
@@ -905,6 +903,89 @@ runsummary runfile(const runfiles& files, const runsystem& system,
         if (progress.message) progress.message(s.result.error);
         return s;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Workers and the in-memory drive.
+
+unsigned workerthreads(unsigned requested) {
+    if (requested > 0) return requested;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned startthreads(std::vector<std::thread>& pool, unsigned first, unsigned count,
+                      bool lowpriority, const std::function<void(unsigned)>& body,
+                      std::string& failure) {
+    unsigned started = 0;
+    for (unsigned k = first; k < first + count; ++k) {
+        try {
+            pool.emplace_back([body, k, lowpriority] {
+                if (lowpriority) lowerthreadpriority();
+                body(k);
+            });
+        } catch (const std::system_error& e) {
+            failure = e.what();
+            break;
+        }
+        ++started;
+    }
+    return started;
+}
+
+indexedoutcome runindexed(const indexedrun& run,
+                          const std::function<void(unsigned, std::size_t, std::size_t)>& work) {
+    indexedoutcome outcome;
+    const std::size_t n = run.records;
+    const unsigned threads = workerthreads(run.threads);
+    const std::size_t piece =
+        run.piece > 0 ? run.piece
+                      : std::clamp<std::size_t>(n / (16 * std::size_t{threads}), 64, 4096);
+    outcome.piece = piece;
+    const std::size_t pieces = (n + piece - 1) / piece;
+    const auto t = static_cast<unsigned>(std::max<std::size_t>(
+        1, std::min<std::size_t>({threads, pieces, std::numeric_limits<std::uint16_t>::max()})));
+    outcome.worker.assign(pieces, 0);
+    std::vector<std::exception_ptr> errors(t);
+    std::exception_ptr pollerror;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    bool stopped = false;
+    const auto body = [&](unsigned k) {
+        try {
+            for (std::size_t p; !stop.load(std::memory_order_relaxed) &&
+                                (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+                outcome.worker[p] = static_cast<std::uint16_t>(k);
+                work(k, p * piece, std::min(n, (p + 1) * piece));
+                if (k == 0 && run.poll) {
+                    try {
+                        if (run.poll()) {
+                            stopped = true;
+                            stop = true;
+                        }
+                    } catch (...) {
+                        pollerror = std::current_exception();
+                        stop = true;
+                    }
+                }
+            }
+        } catch (...) {
+            errors[k] = std::current_exception();
+            stop = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(t - 1);
+    std::string failure;
+    startthreads(pool, 1, t - 1, run.lowpriority, body, failure);
+    body(0);
+    for (auto& th : pool) th.join();
+    if (pollerror) std::rethrow_exception(pollerror);
+    outcome.stopped = stopped;
+    if (stopped) return outcome;
+    for (const auto& e : errors) {
+        if (e) std::rethrow_exception(e);
+    }
+    return outcome;
 }
 
 }  // namespace quorvel

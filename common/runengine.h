@@ -1,19 +1,31 @@
 // The streaming run engine: one star file reduced into one result file, for every
-// photometric system and every front end.
+// photometric system and every front end; and its in-memory drive, by which the records
+// of any source held in memory (numpy columns, the rows of a block of a file) are reduced
+// into any sink addressed by record (numpy result columns, formatted pieces).
 //
-// The calling thread reads the input in large blocks of whole lines and writes the
-// finished blocks in input order; a pool of worker threads, started once per run at the
+// The file drive (runfile): the calling thread reads the input in large blocks of whole lines and
+// writes the finished blocks in input order; a pool of worker threads, started once per run at the
 // lowest scheduling priority, splits the blocks into records and reduces them. At most a
 // fixed number of blocks is in flight, so memory stays flat at any catalogue size. Line
 // numbering, comment lines, blank lines, progress and messages are those of a run that
 // reads the file line after line, and the result bytes are the same for any number of
 // threads.
+//
+// The in-memory drive (runindexed): the calling thread and workers started for the call
+// take pieces of the records in turn and reduce them into the sink, each record into its
+// own place; between its pieces the calling thread runs a poll callback, by which a front
+// end sees signals and stop requests. Both drives start their workers alike
+// (startthreads, workerthreads).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/records.h"
 #include "common/runtypes.h"
@@ -138,6 +150,63 @@ inline constexpr std::size_t maxlinebytes = 64u << 20;
 //            output that cannot be written and a stop request end the run with a message
 //            naming the file and the reason; the lines already finished stay.
 runsummary runfile(const runfiles& files, const runsystem& system, const filerunprogress& progress);
+
+// ---------------------------------------------------------------------------------------
+// Workers, shared by both drives.
+
+// The number of worker threads for a requested number: the number itself, or one per
+// core for 0.
+unsigned workerthreads(unsigned requested);
+
+// Starts threads running body(k) for k = first .. first + count - 1 and appends them to
+// pool; with lowpriority each lowers its scheduling priority to the lowest first (as the
+// workers of the file runs do); each thread holds its own copy of body. A thread the
+// system cannot start ends the start-up.
+// Returned: the number started; failure, when fewer, the system's reason.
+unsigned startthreads(std::vector<std::thread>& pool, unsigned first, unsigned count,
+                      bool lowpriority, const std::function<void(unsigned)>& body,
+                      std::string& failure);
+
+// ---------------------------------------------------------------------------------------
+// The in-memory drive: records 0 .. n - 1 of a source held in memory.
+
+// How the records are shared out.
+struct indexedrun {
+    std::size_t records = 0;   // records 0 .. records - 1
+    unsigned threads = 0;      // threads, the calling one included (0: one per core)
+    std::size_t piece = 0;     // records per piece; 0: chosen from records and threads, small
+                               // enough to keep the threads busy to the end, large enough
+                               // to cost nothing to hand out (64 to 4096)
+    bool lowpriority = false;  // workers other than the calling thread at the lowest priority
+    // Run on the calling thread after each of its pieces (a front end checks for signals
+    // or a stop there); true stops the run: no piece is begun any more.
+    std::function<bool()> poll;
+};
+
+// What the drive did.
+struct indexedoutcome {
+    std::size_t piece = 0;              // records per piece as used
+    std::vector<std::uint16_t> worker;  // the worker that did each piece (piece k covers
+                                        // records k * piece to (k + 1) * piece - 1)
+    bool stopped = false;               // poll stopped the run (pieces may be left undone)
+};
+
+// Reduces the records of an in-memory source in pieces on the engine's workers.
+//
+// Given:     run   records, threads, piece size, poll
+//            work  work(worker, begin, end) reduces records begin .. end - 1 into the sink
+//                  (worker 0 is the calling thread, the others 1 .. threads - 1); it is
+//                  called on several threads at once and must write only what belongs to
+//                  its records (or to its worker)
+// Returned:  the outcome. The pieces are handed out in turn, so that the threads finish
+//            together whatever a piece costs; each record is reduced alone, so the sink's
+//            contents do not depend on the number of threads. A thread the system cannot
+//            start leaves its share to the others. Once work throws, no piece is begun
+//            any more, the threads are waited for and the first exception (of the lowest
+//            worker) is thrown here, unless poll stopped the run first; an exception of
+//            poll is thrown here after the threads are waited for.
+indexedoutcome runindexed(const indexedrun& run,
+                          const std::function<void(unsigned, std::size_t, std::size_t)>& work);
 
 // Makes one table row with put(fields), a callable that gives the result line's fields
 // to any field writer (binaryrow or linefields): into `row` directly, or, when a text

@@ -28,6 +28,7 @@
 #include "fuzzcommon.h"
 #include "stromgren/datafiles.h"
 #include "stromgren/filerun.h"
+#include "stromgren/filestar.h"
 #include "stromgren/reduction.h"
 #include "stromgren/starfiles.h"
 #include "stromgren/starrecord.h"
@@ -140,7 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!inlimits) {
             quorvel::raisewarning(star, 23);
         } else {
-            quorvel::reducefilestar(star, run, lineinfo.extravalues);
+            quorvel::filestargroups groups;
+            quorvel::reducefilestar(star, run, groups);
+            lineinfo.extravalues = quorvel::formatgroups(groups);
         }
         std::string line;
         quorvel::appendstarline(line, star, lineinfo);

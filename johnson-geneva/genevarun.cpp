@@ -97,6 +97,16 @@ genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput
     return res;
 }
 
+void reducegenevarecord(dateiinfo& info, const fieldnumbers* numbers, stargenevainfo& star) {
+    initstargeneva(star);
+    if (numbers) {
+        readgenevafields(info, *numbers, star);
+    } else {
+        readgenevafields(info, star);
+    }
+    reducegenevafilestar(star);
+}
+
 namespace {
 
 // The Geneva reduction of one star-file line, for the run engine.
@@ -111,13 +121,7 @@ class genevarun : public fieldrunsystem<genevarun> {
     recordoutcome reducestar(dateiinfo& info, const fieldnumbers* numbers, recordflags& flags,
                              const Write& write) const {
         thread_local stargenevainfo star;
-        initstargeneva(star);
-        if (numbers) {
-            readgenevafields(info, *numbers, star);
-        } else {
-            readgenevafields(info, star);
-        }
-        reducegenevafilestar(star);
+        reducegenevarecord(info, numbers, star);
         write([&](auto& fields) { putgenevafields(fields, star); });
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
                                     [](const auto& w) { return w.raised; });

@@ -65,6 +65,16 @@ struct genevapageresult {
 //            calculation with a message naming the file.
 genevapageresult calculategenevastar(stargenevainfo& star, const genevapageinput& input);
 
+// Reduces one record of a Geneva star file or table: the one routine of the file run for
+// a line (reducegenevanumbers in recordnumbers.h is its twin for numbers).
+//
+// Given:     info     the fields of the line (dateiinfo.fields)
+//            numbers  the fields handed over already read (indices, E(B2-V1), [M/H]), or
+//                     null
+// Returned:  star     reset (initstargeneva), read by readgenevafields and reduced by
+//                     reducegenevafilestar
+void reducegenevarecord(dateiinfo& info, const fieldnumbers* numbers, stargenevainfo& star);
+
 // Reduces a Geneva star file into a result file.
 //
 // Given:     inputfile   Edit55; "-" reads standard input

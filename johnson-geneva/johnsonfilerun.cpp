@@ -9,12 +9,24 @@
 
 namespace quorvel {
 
+void reducejohnsonrecord(dateiinfo& info, const fieldnumbers* numbers,
+                         const ubvfilerecordsettings& settings, starUBVinfo& star) {
+    star.calibration = settings.calibration;
+    star.giant = settings.giant ? 1 : 0;
+    if (numbers) {
+        reducefilestarubv(info, *numbers, star, settings.ebv);
+    } else {
+        reducefilestarubv(info, star, settings.ebv);
+    }
+}
+
 namespace {
 
 // The Johnson reduction of one star-file line, for the run engine.
 class johnsonrun : public fieldrunsystem<johnsonrun> {
   public:
-    explicit johnsonrun(const ubvfilesettings& run) : run_(run) {}
+    explicit johnsonrun(const ubvfilesettings& run)
+        : run_(run), record_{run.calibration, run.giant, run.ebv} {}
     std::string header() const override { return ubvfileheader(run_.calibration); }
     // A star read (numbers: its magnitudes, [Fe/H] and E(B-V) handed over already read, or
     // null) and reduced; its result line's fields (formatubvline) given to write(put).
@@ -22,7 +34,7 @@ class johnsonrun : public fieldrunsystem<johnsonrun> {
     recordoutcome reducestar(dateiinfo& info, const fieldnumbers* numbers, recordflags& flags,
                              const Write& write) const {
         thread_local starUBVinfo star;
-        reducejohnsonline(info, numbers, star);
+        reducejohnsonrecord(info, numbers, record_, star);
         write([&](auto& fields) { putubvfields(fields, star, run_.calibration); });
         flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
                                     [](const auto& w) { return w.raised; });
@@ -35,23 +47,12 @@ class johnsonrun : public fieldrunsystem<johnsonrun> {
     std::uint32_t singlefields() const override { return ubvsinglefields; }
     bool advanceeachline() const override { return true; }
 
-    // One line read into a star and reduced (numbers: the fields handed over already read,
-    // or null).
-    void reducejohnsonline(dateiinfo& info, starUBVinfo& star) const {
-        reducejohnsonline(info, nullptr, star);
-    }
-    void reducejohnsonline(dateiinfo& info, const fieldnumbers* numbers, starUBVinfo& star) const {
-        star.calibration = run_.calibration;
-        star.giant = run_.giant ? 1 : 0;
-        if (numbers) {
-            reducefilestarubv(info, *numbers, star, run_.ebv);
-        } else {
-            reducefilestarubv(info, star, run_.ebv);
-        }
-    }
+    // The settings of its records.
+    const ubvfilerecordsettings& record() const { return record_; }
 
   private:
     const ubvfilesettings& run_;
+    const ubvfilerecordsettings record_;
 };
 
 }  // namespace
@@ -71,7 +72,9 @@ ubvfileresult processjohnsonfile(const ubvfilesettings& run, const filerunprogre
     result.starswritten = summary.result.starswritten;
     result.error = summary.result.error;
     result.noresult = summary.result.noresult;
-    if (summary.haslaststar) system.reducejohnsonline(summary.laststar, result.laststar);
+    if (summary.haslaststar) {
+        reducejohnsonrecord(summary.laststar, nullptr, system.record(), result.laststar);
+    }
     return result;
 }
 

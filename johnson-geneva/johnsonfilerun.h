@@ -33,6 +33,24 @@ struct ubvfileresult {
     starUBVinfo laststar;   // the last star written (when starswritten > 0)
 };
 
+// The settings of the records of a Johnson file run.
+struct ubvfilerecordsettings {
+    int calibration = calramirez2005;  // 0 Bessel 1998, 1 Ramirez 2005
+    bool giant = false;                // the Ramirez 2005 giant relations
+    float ebv = novalue;               // E(B-V) of stars without column 11 (9999: none)
+};
+
+// Reduces one record of a Johnson star file or table: the one routine of the file run
+// for a line (reducejohnsonnumbers in recordnumbers.h is its twin for numbers).
+//
+// Given:     info      the fields of the line (dateiinfo.fields)
+//            numbers   the fields handed over already read (magnitudes, [Fe/H], E(B-V)),
+//                      or null
+//            settings  calibration, dwarf or giant, E(B-V) of stars without one
+// Returned:  star      read and reduced by reducefilestarubv
+void reducejohnsonrecord(dateiinfo& info, const fieldnumbers* numbers,
+                         const ubvfilerecordsettings& settings, starUBVinfo& star);
+
 // Reduces a Johnson star file into a result file.
 //
 // Given:     settings  file names, calibration, dwarf or giant

@@ -7,6 +7,7 @@
 #include "common/runengine.h"
 #include "stromgren/datafiles.h"
 #include "stromgren/filestar.h"
+#include "stromgren/reducerecord.h"
 #include "stromgren/starfiles.h"
 
 namespace quorvel {
@@ -32,24 +33,11 @@ std::string groupheader(const std::array<bool, groupcount>& groups) {
 
 namespace {
 
-filerunsettings withouterrorcalc(const filerunsettings& run) {
-    filerunsettings copy = run;
-    copy.settings.errorcalc = false;
-    return copy;
-}
-
 // The Strömgren reduction of one star-file line, for the run engine.
 class stromgrenrun : public fieldrunsystem<stromgrenrun> {
   public:
     stromgrenrun(const filerunsettings& run, const pinnedtables& pinned)
-        : run_(run),
-          pinned_(pinned),
-          anygroup_(std::find(run.groups.begin(), run.groups.end(), true) != run.groups.end()) {
-        for (int g = 0; g < groupcount; ++g) {
-            unreduced_[static_cast<std::size_t>(g)].ticked =
-                run.groups[static_cast<std::size_t>(g)];
-        }
-    }
+        : run_(run), record_(filerecordsettings(run)), pinned_(pinned) {}
 
     std::string header() const override { return starfileheaderline(groupheader(run_.groups)); }
     std::shared_ptr<void> startworker() const override {
@@ -60,53 +48,29 @@ class stromgrenrun : public fieldrunsystem<stromgrenrun> {
     std::string stopmessage() const override { return "no calibration!!!"; }
     filerunstatus stopstatus() const override { return filerunstatus::nocalibration; }
 
-    // The star of a line (numbers: the fields read already, or null), its result fields
-    // handed to write(put), where put(fields) gives them to a field writer.
+    // The star of a line (numbers: the fields read already, or null) reduced by
+    // reducestromgrenrecord, its result fields handed to write(put), where put(fields)
+    // gives them to a field writer.
     template <class Write>
     recordoutcome reducestar(dateiinfo& info, const fieldnumbers* numbers, recordflags& flags,
                              const Write& write) const {
         thread_local starinfo star;
-        thread_local filestargroups groups;
-        initstar(star);
-        star.deredden = run_.deredden;
-        // A star without a single error value is reduced without error calculation: its
-        // errors are no value, and no warning 22 marks it (the run counts it instead).
-        const bool noerrors = run_.settings.errorcalc && noerrorfield(info, numbers);
-        star.noerrorcalc = !run_.settings.errorcalc || noerrors;
-        if (noerrors) withouterrors_.fetch_add(1, std::memory_order_relaxed);
-        if (numbers) {
-            readstarfields(info, *numbers, star);
-        } else {
-            readstarfields(info, star);
-        }
-        recordoutcome outcome = recordoutcome::line;
-        bool reduced = false;
-        if (!checkinputlimits(star)) {
-            raisewarning(star, warnoutoflimits);
-            outcome = recordoutcome::linenoadvance;
-        } else if (!anygroup_) {
-            return recordoutcome::stop;
-        } else {
-            reducefilestar(star, noerrors ? noerrorrun_ : run_, groups);
-            reduced = true;
-        }
+        thread_local stromgrenrecordresult result;
+        reducestromgrenrecord(info, numbers, record_, star, result);
+        if (result.withouterrors) withouterrors_.fetch_add(1, std::memory_order_relaxed);
+        if (result.status == recordstatus::nocalibration) return recordoutcome::stop;
         // The fields, the groups' columns (empty for a star that was not reduced), and one
         // more comma: as many fields as the header.
         write([&](auto& fields) {
             putstarfields(fields, star);
-            putgroups(fields, reduced ? groups : unreduced_);
+            putgroups(fields, result.groups);
             fields.empty();
         });
-        // Without error calculation warning 22 is not written, and so not counted.
-        if (star.noerrorcalc) clearwarning(star, warnnoerrorvalue);
-        flags.warning = std::any_of(star.warnings.begin(), star.warnings.end(),
-                                    [](const warningentry& w) { return w.raised; });
-        // No Teff: not reduced, or no ticked group gave one.
-        flags.noresult =
-            !reduced || std::none_of(groups.begin(), groups.end(), [](const groupvalues& g) {
-                return g.ticked && g.evaluated && g.teff != novalue;
-            });
-        return outcome;
+        flags.warning = recordwarned(star);
+        flags.noresult = recordwithoutteff(result);
+        // A star outside the input limits does not move the bar.
+        return result.status == recordstatus::outoflimits ? recordoutcome::linenoadvance
+                                                          : recordoutcome::line;
     }
 
     // Stars reduced without error calculation because none of their error fields holds
@@ -114,22 +78,10 @@ class stromgrenrun : public fieldrunsystem<stromgrenrun> {
     long long withouterrors() const { return withouterrors_.load(); }
 
   private:
-    // Whether none of the five error fields (3, 5, 7, 9, 11) holds anything.
-    static bool noerrorfield(const dateiinfo& info, const fieldnumbers* numbers) {
-        for (int f : {3, 5, 7, 9, 11}) {
-            const fieldvalue v =
-                numbers ? numbers->of(info.fields, f) : readnumericfield(info.fields[f]);
-            if (v.kind != fieldkind::missing) return false;
-        }
-        return true;
-    }
-
     const filerunsettings& run_;
-    filerunsettings noerrorrun_ = withouterrorcalc(run_);
+    const stromgrenrecordsettings record_;
     mutable std::atomic<long long> withouterrors_{0};
     const pinnedtables& pinned_;
-    bool anygroup_;
-    filestargroups unreduced_;  // the ticked groups, none evaluated: empty columns
 };
 
 }  // namespace

@@ -50,15 +50,6 @@ struct filerunsettings {
 filerunresult processstromgrenfile(const filerunsettings& settings,
                                    const filerunprogress& progress);
 
-// Reduces one star read from a file with every ticked group, in the manner of a file
-// run (errors from the five perturbed passes when errorcalc is set).
-//
-// Given:     star      a star read by readstarline that passed checkinputlimits
-//            settings  groups and reduction settings (at least one group ticked)
-// Returned:  star      the nominal results of the last group, errors, warnings
-//            extravalues  the groups' columns, each value followed by a comma
-void reducefilestar(starinfo& star, const filerunsettings& settings, std::string& extravalues);
-
 // The header's calibration columns for the ticked groups.
 std::string groupheader(const std::array<bool, groupcount>& groups);
 

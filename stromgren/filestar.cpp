@@ -212,17 +212,6 @@ std::string formatgroups(const filestargroups& groups) {
     return text;
 }
 
-void reducefilestar(starinfo& star, const filerunsettings& run, std::string& extravalues) {
-    filestargroups groups;
-    reducefilestar(star, run, extravalues, groups);
-}
-
-void reducefilestar(starinfo& star, const filerunsettings& run, std::string& extravalues,
-                    filestargroups& groups) {
-    reducefilestar(star, run, groups);
-    extravalues = formatgroups(groups);
-}
-
 void reducefilestar(starinfo& star, const filerunsettings& run, filestargroups& groups) {
     const reductionsettings& set = run.settings;
     const starmemoscope memo;  // the error passes repeat many calls with the same arguments

@@ -41,8 +41,7 @@ void putgroups(Fields& out, const filestargroups& groups);
 // Given:     star      a star read by readstarline that passed checkinputlimits
 //            settings  groups and reduction settings (at least one group ticked)
 // Returned:  star      the nominal results of the last group, errors, warnings
-//            groups    every group's values
-//            extravalues  formatgroups(groups)
+//            groups    every group's values (formatgroups gives the text of their columns)
 // A group whose engine does not serve the star's region (Moon 1985 in regions 5, 7 and 8;
 // uvbybeta and Castelli 1997 in 7 and 8) shows the dereddening's own Teff and log g, in
 // the error passes too, never those of a group evaluated before it, with warning 29. A
@@ -52,9 +51,6 @@ void putgroups(Fields& out, const filestargroups& groups);
 // reduced again there from its values as read (the given star with that type): the
 // result is that of the star read with the estimated type and useinputsptyp, and a value
 // the repeated reduction does not compute is no value.
-void reducefilestar(starinfo& star, const filerunsettings& settings, std::string& extravalues,
-                    filestargroups& groups);
-// reducefilestar without the text of the groups' columns.
 void reducefilestar(starinfo& star, const filerunsettings& settings, filestargroups& groups);
 
 }  // namespace quorvel

@@ -360,12 +360,16 @@ def _stromgren(V, by, m1, c1, hbeta, sptype, errors, parallax, eparallax, vsini,
         earr = [args.column(e) for e in errs]
         typelist = None if types is None else [types[1]] if types[0] == "fill" else types[1]
         try:
-            result = _core.stromgren(
-                args.length(), arr["V"], arr["by"], arr["m1"], arr["c1"], arr["hbeta"], *earr,
-                arr["parallax"], arr["eparallax"], arr["vsini"], typelist, calibrations,
-                bool(error_calculation), _choice(a3f0, _A3F0, "a3f0"),
+            settings = _stromgren_settings(
+                calibrations, bool(error_calculation), _choice(a3f0, _A3F0, "a3f0"),
                 _choice(f0g2, _F0G2, "f0g2"), bool(deredden), bool(use_input_sptype),
-                bool(teff_recheck), errors is not None, _threads(threads), rows)
+                bool(teff_recheck), _threads(threads))
+            settings.errors_given = errors is not None
+            settings.rows = rows
+            result = _core.stromgren(
+                args.length(),
+                [arr["V"], arr["by"], arr["m1"], arr["c1"], arr["hbeta"], *earr,
+                 arr["parallax"], arr["eparallax"], arr["vsini"]], typelist, settings)
         except _core.NotTexts:
             if plain:
                 raise
@@ -373,6 +377,21 @@ def _stromgren(V, by, m1, c1, hbeta, sptype, errors, parallax, eparallax, vsini,
         break
     _warn_bad_index(result, 1 << 21, "stromgren", 4)
     return _scalar_result(result, args.scalar)
+
+
+def _stromgren_settings(calibrations, error_calculation, a3f0, f0g2, deredden,
+                        use_input_sptype, teff_recheck, threads):
+    """The settings of a Strömgren call of _core (stromgren, reduce_stromgren_block)."""
+    s = _core.StromgrenSettings()
+    s.calibrations = calibrations
+    s.error_calculation = error_calculation
+    s.a3f0 = a3f0
+    s.f0g2 = f0g2
+    s.deredden = deredden
+    s.use_input_sptype = use_input_sptype
+    s.teff_recheck = teff_recheck
+    s.threads = threads
+    return s
 
 
 _ERROR_KEYS = ("V", "by", "m1", "c1", "hbeta")

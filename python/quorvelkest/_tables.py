@@ -55,39 +55,29 @@ _REQUIRED = {
 }
 _TEXTS = {"sptype"}
 
-_MAG, _K, _DEX, _LOGG = "mag", "K", "dex", "dex(cm / s2)"
-
 
 def result_columns(system="stromgren", calibrations=("uvbybeta",)):
     """The result columns reduce_table adds, in order: a list of (name, unit, numpy dtype)
     (unit None for counts, codes and texts; dtype object for texts)."""
+    from . import _core
+
     f, i32, u32, obj = np.dtype("float64"), np.dtype("int32"), np.dtype("uint32"), np.dtype("O")
     if system == "stromgren":
         from . import CALIBRATIONS
 
         if isinstance(calibrations, str):
             calibrations = (calibrations,)
-        cols = [("hbeta", _MAG, f), ("by0", _MAG, f), ("m0", _MAG, f), ("c0", _MAG, f),
-                ("eby", _MAG, f), ("e_eby", _MAG, f), ("dc0", _MAG, f), ("dm0", _MAG, f),
-                ("mv", _MAG, f), ("e_mv", _MAG, f), ("r0", "pc", f), ("dmb", _MAG, f),
-                ("feh", _DEX, f), ("e_feh", _DEX, f), ("mass", "solMass", f),
-                ("radius", "solRad", f)]
-        for c in CALIBRATIONS:  # the order of the result file, whatever the order asked
-            if c in [x.lower() for x in calibrations]:
-                cols += [(f"teff_{c}", _K, f), (f"e_teff_{c}", _K, f), (f"logg_{c}", _LOGG, f),
-                         (f"e_logg_{c}", _DEX, f)]
+        # The order of the result file, whatever the order asked.
+        asked = [x.lower() for x in calibrations]
+        cols = [(name, unit, f) for name, unit in
+                _core.stromgren_result_columns([c for c in CALIBRATIONS if c in asked])]
         cols += [("region", None, i32), ("region_name", None, obj), ("sptype", None, obj),
                  ("warnings", None, u32), ("warning_text", None, obj)]
         return cols
     if system == "johnson":
-        cols = [(c, _MAG, f) for c in ("bv", "vr", "vi", "vj", "vh", "vk")]
-        cols += [(f"teff_{c}", _K, f) for c in ("bv", "vr", "vi", "vj", "vh", "vk")]
-        cols += [("logg", _LOGG, f), ("radius", "solRad", f), ("teff_combined", _K, f),
-                 ("e_teff_combined", _K, f)]
+        cols = [(name, unit, f) for name, unit in _core.johnson_result_columns()]
     elif system == "geneva":
-        cols = [(c, _MAG, f) for c in ("d", "m2", "x", "y", "z", "dv1g", "pt", "pg")]
-        cols += [("teff", _K, f), ("e_teff", _K, f), ("logg", _LOGG, f), ("e_logg", _DEX, f),
-                 ("feh", _DEX, f), ("e_feh", _DEX, f)]
+        cols = [(name, unit, f) for name, unit in _core.geneva_result_columns()]
     else:
         raise ValueError(f"system must be one of {', '.join(SYSTEMS)}, not {system!r}")
     cols += [("sptype", None, obj), ("warnings", None, u32)]

@@ -279,15 +279,17 @@ def _reduce_block(path, start, end, names, found, system, settings, outpath):
         # Read, split, reduced and written in the compiled module, without the GIL.
         index = {name: k for k, name in enumerate(names)}
         calibrations = [c.lower() for c in settings["calibrations"]]
-        from . import _A3F0, _F0G2, CALIBRATIONS, _threads
+        from . import _A3F0, _F0G2, CALIBRATIONS, _stromgren_settings, _threads
 
         cols = [c for c, _, _ in _tables.result_columns(system, calibrations)]
+        run = _stromgren_settings(
+            [c for c in CALIBRATIONS if c in calibrations], settings["error_calculation"],
+            _A3F0[settings["a3f0"]], _F0G2[settings["f0g2"]], settings["deredden"],
+            settings["use_input_sptype"] or settings["teff_recheck"], settings["teff_recheck"],
+            _threads(settings["threads"]))
         return _core.reduce_stromgren_block(
             path, start, end, len(names), where, {q: index[c] for q, c in found.items()},
-            names + cols, [c for c in CALIBRATIONS if c in calibrations],
-            settings["error_calculation"], _A3F0[settings["a3f0"]], _F0G2[settings["f0g2"]],
-            settings["deredden"], settings["use_input_sptype"] or settings["teff_recheck"],
-            settings["teff_recheck"], _threads(settings["threads"]), outpath)
+            names + cols, run, outpath)
     return _reduce_arrays(path, start, end, names, found, system, settings, outpath, where)
 
 

@@ -59,10 +59,9 @@ TEST(FileStar, GroupNumbersAndTheirColumns) {
     for (const auto& c : cases) {
         for (bool errorcalc : {false, true}) {
             starinfo star = readline(c.line, errorcalc);
-            std::string extravalues;
             filestargroups groups;
-            reducefilestar(star, allgroups(errorcalc), extravalues, groups);
-            EXPECT_EQ(extravalues, formatgroups(groups)) << c.line;
+            reducefilestar(star, allgroups(errorcalc), groups);
+            const std::string extravalues = formatgroups(groups);
             for (const groupvalues& g : groups) EXPECT_TRUE(g.ticked);
             EXPECT_EQ(groups[groupribas].evaluated, c.earlyms) << c.line;
             EXPECT_EQ(groups[groupbalona].evaluated, c.earlyms) << c.line;
@@ -81,11 +80,11 @@ TEST(FileStar, GroupNumbersAndTheirColumns) {
             } else {
                 EXPECT_NE(extravalues.find(",,,,"), std::string::npos);
             }
-            // The old form gives the same text.
+            // The star read again gives the same text.
             starinfo again = readline(c.line, errorcalc);
-            std::string text;
-            reducefilestar(again, allgroups(errorcalc), text);
-            EXPECT_EQ(text, extravalues);
+            filestargroups againgroups;
+            reducefilestar(again, allgroups(errorcalc), againgroups);
+            EXPECT_EQ(formatgroups(againgroups), extravalues);
         }
     }
     // Only the ticked groups are written.
@@ -114,9 +113,9 @@ std::vector<float> mainvalues(const starinfo& s) {
 TEST(FileStar, OneRegionWithAndWithoutErrors) {
     starinfo plain = readline(vega, false);
     starinfo witherrors = readline(vega, true);
-    std::string x1, x2;
-    reducefilestar(plain, allgroups(false), x1);
-    reducefilestar(witherrors, allgroups(true), x2);
+    filestargroups g1, g2;
+    reducefilestar(plain, allgroups(false), g1);
+    reducefilestar(witherrors, allgroups(true), g2);
     EXPECT_EQ(plain.region, msb0a0);
     EXPECT_EQ(witherrors.region, msb0a0);
     EXPECT_EQ(mainvalues(plain), mainvalues(witherrors));
@@ -156,9 +155,8 @@ TEST(FileStar, UnknownInputErrors) {
     };
     for (const auto& c : cases) {
         starinfo star = readline(line(c.ev, c.ec1, c.plx), true);
-        std::string extravalues;
         filestargroups groups;
-        reducefilestar(star, run, extravalues, groups);
+        reducefilestar(star, run, groups);
         const std::string what = line(c.ev, c.ec1, c.plx);
         ASSERT_NE(star.teff, novalue) << what;
         EXPECT_EQ(star.errteff != novalue, c.teffknown) << what;

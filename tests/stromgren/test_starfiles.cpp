@@ -247,9 +247,8 @@ TEST(StarFile, AParallaxErrorThatIsNotANumberOrNegativeIsUnknown) {
         EXPECT_EQ(s.parallax, 15.6f);
         EXPECT_EQ(s.eparallax, c.value);
         EXPECT_EQ(warningraised(s, warnnotanumber), c.notanumber);
-        std::string extravalues;
         filestargroups groups;
-        reducefilestar(s, run, extravalues, groups);
+        reducefilestar(s, run, groups);
         ASSERT_EQ(s.region, msf0g2);
         const bool used = c.value != novalue;
         EXPECT_EQ(warningraised(s, warnparallaxerror), !used);
