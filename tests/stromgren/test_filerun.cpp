@@ -389,8 +389,8 @@ TEST(FileRun, BadFieldsGiveNoResultFromNothing) {
                                      "5.6.5",
                                      "\"7,4\"",
                                      "0x1p3",
-                                     "\xE2\x88\x92"
-                                     "7.4"};
+                                     ("\xE2\x88\x92"
+                                      "7.4")};
     const std::string vega =
         "Vega,0.030,0.010,0.004,0.005,0.157,0.005,1.089,0.007,2.903,0.005,A0V,130.23,0.36,22\n";
     std::string input = head;
@@ -399,15 +399,15 @@ TEST(FileRun, BadFieldsGiveNoResultFromNothing) {
         const auto good = quotedfields(star.substr(0, star.size() - 1));
         for (std::size_t column = 1; column <= 10; ++column) {
             const bool index = column == 1 || column == 3 || column == 5 || column == 7;
-            for (const char* bad : badfields) {
+            for (const char* field : badfields) {
                 // A number in an error column is a genuine error, however large.
-                if (column % 2 == 0 && isnumber(bad)) continue;
+                if (column % 2 == 0 && isnumber(field)) continue;
                 auto f = good;
-                f[column] = bad;
+                f[column] = field;
                 std::string line;
                 for (std::size_t k = 0; k < f.size(); ++k) line += (k ? "," : "") + f[k];
                 input += line + "\n";
-                indexmissing.push_back(index && !isnumber(bad));
+                indexmissing.push_back(index && !isnumber(field));
             }
         }
     }
