@@ -5,16 +5,22 @@
 #                         (the window when a display is present, otherwise the
 #                         command-line tool on the bundled example catalogue)
 #   ./build.sh test       install what is missing, build, run every test
+#   ./build.sh clang      the C++ tests again, built with clang (build-clang/)
+#   ./build.sh tidy       clang-tidy over the core, failing on findings not in its baseline
+#                         (scripts/run_clang_tidy.sh)
 #   ./build.sh sanitize   the tests again under AddressSanitizer + UBSan
 #   ./build.sh bench      build and run the benchmarks
+#
+# QK_JOBS sets the number of parallel compiler and test jobs (default: the processors).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
           qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libcfitsio-dev libexpat1-dev zlib1g-dev python3
           python3-astropy python3-pytest pybind11-dev python3-dev python3-numpy python3-pandas
-          python3-dask python3-distributed python3-matplotlib)
-JOBS=$(nproc 2>/dev/null || echo 2)
+          python3-dask python3-distributed python3-matplotlib clang libclang-rt-dev clang-tidy
+          clang-format)
+JOBS=${QK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 install_missing() {
     local missing=()
@@ -29,9 +35,9 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds one preset of CMakePresets.json (release: build/, sanitize:
-# build-asan/, bench: build-bench/). Python is Debian's /usr/bin/python3, which sees
-# Debian's python3-* packages.
+# Configures and builds one preset of CMakePresets.json (release: build/, clang:
+# build-clang/, sanitize: build-asan/, bench: build-bench/). Python is Debian's
+# /usr/bin/python3, which sees Debian's python3-* packages.
 configure_and_build() {  # preset, extra cmake options...
     local preset=$1
     shift
@@ -65,6 +71,17 @@ case "${1:-run}" in
                 scripts/run_fuzz.sh "${QK_FUZZ_SECONDS:-120}"
         fi
         ;;
+    clang)
+        # The same build and tests with clang++ (warnings as errors): clang warns of what
+        # g++ lets pass. Its compile commands are the ones clang-tidy reads.
+        install_missing
+        configure_and_build clang
+        ctest --preset clang -j "$JOBS"
+        ;;
+    tidy)
+        install_missing
+        QK_TIDY_JOBS=${QK_TIDY_JOBS:-$JOBS} scripts/run_clang_tidy.sh build-clang
+        ;;
     sanitize)
         install_missing
         configure_and_build sanitize
@@ -78,7 +95,7 @@ case "${1:-run}" in
         BIN=build-bench/bin/quorvel-kest scripts/bench_cli.sh "${2:-1000000}"
         ;;
     *)
-        echo "usage: ./build.sh run|test|sanitize|bench" >&2
+        echo "usage: ./build.sh run|test|clang|tidy|sanitize|bench" >&2
         exit 2
         ;;
 esac

@@ -9,7 +9,6 @@ using namespace quorvel;
 namespace {
 
 using strings = std::vector<std::string>;
-const std::optional<std::string> keep;          // the box keeps its text
 const std::optional<std::string> emptied = "";  // a stop empties the result boxes
 
 constexpr ubvboxes bvonly = {true, false, false, false, false, false};

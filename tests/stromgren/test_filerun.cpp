@@ -389,8 +389,8 @@ TEST(FileRun, BadFieldsGiveNoResultFromNothing) {
                                      "5.6.5",
                                      "\"7,4\"",
                                      "0x1p3",
-                                     "\xE2\x88\x92"
-                                     "7.4"};
+                                     ("\xE2\x88\x92"
+                                      "7.4")};
     const std::string vega =
         "Vega,0.030,0.010,0.004,0.005,0.157,0.005,1.089,0.007,2.903,0.005,A0V,130.23,0.36,22\n";
     std::string input = head;
@@ -399,15 +399,15 @@ TEST(FileRun, BadFieldsGiveNoResultFromNothing) {
         const auto good = quotedfields(star.substr(0, star.size() - 1));
         for (std::size_t column = 1; column <= 10; ++column) {
             const bool index = column == 1 || column == 3 || column == 5 || column == 7;
-            for (const char* bad : badfields) {
+            for (const char* field : badfields) {
                 // A number in an error column is a genuine error, however large.
-                if (column % 2 == 0 && isnumber(bad)) continue;
+                if (column % 2 == 0 && isnumber(field)) continue;
                 auto f = good;
-                f[column] = bad;
+                f[column] = field;
                 std::string line;
                 for (std::size_t k = 0; k < f.size(); ++k) line += (k ? "," : "") + f[k];
                 input += line + "\n";
-                indexmissing.push_back(index && !isnumber(bad));
+                indexmissing.push_back(index && !isnumber(field));
             }
         }
     }
@@ -719,14 +719,24 @@ std::vector<std::string> randomstars(int n, unsigned seed) {
         const auto& t = typical[static_cast<std::size_t>(i) % std::size(typical)];
         const double e = uniform(0.0, 1.0) < 0.6 ? uniform(0.0, 0.25) : 0.0;
         const double parallax = uniform(0.0, 1.0) < 0.1 ? uniform(2.0, 50.0) : 0.0;
+        // The fields are drawn one by one, last field first: the order in which a call's
+        // arguments are evaluated is unspecified (and differs between compilers).
+        const int vsini = static_cast<int>(uniform(0.0, 250.0));
+        const double eparallax = parallax > 0.0 ? uniform(0.1, 2.0) : 0.0;
+        const double ehbeta = uniform(0.003, 0.02);
+        const double hbeta = t.hbeta + gauss(0.02);
+        const double ec1 = uniform(0.003, 0.02);
+        const double c1 = t.c1 + 0.19 * e + gauss(0.05);
+        const double em1 = uniform(0.003, 0.02);
+        const double m1 = t.m1 - 0.33 * e + gauss(0.02);
+        const double eby = uniform(0.003, 0.02);
+        const double by = t.by + e + gauss(0.03);
+        const double ev = uniform(0.003, 0.02);
+        const double v = t.v + uniform(-2.0, 4.0);
         char line[300];
         std::snprintf(line, sizeof line,
-                      "S%d,%.3f,%.3f,%.4f,%.3f,%.4f,%.3f,%.4f,%.3f,%.4f,%.3f,,%.2f,%.2f,%d", i,
-                      t.v + uniform(-2.0, 4.0), uniform(0.003, 0.02), t.by + e + gauss(0.03),
-                      uniform(0.003, 0.02), t.m1 - 0.33 * e + gauss(0.02), uniform(0.003, 0.02),
-                      t.c1 + 0.19 * e + gauss(0.05), uniform(0.003, 0.02), t.hbeta + gauss(0.02),
-                      uniform(0.003, 0.02), parallax, parallax > 0.0 ? uniform(0.1, 2.0) : 0.0,
-                      static_cast<int>(uniform(0.0, 250.0)));
+                      "S%d,%.3f,%.3f,%.4f,%.3f,%.4f,%.3f,%.4f,%.3f,%.4f,%.3f,,%.2f,%.2f,%d", i, v,
+                      ev, by, eby, m1, em1, c1, ec1, hbeta, ehbeta, parallax, eparallax, vsini);
         out.emplace_back(line);
     }
     return out;
