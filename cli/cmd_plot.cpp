@@ -78,6 +78,7 @@ int rundrawing(const std::vector<std::string>& drawargs) {
         std::vector<std::string> texts = {place.string()};
         texts.insert(texts.end(), drawargs.begin(), drawargs.end());
         std::vector<char*> argv;
+        argv.reserve(texts.size() + 1);
         for (auto& t : texts) argv.push_back(t.data());
         argv.push_back(nullptr);
         std::cout.flush();

@@ -196,6 +196,7 @@ std::vector<int> tickedgroups(const filerunsettings& run) {
 
 std::vector<std::string> stromgrenresultnames(const std::vector<int>& ticked) {
     std::vector<std::string> names;
+    names.reserve(stromgrenrecordcolumns.size() + 4 * ticked.size());
     for (const auto& c : stromgrenrecordcolumns) names.emplace_back(c.name);
     for (int g : ticked) {
         for (const char* q : {"teff_", "e_teff_", "logg_", "e_logg_"}) {
@@ -207,6 +208,7 @@ std::vector<std::string> stromgrenresultnames(const std::vector<int>& ticked) {
 
 std::vector<std::string> stromgrenresultunits(const std::vector<int>& ticked) {
     std::vector<std::string> units;
+    units.reserve(stromgrenrecordcolumns.size() + 4 * ticked.size());
     for (const auto& c : stromgrenrecordcolumns) units.emplace_back(c.unit);
     for (std::size_t k = 0; k < ticked.size(); ++k) {
         for (const char* u : {"K", "K", "dex(cm / s2)", "dex"}) units.emplace_back(u);
