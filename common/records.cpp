@@ -235,14 +235,14 @@ class fieldcutter {
     std::string scratch_;
 };
 
-// FITS texts are ASCII: the text of a text field (a region "NA" empty), blanks at its ends
-// removed, with the bytes that are not ASCII replaced (validtext, into `scratch`).
-std::string_view asciitext(std::string_view field, binarylayout::kind kind, std::string& scratch) {
+// The text of a text field (a region "NA" empty), blanks at its ends removed, with the
+// bytes that are not UTF-8 replaced (validtext, into `scratch`).
+std::string_view utf8text(std::string_view field, binarylayout::kind kind, std::string& scratch) {
     std::string_view t = trimmed(field);
     if (kind == binarylayout::kind::region && t == "NA") return {};
     if (!std::all_of(t.begin(), t.end(),
                      [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
-        validtext(t, true, scratch);
+        validtext(t, false, scratch);
         t = scratch;
     }
     return t;
@@ -258,7 +258,7 @@ void padrows(std::string_view rows, std::size_t count, const binarylayout& from,
         for (std::size_t c = 0; c < from.widths.size(); ++c) {
             const std::size_t a = from.widths[c], b = to.widths[c];
             std::memcpy(o, in, a);
-            std::memset(o + a, ' ', b - a);
+            std::memset(o + a, '\0', b - a);
             in += a;
             o += b;
         }
@@ -295,12 +295,12 @@ void binaryrow::start(const binarylayout& layout, std::string& rows) {
 void binaryrow::puttext(std::string_view field) {
     const binarylayout::kind kind = layout_.kinds[column_];
     if (kind == binarylayout::kind::warnings) bits_ = warningbits(field, *layout_.warningtexts);
-    const std::string_view t = asciitext(field, kind, scratch_);
+    const std::string_view t = utf8text(field, kind, scratch_);
     if (t.size() > layout_.widths[column_]) widen(column_, t.size());
     const std::size_t width = layout_.widths[column_];
     char* out = rows_->data() + row_ + at_;
     if (!t.empty()) std::memcpy(out, t.data(), t.size());  // an empty view may be null
-    std::memset(out + t.size(), ' ', width - t.size());
+    std::memset(out + t.size(), '\0', width - t.size());
     at_ += width;
     ++column_;
 }

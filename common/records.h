@@ -174,7 +174,7 @@ U bigendianbits(U v) {
 
 // The layout of a binary table's result rows: one column per field of the result line,
 // then the warning bits. A row holds numbers as big-endian IEEE doubles (NaN for no
-// value), texts in ASCII padded with blanks to their column's width, and the warning bits
+// value), texts in UTF-8 padded with NULs to their column's width, and the warning bits
 // as a big-endian 32-bit integer.
 struct binarylayout {
     enum class kind : unsigned char { number, text, region, warnings };
@@ -197,7 +197,7 @@ double fixednavaluetext(T value, int decimals);
 // Makes the rows of a binary result table, one field after the other in the order of the
 // result line's fields, with the values the fields' texts would give: a number as
 // resultnumber reads its text, a text as its field's text (fieldtext) without the
-// blanks at its ends and with the bytes that are not ASCII replaced (validtext; a region "NA"
+// blanks at its ends and with the bytes that are not UTF-8 replaced (validtext; a region "NA"
 // empty), the warning bits as warningbits reads the warnings text. A text longer than its
 // column widens the column (its width doubled until the text fits) and pads the rows made
 // before. The field calls match those of linefields (common/numbers.h), so
@@ -239,7 +239,7 @@ class binaryrow {
     // An empty field, and the field "NA".
     void empty();
     void na();
-    // Completes the row: the columns without a field are empty (NaN, blanks). False, with
+    // Completes the row: the columns without a field are empty (NaN, NULs). False, with
     // the row taken away, when a text field holds a comma or a CR, or opens with a double
     // quote, where the line's fields are cut otherwise: the row must be made from the line.
     bool end();
@@ -321,7 +321,7 @@ inline double fixednavalue(double value, int decimals) {
     return fixednavaluetext(value, decimals);
 }
 // Copies rows of one layout into another whose text columns are at least as wide,
-// padding the texts with blanks; `out` has room for the rows.
+// padding the texts with NULs; `out` has room for the rows.
 void padrows(std::string_view rows, std::size_t count, const binarylayout& from,
              const binarylayout& to, char* out);
 

@@ -363,6 +363,7 @@ struct columnfacts {
     const char* unit;
     const char* ucd;
     const char* description;
+    const char* logof = "";  // a logarithm: the unit of the quantity whose log10 it is
 };
 
 // Every fixed column of the three result files.
@@ -373,7 +374,7 @@ constexpr columnfacts knowncolumns[] = {
     {"Region", "Region", "", "src.class", "Photometric region"},
     {"V", "V", "mag", "phot.mag;em.opt.V", "V magnitude"},
     {"e(V)", "e_V", "mag", "stat.error;phot.mag;em.opt.V", "Error of V"},
-    {"(b-y)", "b_y", "mag", "phot.color;em.opt.b;em.opt.y", "Stromgren b-y"},
+    {"(b-y)", "b_y", "mag", "phot.color;em.opt.B;em.opt.V", "Stromgren b-y"},
     {"e(b-y)", "e_b_y", "mag", "stat.error;phot.color", "Error of b-y"},
     {"m1", "m1", "mag", "phot.color", "Stromgren m1 index"},
     {"e(m1)", "e_m1", "mag", "stat.error;phot.color", "Error of m1"},
@@ -393,8 +394,8 @@ constexpr columnfacts knowncolumns[] = {
     {"e(Mv)", "e_Mv", "mag", "stat.error;phys.magAbs", "Error of Mv"},
     {"r0", "r0", "pc", "pos.distance", "Distance"},
     {"dmb", "dmb", "mag", "phys.magAbs;arith.diff", "Offset from the standard-relation Mv"},
-    {"Fe/H", "Fe_H", "dex", "phys.abund.Fe", "Metallicity [Fe/H]"},
-    {"e(Fe/H)", "e_Fe_H", "dex", "stat.error;phys.abund.Fe", "Error of [Fe/H]"},
+    {"Fe/H", "Fe_H", "", "phys.abund.Fe", "Metallicity [Fe/H] (dex)", "Sun"},
+    {"e(Fe/H)", "e_Fe_H", "", "stat.error;phys.abund.Fe", "Error of [Fe/H] (dex)", "Sun"},
     {"Mass", "Mass", "solMass", "phys.mass", "Mass"},
     {"Radius", "Radius", "solRad", "phys.size.radius", "Radius"},
     {"B", "B", "mag", "phot.mag;em.opt.B", "B magnitude"},
@@ -409,10 +410,14 @@ constexpr columnfacts knowncolumns[] = {
     {"V-J", "V_J", "mag", "phot.color;em.opt.V;em.IR.J", "Colour V-J"},
     {"V-H", "V_H", "mag", "phot.color;em.opt.V;em.IR.H", "Colour V-H"},
     {"V-K", "V_K", "mag", "phot.color;em.opt.V;em.IR.K", "Colour V-K"},
-    {"logg", "logg", "dex", "phys.gravity", "Surface gravity log g (cgs)"},
-    {"e(logg)", "e_logg", "dex", "stat.error;phys.gravity", "Error of log g"},
+    {"logg", "logg", "", "phys.gravity", "Surface gravity log g (g in cm/s2)", "cm/s2"},
+    {"e(logg)", "e_logg", "", "stat.error;phys.gravity", "Error of log g (dex)", "cm/s2"},
     {"Teff", "Teff", "K", "phys.temperature.effective", "Effective temperature"},
     {"e(Teff)", "e_Teff", "K", "stat.error;phys.temperature.effective", "Error of Teff"},
+    {"Teff (combined)", "Teff_combined", "K", "phys.temperature.effective",
+     "Effective temperature combined from the colour calibrations"},
+    {"e(Teff combined)", "e_Teff_combined", "K", "stat.error;phys.temperature.effective",
+     "Error of the combined Teff"},
     {"U", "U", "mag", "phot.color", "Geneva [U-B]"},
     {"B1", "B1", "mag", "phot.color", "Geneva [B1-B]"},
     {"B2", "B2", "mag", "phot.color", "Geneva [B2-B]"},
@@ -429,7 +434,22 @@ constexpr columnfacts knowncolumns[] = {
     {"pG", "pG", "", "phot.color", "Geneva parameter pG"},
 };
 
-const columnfacts* factsof(std::string_view csvname) {
+// The Geneva result columns whose CSV names mean something else there: the Geneva "V" is
+// the index [V-B], and its [M/H] is the one assumed (given or 0), not one derived.
+constexpr columnfacts genevacolumns[] = {
+    {"V", "V", "mag", "phot.color;em.opt.V;em.opt.B", "Geneva [V-B]"},
+    {"Fe/H", "MH_assumed", "", "phys.abund.Z",
+     "Assumed metallicity [M/H] (dex; given or 0, not derived)", "Sun"},
+    {"e(Fe/H)", "e_MH_assumed", "", "stat.error;phys.abund.Z",
+     "Error of the assumed [M/H] (dex; not determined: no value)", "Sun"},
+};
+
+const columnfacts* factsof(std::string_view csvname, tablesystem system) {
+    if (system == tablesystem::geneva) {
+        for (const auto& f : genevacolumns) {
+            if (csvname == f.csvname) return &f;
+        }
+    }
     for (const auto& f : knowncolumns) {
         if (csvname == f.csvname) return &f;
     }
@@ -469,6 +489,19 @@ void resulttext(std::string_view field, const resultcolumn& column, bool asciion
     validtext(t, asciionly, out);
 }
 
+std::string resultunit(const resultcolumn& column, unitsyntax syntax) {
+    if (column.logof.empty()) return column.unit;
+    switch (syntax) {
+        case unitsyntax::cds:
+            return "[" + column.logof + "]";
+        case unitsyntax::astropy:
+            // astropy knows no "Sun": a logarithmic ratio is plain dex.
+            return column.logof == "Sun" ? "dex" : "dex(" + column.logof + ")";
+        default:
+            return {};
+    }
+}
+
 std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem system) {
     // Every name is followed by a comma, and the empty fields after the last one (one
     // for Johnson and Geneva, two for Strömgren) are no columns.
@@ -482,9 +515,10 @@ std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem 
         c.csvname = std::string(n);
         std::string quantity = c.csvname;
         std::string suffix;
-        // "<calibration> Teff", "<calibration> logg", "<calibration> Teff(B-V)".
+        // "<calibration> Teff", "<calibration> logg", "<calibration> Teff(B-V)"; a name
+        // of the fixed columns holding a blank ("Spec. Type", "Teff (combined)") is one.
         if (const auto space = c.csvname.rfind(' ');
-            space != std::string::npos && c.csvname != "Spec. Type") {
+            space != std::string::npos && !factsof(c.csvname, system)) {
             calibration = cleanname(c.csvname.substr(0, space));
             calibration.erase(std::remove(calibration.begin(), calibration.end(), '_'),
                               calibration.end());
@@ -499,9 +533,10 @@ std::vector<resultcolumn> resultcolumns(std::string_view csvheader, tablesystem 
             colour = quantity.substr(5, quantity.size() - 6);
             quantity = "Teff";
         }
-        if (const columnfacts* f = factsof(quantity)) {
+        if (const columnfacts* f = factsof(quantity, system)) {
             c.name = f->name;
             c.unit = f->unit;
+            c.logof = f->logof;
             c.ucd = f->ucd;
             c.description = f->description;
         } else {

@@ -82,14 +82,27 @@ struct tablesettings {
 };
 
 // One column of a result table: its name in the CSV header, its clean name, unit and UCD.
+// A logarithmic quantity (log g, [Fe/H]) has no unit but the unit of the quantity whose
+// decimal logarithm it is (logof: "cm/s2" for log g, "Sun" for a logarithmic ratio to the
+// Sun's); each format writes it in its own syntax (resultunit).
 struct resultcolumn {
     std::string csvname;
     std::string name;
-    std::string unit;  // empty: no unit
+    std::string unit;   // empty: no unit (or a logarithm)
+    std::string logof;  // a logarithm: the unit under it; else empty
     std::string ucd;
     bool text = false;        // a text column (else a floating-point number)
     std::string description;  // short description
 };
+
+// The syntaxes of units in the result tables: FITS (TUNITn, as astropy reads it), the CDS
+// syntax of VizieR (the VOTable 1.3 unit attribute, TSV), and astropy's own (ECSV).
+enum class unitsyntax { fits, cds, astropy };
+
+// A result column's unit in a syntax: its unit as it is, or for a logarithm none in FITS
+// (the FITS unit grammar astropy reads has no logarithmic units), "[cm/s2]" ("[Sun]") in
+// CDS, "dex(cm/s2)" ("dex") in astropy's.
+std::string resultunit(const resultcolumn& column, unitsyntax syntax);
 
 // The columns of a result file with the given CSV header line (every name followed by a
 // comma), followed by the integer warning-flag column "WarningFlags".

@@ -28,7 +28,8 @@ class ecsvwriter : public textwriter {
         o << "# %ECSV 1.0\n# ---\n# delimiter: ','\n# datatype:\n";
         for (const auto& c : columns()) {
             o << "# - {name: " << c.name;
-            if (!c.unit.empty()) o << ", unit: " << yamlquoted(c.unit);
+            if (const std::string unit = resultunit(c, unitsyntax::astropy); !unit.empty())
+                o << ", unit: " << yamlquoted(unit);
             o << ", datatype: "
               << (c.name == "WarningFlags" ? "int32"
                   : c.text                 ? "string"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -25,6 +26,20 @@
 namespace quorvel {
 
 namespace {
+
+// The header keyword of a setting: its name in capitals, cut to the 8 characters of a
+// standard keyword (as TELESCOP and INSTRUME are); a name cut stays whole in the comment.
+std::string settingkeyword(std::string_view name) {
+    std::string key(name.substr(0, 8));
+    for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return key;
+}
+
+// Whether a text fits in the value of one card: at most 68 characters between the quotes,
+// a quote of its own counted twice.
+bool onecard(std::string_view text) {
+    return text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\'')) <= 68;
+}
 
 // A FITS result table. CFITSIO writes the header; the rows go to the file as they are
 // made, after the header; the row count and the padding of the data to whole FITS blocks
@@ -74,7 +89,7 @@ class fitswriter : public tablewriter {
         prepare(csvheader);
         if (!openmemory()) return false;
         const std::size_t n = columns_.size();
-        std::vector<std::string> forms(n);
+        std::vector<std::string> forms(n), unittexts(n);
         std::vector<char*> types(n), tforms(n), units(n);
         for (std::size_t c = 0; c < n; ++c) {
             if (c + 1 == n) {
@@ -86,27 +101,36 @@ class fitswriter : public tablewriter {
             }
             types[c] = const_cast<char*>(columns_[c].name.c_str());
             tforms[c] = forms[c].data();
-            units[c] = const_cast<char*>(columns_[c].unit.c_str());
+            unittexts[c] = resultunit(columns_[c], unitsyntax::fits);
+            units[c] = unittexts[c].data();
         }
         int status = 0;
         ffcrtb(file_, BINARY_TBL, 0, static_cast<int>(n), types.data(), tforms.data(), units.data(),
                "RESULTS", &status);
+        // A value longer than one card continues on CONTINUE cards (the long-string
+        // convention, announced by LONGSTRN); the keywords stay standard 8-character ones,
+        // as readers join CONTINUE cards only after those (not after HIERARCH cards).
+        bool longvalues = false;
         for (std::size_t c = 0; c < n && !status; ++c) {
             const std::string k = std::to_string(c + 1);
             ffmcom(file_, ("TTYPE" + k).c_str(), columns_[c].description.c_str(), &status);
             // TOPCAT reads a column's UCD and description from these keywords.
             if (!columns_[c].ucd.empty())
                 ffpkys(file_, ("TUCD" + k).c_str(), columns_[c].ucd.c_str(), "UCD", &status);
-            ffpkys(file_, ("TCOMM" + k).c_str(), columns_[c].description.c_str(), "description",
+            ffpkls(file_, ("TCOMM" + k).c_str(), columns_[c].description.c_str(), "description",
                    &status);
+            longvalues = longvalues || !onecard(columns_[c].description);
         }
         for (const auto& [name, value] : settings_.values) {
             if (status) break;
-            std::string key = name;
-            for (char& ch : key)
-                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            ffpkls(file_, key.c_str(), value.c_str(), nullptr, &status);
+            const std::string key = settingkeyword(name);
+            ffpkls(file_, key.c_str(), value.c_str(),
+                   key.size() < name.size() ? name.c_str() : nullptr, &status);
+            longvalues = longvalues || !onecard(value);
         }
+        if (longvalues && !status) ffplsw(file_, &status);
+        ffpcom(file_, "Texts are UTF-8: a text that is not ASCII holds the UTF-8 bytes", &status);
+        ffpcom(file_, "of its characters. Texts are padded with NUL bytes.", &status);
         LONGLONG headstart = 0, datastart = 0, dataend = 0;
         ffghadll(file_, &headstart, &datastart, &dataend, &status);
         if (status) return failed("Cannot write the header of", status);
@@ -298,7 +322,7 @@ class fitswriter : public tablewriter {
 
     // Widens text columns to `widths`: the rows written are moved to the wider layout, from
     // the last to the first (a row's new place is never before its old one), their texts
-    // padded with blanks as a row made wider is, and the header says the new widths.
+    // padded with NULs as a row made wider is, and the header says the new widths.
     bool widen(const std::vector<std::uint32_t>& widths) {
         binarylayout wider = layout_;
         wider.widths = widths;

@@ -181,7 +181,8 @@ class tsvwriter : public textwriter {
         for (const auto& [name, value] : settings().values)
             o << "# " << name << ": " << value << '\n';
         for (const auto& c : columns()) {
-            if (!c.unit.empty()) o << "# unit of " << c.name << ": " << c.unit << '\n';
+            if (const std::string unit = resultunit(c, unitsyntax::cds); !unit.empty())
+                o << "# unit of " << c.name << ": " << unit << '\n';
         }
         for (std::size_t c = 0; c < columns().size(); ++c)
             o << (c ? "\t" : "") << columns()[c].name;

@@ -1,5 +1,7 @@
 // VOTable result tables: the settings as PARAMs, one FIELD for each column, the rows as
-// TABLEDATA.
+// TABLEDATA. Version 1.3, whose unit attributes are in the CDS syntax (VOTable 1.4 takes
+// VOUnits, which have no logarithmic units such as the "[cm/s2]" of log g); the texts a
+// table brings in (names, spectral types) are unicodeChar, the program's own ASCII char.
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -43,7 +45,7 @@ class votablewriter : public textwriter {
   private:
     void header(std::ostream& o) const override {
         o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<VOTABLE version=\"1.4\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
+             "<VOTABLE version=\"1.3\" xmlns=\"http://www.ivoa.net/xml/VOTable/v1.3\">\n"
              "<RESOURCE type=\"results\">\n"
              "<TABLE name=\"results\">\n";
         o << "<DESCRIPTION>Stellar parameters from photometry</DESCRIPTION>\n";
@@ -56,11 +58,13 @@ class votablewriter : public textwriter {
             if (c.name == "WarningFlags") {
                 o << "int\"";
             } else if (c.text) {
-                o << "char\" arraysize=\"*\"";
+                o << (c.csvname == "Name" || c.csvname == "Spec. Type" ? "unicodeChar" : "char")
+                  << "\" arraysize=\"*\"";
             } else {
                 o << "double\"";
             }
-            if (!c.unit.empty()) o << " unit=\"" << xmlescaped(c.unit) << "\"";
+            if (const std::string unit = resultunit(c, unitsyntax::cds); !unit.empty())
+                o << " unit=\"" << xmlescaped(unit) << "\"";
             if (!c.ucd.empty()) o << " ucd=\"" << xmlescaped(c.ucd) << "\"";
             o << "><DESCRIPTION>" << xmlescaped(c.description) << "</DESCRIPTION></FIELD>\n";
         }

@@ -12,6 +12,7 @@ import random
 
 import numpy as np
 import pytest
+from astropy import units as u
 from astropy.io import fits, votable
 from astropy.table import MaskedColumn, Table
 
@@ -249,7 +250,8 @@ def test_units_ucds_and_settings_reach_astropy(qk, fixtures, tmp_path):
     for name in ("r.fits", "r.xml", "r.ecsv"):
         t = Table.read(tmp_path / name, format="votable" if name.endswith("xml") else None)
         for col, unit in units.items():
-            assert str(t[col].unit) == unit, (name, col)
+            # (a VOTable 1.3 unit is read in the CDS syntax: solMass is shown as Msun)
+            assert t[col].unit == u.Unit(unit), (name, col)
     # VOTable: UCDs and PARAMs.
     vt = votable.parse(str(tmp_path / "r.xml")).get_first_table()
     ucds = {f.name: f.ucd for f in vt.fields}
@@ -263,7 +265,7 @@ def test_units_ucds_and_settings_reach_astropy(qk, fixtures, tmp_path):
     # FITS: NaN nulls in floating columns, settings and UCDs in the header.
     with fits.open(tmp_path / "r.fits") as h:
         hdr, data = h[1].header, h[1].data
-        assert hdr["CALIBRATIONS"] == "Ribas 1997"
+        assert hdr["CALIBRAT"] == "Ribas 1997"
         assert hdr["ERRORS"] == "from five perturbed passes"
         assert hdr["EXTNAME"] == "RESULTS"
         k = data.columns.names.index("Teff_Ribas1997") + 1

@@ -38,15 +38,15 @@ TEST(ResultColumns, CleanNamesUnitsAndUcds) {
         const char* unit;
         const char* ucd;
     } expected[] = {{0, "Name", "", "meta.id;meta.main"},
-                    {3, "b_y", "mag", "phot.color;em.opt.b;em.opt.y"},
+                    {3, "b_y", "mag", "phot.color;em.opt.B;em.opt.V"},
                     {16, "Eby", "mag", "phot.color.excess"},
                     {22, "r0", "pc", "pos.distance"},
-                    {24, "Fe_H", "dex", "phys.abund.Fe"},
+                    {24, "Fe_H", "", "phys.abund.Fe"},
                     {26, "Mass", "solMass", "phys.mass"},
                     {27, "Radius", "solRad", "phys.size.radius"},
                     {30, "Teff_Ribas1997", "K", "phys.temperature.effective"},
                     {31, "e_Teff_Ribas1997", "K", "stat.error;phys.temperature.effective"},
-                    {32, "logg_Ribas1997", "dex", "phys.gravity"},
+                    {32, "logg_Ribas1997", "", "phys.gravity"},
                     {35, "e_Teff_Castelli1997", "K", "stat.error;phys.temperature.effective"},
                     {38, "WarningFlags", "", "meta.code.qual"}};
     for (const auto& e : expected) {
@@ -69,6 +69,49 @@ TEST(ResultColumns, CleanNamesUnitsAndUcds) {
         tablesystem::geneva);
     EXPECT_EQ(geneva[7].name, "EB2V1");
     EXPECT_EQ(geneva[18].name, "e_Teff");
+}
+
+// The columns whose CSV names hold a blank or mean another thing in one system, and the
+// units of the logarithms in each table syntax.
+TEST(ResultColumns, CombinedTeffGenevaIndicesAndLogarithmicUnits) {
+    const auto johnson = resultcolumns(
+        "Name,B,V,R,I,J,H,K,B-V,V-R,V-I,V-J,V-H,V-K,Bessel 1998 Teff(B-V),Bessel 1998 Teff(V-I),"
+        "Bessel 1998 Teff(V-K),logg,Radius,Spec. Type,Warnings,Teff (combined),e(Teff combined),",
+        tablesystem::johnson);
+    ASSERT_EQ(johnson.size(), 24u);
+    EXPECT_EQ(johnson[21].name, "Teff_combined");
+    EXPECT_EQ(johnson[21].unit, "K");
+    EXPECT_EQ(johnson[21].ucd, "phys.temperature.effective");
+    EXPECT_EQ(johnson[22].name, "e_Teff_combined");
+    EXPECT_EQ(johnson[22].ucd, "stat.error;phys.temperature.effective");
+    EXPECT_EQ(johnson[22].description, "Error of the combined Teff");
+    EXPECT_EQ(johnson[2].description, "V magnitude");
+
+    const auto geneva = resultcolumns(
+        "Name,U,V,B1,B2,V1,G,E(B2-V1),Spec. Type,d,m2,X,Y,Z,d(V1-G),pT,pG,Teff,e(Teff),logg,"
+        "e(logg),Fe/H,e(Fe/H),Warnings,",
+        tablesystem::geneva);
+    EXPECT_EQ(geneva[2].description, "Geneva [V-B]");
+    EXPECT_EQ(geneva[2].ucd, "phot.color;em.opt.V;em.opt.B");
+    EXPECT_EQ(geneva[21].name, "MH_assumed");
+    EXPECT_NE(geneva[21].description.find("Assumed"), std::string::npos);
+    EXPECT_EQ(geneva[22].name, "e_MH_assumed");
+
+    const struct {
+        const resultcolumn* column;
+        const char* fits;
+        const char* cds;
+        const char* astropy;
+    } units[] = {{&geneva[19], "", "[cm/s2]", "dex(cm/s2)"},
+                 {&geneva[21], "", "[Sun]", "dex"},
+                 {&geneva[17], "K", "K", "K"},
+                 {&johnson[18], "solRad", "solRad", "solRad"},
+                 {&geneva[11], "", "", ""}};
+    for (const auto& e : units) {
+        EXPECT_EQ(resultunit(*e.column, unitsyntax::fits), e.fits) << e.column->name;
+        EXPECT_EQ(resultunit(*e.column, unitsyntax::cds), e.cds) << e.column->name;
+        EXPECT_EQ(resultunit(*e.column, unitsyntax::astropy), e.astropy) << e.column->name;
+    }
 }
 
 TEST(ResultColumns, TextsAreValidUtf8AndFitsTextsAscii) {

@@ -1,5 +1,6 @@
 // FITS star tables read into star-file fields (names, nulls, every column type, chunks,
 // numbers, compression, damage, sizes beyond the file), and FITS result tables.
+#include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -458,6 +459,70 @@ TEST(TableWriters, FitsRowsOfDifferentLayoutsAreWrittenInTheFileLayout) {
     ASSERT_EQ(read.size(), 4u);
     EXPECT_EQ(read[1][1], longname);
     EXPECT_EQ(read[3][1], "HD 4");
+}
+
+TEST(TableWriters, FitsTextsAreNulPaddedUtf8AndLongSettingsContinue) {
+    // A text is followed by NULs, in the rows made at the first width and in those moved
+    // to a wider layout in the file; a name that is not ASCII keeps its UTF-8 bytes; a
+    // setting longer than a card goes on CONTINUE cards under a standard keyword, which
+    // CFITSIO reads back whole; log g has no unit in FITS.
+    const std::string longname(40, 'n');
+    const std::string utf8name = "\xCE\xB1 Lyr";  // alpha Lyr
+    const std::vector<std::string> lines = {stromgrenline("HD 1", 0), stromgrenline(utf8name, 1),
+                                            stromgrenline(longname, 2)};
+    tablesettings s = settings();
+    const std::string calibrations =
+        "Napiwotzki 1997 (uvbybeta), Ribas 1997, Balona 1994, Moon 1985, Castelli 1997";
+    s.values = {{"program", "Quorvel Kest test"}, {"calibrations", calibrations}};
+    testutil::scratchdir dir;
+    const auto path = (dir.path() / "r.fits").string();
+    std::string error;
+    auto w = opentablewriter(path, tableformat::fits, tablesystem::stromgren, s, error);
+    ASSERT_TRUE(w) << error;
+    w->prepare(stromgrenheader);
+    binarylayout first;
+    ASSERT_TRUE(w->rowlayout(first));
+    std::string rows[2];
+    binaryrow makers[2];
+    for (int k = 0; k < 2; ++k) makers[k].start(first, rows[k]);
+    makers[0].line(lines[0]);
+    makers[0].line(lines[1]);
+    makers[1].line(lines[2]);  // wider: the rows of the first block are moved
+    ASSERT_TRUE(w->begin(stromgrenheader));
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(w->writeencoded(rows[k], makers[k].count(), makers[k].layout()));
+    ASSERT_TRUE(w->finish()) << w->error();
+
+    const std::string bytes = testutil::readfile(path);
+    for (const std::string& name : {std::string("HD 1"), utf8name}) {
+        const auto at = bytes.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(bytes.substr(at + name.size(), 64 - name.size()),
+                  std::string(64 - name.size(), '\0'))
+            << name;
+    }
+    EXPECT_EQ(bytes.find("HD 1 "), std::string::npos);
+    EXPECT_EQ(bytes.find("HIERARCH"), std::string::npos);
+
+    fitsfile* f = nullptr;
+    int status = 0;
+    ASSERT_EQ(ffopen(&f, path.c_str(), READONLY, &status), 0);
+    ffmahd(f, 2, nullptr, &status);
+    char* value = nullptr;
+    ffgkls(f, "CALIBRAT", &value, nullptr, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(std::string(value), calibrations);
+    fffree(value, &status);
+    char text[FLEN_VALUE] = {};
+    ffgkys(f, "LONGSTRN", text, nullptr, &status);
+    EXPECT_EQ(std::string(text), "OGIP 1.0");
+    int logg = 0;
+    ffgcno(f, CASEINSEN, const_cast<char*>("logg_Ribas1997"), &logg, &status);
+    ASSERT_EQ(status, 0);
+    ffgkys(f, ("TUNIT" + std::to_string(logg)).c_str(), text, nullptr, &status);
+    EXPECT_EQ(status, KEY_NO_EXIST);
+    status = 0;
+    ffclos(f, &status);
 }
 
 TEST(TableWriters, FitsFileNamesAreNotCfitsioExpressions) {
