@@ -453,7 +453,7 @@ class fitsreader : public tablereader, public recordsizes {
         }
         rows_total_ = nrows;
         total_ = static_cast<std::uint64_t>(nrows);
-        std::vector<std::string> names;
+        std::vector<std::string> names, units;
         columns_.resize(static_cast<std::size_t>(ncols));
         for (int c = 1; c <= ncols; ++c) {
             char key[FLEN_KEYWORD], value[FLEN_VALUE] = {};
@@ -461,6 +461,11 @@ class fitsreader : public tablereader, public recordsizes {
             int s = 0;
             if (ffgkys(file_, key, value, nullptr, &s)) value[0] = '\0';
             names.push_back(value[0] ? value : "col" + std::to_string(c));
+            char unit[FLEN_VALUE] = {};
+            std::snprintf(key, sizeof key, "TUNIT%d", c);
+            s = 0;
+            if (ffgkys(file_, key, unit, nullptr, &s)) unit[0] = '\0';
+            units.push_back(unit);
             column& col = columns_[static_cast<std::size_t>(c - 1)];
             ffeqtyll(file_, c, &col.type, &col.repeat, &col.width, &status);
         }
@@ -468,15 +473,16 @@ class fitsreader : public tablereader, public recordsizes {
             error = fail("has a damaged table header", status);
             return false;
         }
-        if (!mapcolumns(names, system, columnsoption, "FITS table \"" + path + "\"", map_,
+        if (!mapcolumns(names, units, system, columnsoption, "FITS table \"" + path + "\"", map_,
                         messages_, error))
             return false;
         if (!columnlayout(names, hdutype == BINARY_TBL, error)) return false;
         messages_.front() =
             "Reading FITS table \"" + path + "\" (" + std::to_string(nrows) + " rows):";
         // The lines can be written straight from the values unless a number is read from a
-        // text column or a magnitude is derived from a colour.
-        direct_ = true;
+        // text column, a magnitude is derived from a colour or a column's unit is converted
+        // (its values then reach the reduction as the decimal texts of the converted values).
+        direct_ = !map_.converts();
         for (const auto& src : map_.fields) {
             if (src.magnitude >= 0 ||
                 (src.column >= 0 && src.numeric &&
