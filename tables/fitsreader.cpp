@@ -138,6 +138,7 @@ struct fitslayout {
     bool hdusend = false;                  // the file ends exactly where an HDU ends (no table)
     int hdu = 0;                           // HDU of the table, or the one where the walk stopped
     std::uint64_t rowbytes = 0, rows = 0;  // NAXIS1 and NAXIS2 of the table
+    std::map<long long, std::string> units;  // TUNITn of the table by n (first card of each)
 };
 
 // Walks the headers of a FITS file of `size` bytes up to its first table extension (binary
@@ -272,6 +273,12 @@ fitslayout walkheaders(int fd, std::uint64_t size) {
                                  ")";
                     return out;
                 }
+            }
+            for (auto it = cards.lower_bound("TUNIT"); it != cards.end(); ++it) {
+                if (it->first.compare(0, 5, "TUNIT") != 0) break;
+                if (const auto n = headerinteger(std::string_view(it->first).substr(5));
+                    n && *n > 0)
+                    out.units[*n] = headerstring(it->second);
             }
             out.needed = at + bytes;
             out.whole = true;
@@ -461,17 +468,18 @@ class fitsreader : public tablereader, public recordsizes {
             int s = 0;
             if (ffgkys(file_, key, value, nullptr, &s)) value[0] = '\0';
             names.push_back(value[0] ? value : "col" + std::to_string(c));
-            char unit[FLEN_VALUE] = {};
-            std::snprintf(key, sizeof key, "TUNIT%d", c);
-            s = 0;
-            if (ffgkys(file_, key, unit, nullptr, &s)) unit[0] = '\0';
-            units.push_back(unit);
             column& col = columns_[static_cast<std::size_t>(c - 1)];
             ffeqtyll(file_, c, &col.type, &col.repeat, &col.width, &status);
         }
         if (status) {
             error = fail("has a damaged table header", status);
             return false;
+        }
+        // The units: the TUNITn cards as the walk over the headers found them (none for a
+        // column without one).
+        units.assign(static_cast<std::size_t>(ncols), std::string());
+        for (const auto& [n, unit] : layout.units) {
+            if (n <= ncols) units[static_cast<std::size_t>(n - 1)] = unit;
         }
         if (!mapcolumns(names, units, system, columnsoption, "FITS table \"" + path + "\"", map_,
                         messages_, error))
