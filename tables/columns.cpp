@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <sstream>
@@ -266,11 +268,39 @@ std::string unitkey(std::string_view unit) {
     return key;
 }
 
-const knownunit* findunit(std::string_view unit) {
-    const std::string key = unitkey(unit);
+// The known unit of a unit text, and the power of ten before it (astropy writes uas in
+// FITS as "10**-6 arcsec"; CDS writes "10-3mag", "10+3m/s"): a factor 10**N, 10^N,
+// 10^(N) or 10 with a signed N, then the unit. Nothing when the unit is not known.
+const knownunit* findunit(std::string_view unit, int& power) {
+    power = 0;
+    std::string_view rest = trimmed(unit);
+    if (rest.size() > 2 && rest.substr(0, 2) == "10") {
+        std::string_view after = rest.substr(2);
+        bool marked = false;
+        for (std::string_view mark : {"**", "^"}) {
+            if (after.substr(0, mark.size()) == mark) {
+                after.remove_prefix(mark.size());
+                marked = true;
+            }
+        }
+        const bool bracket = !after.empty() && after.front() == '(';
+        if (bracket) after.remove_prefix(1);
+        const bool sign = !after.empty() && (after.front() == '+' || after.front() == '-');
+        int n = 0;
+        const char* end = after.data() + after.size();
+        const auto r = std::from_chars(after.data() + (sign && after.front() == '+'), end, n);
+        if ((marked || sign) && r.ec == std::errc() && std::abs(n) <= 30) {
+            after = after.substr(static_cast<std::size_t>(r.ptr - after.data()));
+            if (bracket && !after.empty() && after.front() == ')') after.remove_prefix(1);
+            power = n;
+            rest = after;
+        }
+    }
+    const std::string key = unitkey(rest);
     for (const auto& u : knownunits) {
         if (key == u.name) return &u;
     }
+    power = 0;
     return nullptr;
 }
 
@@ -496,7 +526,8 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
         if (kind == unitkind::none || c >= units.size()) return true;
         const std::string_view unit = trimmed(units[c]);
         if (unitkey(unit).empty()) return true;
-        const knownunit* u = findunit(unit);
+        int power = 0;
+        const knownunit* u = findunit(unit, power);
         const std::string named =
             what + ": column \"" + names[c] + "\" has the unit \"" + std::string(unit) + "\"";
         if (!u) {
@@ -510,8 +541,9 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
             return false;
         }
         mapping.scales[c] = u->scale;
-        if (!u->scale.identity())
-            note = std::string(" (") + u->shown + ", converted to " +
+        mapping.scales[c].shift += power;
+        if (!mapping.scales[c].identity())
+            note = std::string(" (") + std::string(unit) + ", converted to " +
                    unitsof(kind).substr(0, unitsof(kind).find(',')) + ")";
         return true;
     };

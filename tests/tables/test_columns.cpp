@@ -214,9 +214,9 @@ const unitset otherunits = {
     {{"HD 1", "5.65", "12", "0.123", "0.2", "0.9", "0.0105", "360", "120000", "10.5"},
      {"HD 2", "7.1", "3.5", "0.3", "0.15", "0.4", "0.00225", "125", "15000", "11"}}};
 const unitset degrees = {
-    {"", "mag", "mag", "mag", "mag", "mag", "deg", "mas", "km s-1", "deg"},
-    {{"HD 1", "5.65", "0.012", "0.123", "0.2", "0.9", "0.0000125", "0.36", "120", "10.5"},
-     {"HD 2", "7.1", "0.0035", "0.3", "0.15", "0.4", "0.000000625", "0.125", "15", "11"}}};
+    {"", "mag", "mag", "mag", "mag", "mag", "deg", "10**-6 arcsec", "km s-1", "deg"},
+    {{"HD 1", "5.65", "0.012", "0.123", "0.2", "0.9", "0.0000125", "360", "120", "10.5"},
+     {"HD 2", "7.1", "0.0035", "0.3", "0.15", "0.4", "0.000000625", "125", "15", "11"}}};
 
 }  // namespace
 
@@ -264,7 +264,8 @@ TEST(ColumnUnits, TablesInOtherUnitsGiveTheFieldsOfTheReductionsUnits) {
         EXPECT_EQ(numbers[1], numbers[0]);
         EXPECT_FALSE(numbers[2]);
     }
-    // Degrees: the exact products of the decimal texts (3.6e6 mas per degree).
+    // Degrees: the exact products of the decimal texts (3.6e6 mas per degree); a unit with
+    // a power of ten before it, as astropy writes uas in FITS; km/s as FITS writes it.
     testutil::scratchdir more;
     std::string error;
     auto reader =
@@ -274,6 +275,8 @@ TEST(ColumnUnits, TablesInOtherUnitsGiveTheFieldsOfTheReductionsUnits) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][13], "45");
     EXPECT_EQ(rows[1][13], "2.25");
+    EXPECT_EQ(rows[0][14], "0.36");
+    EXPECT_EQ(rows[1][14], "0.125");
     EXPECT_EQ(rows[0][15], "120");
 }
 
@@ -302,6 +305,11 @@ TEST(ColumnUnits, UnknownAndIncompatibleUnitsAreRefusedByColumn) {
         {0, "furlong", ""},  // the name is a text
         {2, "---", ""},      // VizieR's no unit
         {2, "MAG", ""},      // any case
+        {8, "km.s**-1", ""},
+        {8, "km / s", ""},
+        {2, "10-3mag", ""},
+        {7, "10^(-6) arcsec", ""},
+        {2, "10**-3 furlong", "column \"e_Vmag\" has the unit \"10**-3 furlong\", which is not"},
     };
     const struct {
         const char* file;
