@@ -307,11 +307,12 @@ const knownunit* findunit(std::string_view unit, int& power) {
 // The units of a kind, for the messages ("mas, arcsec, uas, deg").
 std::string unitsof(unitkind kind) {
     std::string list;
+    std::vector<std::string_view> listed;
     for (const auto& u : knownunits) {
-        if (u.kind != kind) continue;
-        const std::string shown = u.shown;
-        if (list.find(shown) != std::string::npos) continue;
-        list += (list.empty() ? "" : ", ") + shown;
+        if (u.kind != kind || std::find(listed.begin(), listed.end(), u.shown) != listed.end())
+            continue;
+        listed.push_back(u.shown);
+        list += (list.empty() ? "" : ", ") + std::string(u.shown);
     }
     return list;
 }

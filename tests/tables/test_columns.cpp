@@ -299,7 +299,8 @@ TEST(ColumnUnits, UnknownAndIncompatibleUnitsAreRefusedByColumn) {
         {1, "mas",
          "column \"Vmag\" has the unit \"mas\", a unit of a parallax, not of a magnitude"},
         {8, "mas",
-         "column \"vsini\" has the unit \"mas\", a unit of a parallax, not of a velocity"},
+         "column \"vsini\" has the unit \"mas\", a unit of a parallax, not of a velocity (units "
+         "read: km/s, m/s)"},
         {3, "dex", "column \"b-y\" has the unit \"dex\""},
         {9, "furlong", ""},  // RAdeg is not read
         {0, "furlong", ""},  // the name is a text
