@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <sstream>
 
@@ -97,6 +101,12 @@ const std::vector<quantitydef>& definitions(tablesystem system) {
         d.push_back({8, {"K", false, {"K", "Kmag", "K_mag"}}});
         d.push_back({9, {"unused", false, {}}, false, "0"});
         d.push_back({10, {"Fe/H", false, {"[Fe/H]", "Fe/H", "FeH", "Fe_H", "[M/H]", "M/H", "MH"}}});
+        // Column 11 of the star file: the star's own E(B-V) (the run's value when empty).
+        d.push_back({11,
+                     {"E(B-V)",
+                      false,
+                      {"E(B-V)", "E(B\xE2\x88\x92V)", "EBV", "E_B-V_", "E_B-V", "E_BV", "E(BV)",
+                       "EB-V", "E_B_V", "E(B-V)_"}}});
         d.push_back({0, {"B-V", false, {"B-V", "(B-V)", "BV", "B_V"}}});
         d.push_back({0, {"V-R", false, {"V-R", "(V-R)", "VR", "V_R"}}});
         d.push_back({0, {"V-I", false, {"V-I", "(V-I)", "VI", "V_I"}}});
@@ -134,7 +144,7 @@ const std::vector<quantitydef>& definitions(tablesystem system) {
 }
 
 int fieldcount(tablesystem system) {
-    return system == tablesystem::johnson ? 10 : 15;
+    return system == tablesystem::johnson ? 11 : 15;
 }
 
 bool iequal(std::string_view a, std::string_view b) {
@@ -165,7 +175,225 @@ int decimals(std::string_view text) {
     return point == std::string::npos ? 0 : static_cast<int>(t.size() - point - 1);
 }
 
+// What a quantity's numbers are, for the units of its column.
+enum class unitkind { none, magnitude, parallax, velocity, abundance };
+
+unitkind unitkindof(std::string_view quantity, bool text) {
+    if (text || quantity == "unused") return unitkind::none;
+    if (quantity == "Plx" || quantity == "e_Plx") return unitkind::parallax;
+    if (quantity == "vsini") return unitkind::velocity;
+    if (quantity == "Fe/H" || quantity == "[M/H]") return unitkind::abundance;
+    return unitkind::magnitude;
+}
+
+const char* kindname(unitkind kind) {
+    switch (kind) {
+        case unitkind::magnitude:
+            return "a magnitude";
+        case unitkind::parallax:
+            return "a parallax";
+        case unitkind::velocity:
+            return "a velocity";
+        case unitkind::abundance:
+            return "an abundance";
+        default:
+            return "a text";
+    }
+}
+
+// The units read, each with the unit kind it measures and its conversion to the unit the
+// reduction reads (the first of its kind). Names are compared without blanks and in any
+// case, with "**", "^" and brackets of powers dropped (km s-1, km.s**-1, km s^-1).
+struct knownunit {
+    const char* name;
+    unitkind kind;
+    unitscale scale;
+    const char* shown;  // the unit as the messages give it
+};
+constexpr knownunit knownunits[] = {
+    {"mag", unitkind::magnitude, {1, 0}, "mag"},
+    {"mags", unitkind::magnitude, {1, 0}, "mag"},
+    {"mmag", unitkind::magnitude, {1, -3}, "mmag"},
+    {"millimag", unitkind::magnitude, {1, -3}, "mmag"},
+    {"mas", unitkind::parallax, {1, 0}, "mas"},
+    {"marcsec", unitkind::parallax, {1, 0}, "mas"},
+    {"milliarcsec", unitkind::parallax, {1, 0}, "mas"},
+    {"arcsec", unitkind::parallax, {1, 3}, "arcsec"},
+    {"arcsecond", unitkind::parallax, {1, 3}, "arcsec"},
+    {"uas", unitkind::parallax, {1, -3}, "uas"},
+    {"\xC2\xB5"
+     "as",
+     unitkind::parallax,
+     {1, -3},
+     "uas"},  // MICRO SIGN
+    {"\xCE\xBC"
+     "as",
+     unitkind::parallax,
+     {1, -3},
+     "uas"},  // GREEK SMALL LETTER MU
+    {"microarcsec", unitkind::parallax, {1, -3}, "uas"},
+    // 1 deg = 3600 arcsec = 3.6e6 mas = 36 * 10^5 mas.
+    {"deg", unitkind::parallax, {36, 5}, "deg"},
+    {"degree", unitkind::parallax, {36, 5}, "deg"},
+    {"degrees", unitkind::parallax, {36, 5}, "deg"},
+    {"km/s", unitkind::velocity, {1, 0}, "km/s"},
+    {"kms-1", unitkind::velocity, {1, 0}, "km/s"},
+    {"km.s-1", unitkind::velocity, {1, 0}, "km/s"},
+    {"km*s-1", unitkind::velocity, {1, 0}, "km/s"},
+    {"km/sec", unitkind::velocity, {1, 0}, "km/s"},
+    {"m/s", unitkind::velocity, {1, -3}, "m/s"},
+    {"ms-1", unitkind::velocity, {1, -3}, "m/s"},
+    {"m.s-1", unitkind::velocity, {1, -3}, "m/s"},
+    {"m*s-1", unitkind::velocity, {1, -3}, "m/s"},
+    {"m/sec", unitkind::velocity, {1, -3}, "m/s"},
+    {"dex", unitkind::abundance, {1, 0}, "dex"},
+    {"[dex]", unitkind::abundance, {1, 0}, "dex"},
+    {"[sun]", unitkind::abundance, {1, 0}, "[Sun]"},
+    {"[-]", unitkind::abundance, {1, 0}, "[-]"},
+};
+
+// A unit text as knownunits names it (see there); empty for no unit.
+std::string unitkey(std::string_view unit) {
+    std::string key;
+    for (std::size_t i = 0; i < unit.size(); ++i) {
+        const char c = unit[i];
+        if (c == ' ' || c == '\t' || c == '^' || c == '(' || c == ')') continue;
+        if (c == '*' && i + 1 < unit.size() && unit[i + 1] == '*') {
+            ++i;
+            continue;
+        }
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (key.find_first_not_of('-') == std::string::npos) key.clear();  // "-", "---": none
+    return key;
+}
+
+// The known unit of a unit text, and the power of ten before it (astropy writes uas in
+// FITS as "10**-6 arcsec"; CDS writes "10-3mag", "10+3m/s"): a factor 10**N, 10^N,
+// 10^(N) or 10 with a signed N, then the unit. Nothing when the unit is not known.
+const knownunit* findunit(std::string_view unit, int& power) {
+    power = 0;
+    std::string_view rest = trimmed(unit);
+    if (rest.size() > 2 && rest.substr(0, 2) == "10") {
+        std::string_view after = rest.substr(2);
+        bool marked = false;
+        for (std::string_view mark : {"**", "^"}) {
+            if (after.substr(0, mark.size()) == mark) {
+                after.remove_prefix(mark.size());
+                marked = true;
+            }
+        }
+        const bool bracket = !after.empty() && after.front() == '(';
+        if (bracket) after.remove_prefix(1);
+        const bool sign = !after.empty() && (after.front() == '+' || after.front() == '-');
+        int n = 0;
+        const char* end = after.data() + after.size();
+        const auto r = std::from_chars(after.data() + (sign && after.front() == '+'), end, n);
+        if ((marked || sign) && r.ec == std::errc() && std::abs(n) <= 30) {
+            after = after.substr(static_cast<std::size_t>(r.ptr - after.data()));
+            if (bracket && !after.empty() && after.front() == ')') after.remove_prefix(1);
+            power = n;
+            rest = after;
+        }
+    }
+    const std::string key = unitkey(rest);
+    for (const auto& u : knownunits) {
+        if (key == u.name) return &u;
+    }
+    power = 0;
+    return nullptr;
+}
+
+// The units of a kind, for the messages ("mas, arcsec, uas, deg").
+std::string unitsof(unitkind kind) {
+    std::string list;
+    std::vector<std::string_view> listed;
+    for (const auto& u : knownunits) {
+        if (u.kind != kind || std::find(listed.begin(), listed.end(), u.shown) != listed.end())
+            continue;
+        listed.push_back(u.shown);
+        list += (list.empty() ? "" : ", ") + std::string(u.shown);
+    }
+    return list;
+}
+
 }  // namespace
+
+std::string scaleddecimal(std::string_view text, const unitscale& scale) {
+    if (scale.identity()) return std::string(text);
+    // The number as the star-file reader finds it (readnumericfield): the Unicode minus as
+    // "-", blanks and quotes around it and flag characters after it dropped.
+    std::string t(text);
+    for (std::size_t at; (at = t.find("\xE2\x88\x92")) != std::string::npos;) t.replace(at, 3, "-");
+    auto around = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '\'';
+    };
+    std::size_t b = 0, e = t.size();
+    while (b < e && around(t[b])) ++b;
+    while (e > b && (around(t[e - 1]) || std::strchr(":*!?#", t[e - 1]) != nullptr)) --e;
+    std::string core = t.substr(b, e - b);
+    const auto parsed = parsenumber(core);
+    if (!parsed || !std::isfinite(static_cast<double>(*parsed))) return std::string(text);
+    if (core.find_first_of("eE") != std::string::npos)
+        core = exactdecimal(static_cast<double>(*parsed));
+    // The digits (most significant first) and the count of them before the point.
+    bool negative = false;
+    std::size_t k = 0;
+    if (k < core.size() && (core[k] == '+' || core[k] == '-')) negative = core[k++] == '-';
+    std::string digits;
+    long point = -1;
+    for (; k < core.size(); ++k) {
+        if (core[k] == '.') {
+            point = static_cast<long>(digits.size());
+        } else if (core[k] >= '0' && core[k] <= '9') {
+            digits += core[k];
+        } else {
+            return std::string(text);  // not a plain decimal (parsenumber took it otherwise)
+        }
+    }
+    if (digits.empty()) return std::string(text);
+    if (point < 0) point = static_cast<long>(digits.size());
+    // Times the multiplier, digit by digit from the last.
+    if (scale.multiplier != 1) {
+        unsigned long carry = 0;
+        for (std::size_t i = digits.size(); i-- > 0;) {
+            const unsigned long v =
+                static_cast<unsigned long>(digits[i] - '0') * scale.multiplier + carry;
+            digits[i] = static_cast<char>('0' + v % 10);
+            carry = v / 10;
+        }
+        std::string front;
+        for (; carry != 0; carry /= 10)
+            front.insert(front.begin(), static_cast<char>('0' + carry % 10));
+        digits.insert(0, front);
+        point += static_cast<long>(front.size());
+    }
+    point += scale.shift;
+    // Zeros to reach the point on either side, then the text without leading zeros before
+    // the point or trailing zeros after it.
+    if (point < 0) {
+        digits.insert(0, static_cast<std::size_t>(-point), '0');
+        point = 0;
+    }
+    if (point > static_cast<long>(digits.size()))
+        digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    std::string whole = digits.substr(0, static_cast<std::size_t>(point));
+    std::string fraction = digits.substr(static_cast<std::size_t>(point));
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    if (whole.empty()) whole = "0";
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    std::string out = negative ? "-" : "";
+    out += whole;
+    if (!fraction.empty()) out += "." + fraction;
+    return out;
+}
+
+bool columnmapping::converts() const {
+    for (std::size_t c = 0; c < scales.size(); ++c) {
+        if (c < used.size() && used[c] && !scales[c].identity()) return true;
+    }
+    return false;
+}
 
 void columnmapping::fill(const std::vector<std::string>& cells, row& out) const {
     for (std::size_t f = 0; f < out.field.size(); ++f) {
@@ -176,9 +404,12 @@ void columnmapping::fill(const std::vector<std::string>& cells, row& out) const 
         }
         const fieldsource& src = fields[f];
         if (src.column >= 0) {
-            const std::string& cell = cells[static_cast<std::size_t>(src.column)];
+            const auto c = static_cast<std::size_t>(src.column);
+            const std::string& cell = cells[c];
             if (src.numeric) {
                 target = normalisednumber(cell);
+                if (c < scales.size() && !scales[c].identity())
+                    target = scaleddecimal(target, scales[c]);
             } else {
                 // Text stays on one line and keeps the line's columns apart, as it is
                 // otherwise (appendfieldtext).
@@ -186,16 +417,20 @@ void columnmapping::fill(const std::vector<std::string>& cells, row& out) const 
                 appendfieldtext(trimmed(cell), f == 0, false, target);
             }
         } else if (src.magnitude >= 0) {
-            const auto m =
-                parsenumber(normalisednumber(cells[static_cast<std::size_t>(src.magnitude)]));
-            const auto c =
-                parsenumber(normalisednumber(cells[static_cast<std::size_t>(src.colour)]));
+            // The two texts in the reduction's unit.
+            const auto inunit = [&](int at) {
+                const auto c = static_cast<std::size_t>(at);
+                std::string t = normalisednumber(cells[c]);
+                if (c < scales.size() && !scales[c].identity()) t = scaleddecimal(t, scales[c]);
+                return t;
+            };
+            const std::string mtext = inunit(src.magnitude), ctext = inunit(src.colour);
+            const auto m = parsenumber(mtext);
+            const auto c = parsenumber(ctext);
             if (m && c) {
                 // Rounded to the decimals of the two texts, the sum is the exact decimal sum.
                 target =
-                    fixedformat(*m + src.sign * *c, 0,
-                                std::max(decimals(cells[static_cast<std::size_t>(src.magnitude)]),
-                                         decimals(cells[static_cast<std::size_t>(src.colour)])));
+                    fixedformat(*m + src.sign * *c, 0, std::max(decimals(mtext), decimals(ctext)));
             } else {
                 target.clear();
             }
@@ -208,6 +443,12 @@ void columnmapping::fill(const std::vector<std::string>& cells, row& out) const 
 bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
                 std::vector<std::string>& messages, std::string& error) {
+    return mapcolumns(names, {}, system, columnsoption, what, mapping, messages, error);
+}
+
+bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::string>& units,
+                tablesystem system, const std::string& columnsoption, const std::string& what,
+                columnmapping& mapping, std::vector<std::string>& messages, std::string& error) {
     const auto& defs = definitions(system);
     auto seen = [&names] {
         std::string list;
@@ -275,7 +516,38 @@ bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
     mapping = columnmapping{};
     mapping.fields.resize(static_cast<std::size_t>(fieldcount(system)));
     mapping.used.assign(names.size(), false);
+    mapping.scales.assign(names.size(), unitscale{});
     messages.clear();
+    // The conversion of a column read as a quantity of the given kind from its unit (the
+    // note for the mapping message, empty when none); false with error set when the unit
+    // is unknown or not one of that kind.
+    auto takeunit = [&](int at, unitkind kind, std::string& note) {
+        note.clear();
+        const auto c = static_cast<std::size_t>(at);
+        if (kind == unitkind::none || c >= units.size()) return true;
+        const std::string_view unit = trimmed(units[c]);
+        if (unitkey(unit).empty()) return true;
+        int power = 0;
+        const knownunit* u = findunit(unit, power);
+        const std::string named =
+            what + ": column \"" + names[c] + "\" has the unit \"" + std::string(unit) + "\"";
+        if (!u) {
+            error = named + ", which is not a unit this program reads for " + kindname(kind) +
+                    " (units read: " + unitsof(kind) + ")";
+            return false;
+        }
+        if (u->kind != kind) {
+            error = named + ", a unit of " + kindname(u->kind) + ", not of " + kindname(kind) +
+                    " (units read: " + unitsof(kind) + ")";
+            return false;
+        }
+        mapping.scales[c] = u->scale;
+        mapping.scales[c].shift += power;
+        if (!mapping.scales[c].identity())
+            note = std::string(" (") + std::string(unit) + ", converted to " +
+                   unitsof(kind).substr(0, unitsof(kind).find(',')) + ")";
+        return true;
+    };
     messages.push_back("Reading " + what + ":");
     std::vector<std::string> absent;
     auto quantityindex = [&defs](const char* name) {
@@ -291,11 +563,14 @@ bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
         src.numeric = !d.text;
         src.constant = d.constant;
         if (std::string(d.q.name) == "unused") continue;
+        const unitkind kind = unitkindof(d.q.name, d.text);
+        std::string note;
         if (column[k] >= 0) {
             src.column = column[k];
             mapping.used[static_cast<std::size_t>(column[k])] = true;
+            if (!takeunit(column[k], kind, note)) return false;
             messages.push_back("  " + std::string(d.q.name) + " <- column \"" +
-                               names[static_cast<std::size_t>(column[k])] + "\"");
+                               names[static_cast<std::size_t>(column[k])] + "\"" + note);
             continue;
         }
         // A Johnson magnitude from V and a colour.
@@ -309,10 +584,14 @@ bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 src.sign = d.field == 2 ? 1 : -1;
                 mapping.used[static_cast<std::size_t>(column[vi])] = true;
                 mapping.used[static_cast<std::size_t>(column[ci])] = true;
+                std::string vnote;
+                if (!takeunit(column[vi], unitkind::magnitude, vnote) ||
+                    !takeunit(column[ci], unitkind::magnitude, note))
+                    return false;
                 messages.push_back("  " + std::string(d.q.name) + " <- \"" +
-                                   names[static_cast<std::size_t>(column[vi])] +
-                                   (d.field == 2 ? "\" + \"" : "\" - \"") +
-                                   names[static_cast<std::size_t>(column[ci])] + "\"");
+                                   names[static_cast<std::size_t>(column[vi])] + "\"" + vnote +
+                                   (d.field == 2 ? " + \"" : " - \"") +
+                                   names[static_cast<std::size_t>(column[ci])] + "\"" + note);
                 continue;
             }
         }
@@ -324,7 +603,9 @@ bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                     "; columns: " + seen() + "); name it with --columns " + d.q.name + "=COLUMN";
             return false;
         }
-        if (*d.constant != '\0') {
+        if (d.field == 11 && system == tablesystem::johnson) {
+            messages.push_back("  E(B-V): no column, the run's E(B-V) (--ebv) for every star");
+        } else if (*d.constant != '\0') {
             messages.push_back("  " + std::string(d.q.name) + ": no column, " + d.constant +
                                " assumed");
         } else {

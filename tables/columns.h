@@ -16,6 +16,15 @@ namespace quorvel {
 // The photometric system of a run; it fixes the column order of its star files.
 enum class tablesystem { stromgren, johnson, geneva };
 
+// How the numbers of a table column are converted to the unit the reduction reads: value
+// times multiplier times 10^shift, done on the decimal text of the value (exact: the run
+// reads the decimal text of the converted value). 1 and 0 for a column read as it is.
+struct unitscale {
+    unsigned multiplier = 1;
+    int shift = 0;
+    bool identity() const { return multiplier == 1 && shift == 0; }
+};
+
 // Where each field of a star-file line comes from.
 struct columnmapping {
     struct fieldsource {
@@ -28,6 +37,13 @@ struct columnmapping {
     };
     std::vector<fieldsource> fields;  // one for each star-file field (index 0 is field 1)
     std::vector<bool> used;           // table columns read
+    // The unit conversion of each table column (identity for a column without a unit, in
+    // the unit the reduction reads, or not read as a number).
+    std::vector<unitscale> scales;
+
+    // Whether a column read has its numbers converted (its values then go through their
+    // decimal texts).
+    bool converts() const;
 
     // Fills a star-file line from the texts of the table columns of one row (only the
     // used columns need to be set).
@@ -46,6 +62,28 @@ struct columnmapping {
 bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
                 std::vector<std::string>& messages, std::string& error);
+
+// mapcolumns of a table whose columns have units.
+//
+// Given:     units  the unit of each column as the table gives it (FITS TUNITn, VOTable
+//                   unit, the VizieR units line, ECSV unit), in the order of names; an
+//                   empty text (or a missing entry, "-", "---") is no unit
+// Returned:  as mapcolumns; mapping.scales converts each column read as a number from its
+//            unit to the one the reduction reads (magnitudes and their errors: mag, from
+//            mmag; parallaxes and their errors: mas, from arcsec, uas or deg; v sin i:
+//            km/s, from m/s; [Fe/H] and [M/H]: dex, [Sun] or [-], not converted). False
+//            with error set, naming the column and its unit, when a unit is not known or
+//            is not one of its quantity (a parallax in mag). A column without a unit is
+//            read as it is, as a column in the reduction's own unit.
+bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::string>& units,
+                tablesystem system, const std::string& columnsoption, const std::string& what,
+                columnmapping& mapping, std::vector<std::string>& messages, std::string& error);
+
+// The decimal text of the number `text` (a star-file number field, exponents allowed)
+// times scale.multiplier times 10^scale.shift, computed on its digits (exact); a text that
+// is no number (no digit, or not one number) is given back as it is, and so is every text
+// for an identity scale.
+std::string scaleddecimal(std::string_view text, const unitscale& scale);
 
 // Appends a text field of a star-file line: the text as it is, but for what the line
 // needs to keep its fields apart. Line ends and tabs become blanks (a line holds one star);

@@ -138,6 +138,7 @@ struct fitslayout {
     bool hdusend = false;                  // the file ends exactly where an HDU ends (no table)
     int hdu = 0;                           // HDU of the table, or the one where the walk stopped
     std::uint64_t rowbytes = 0, rows = 0;  // NAXIS1 and NAXIS2 of the table
+    std::map<long long, std::string> units;  // TUNITn of the table by n (first card of each)
 };
 
 // Walks the headers of a FITS file of `size` bytes up to its first table extension (binary
@@ -272,6 +273,12 @@ fitslayout walkheaders(int fd, std::uint64_t size) {
                                  ")";
                     return out;
                 }
+            }
+            for (auto it = cards.lower_bound("TUNIT"); it != cards.end(); ++it) {
+                if (it->first.compare(0, 5, "TUNIT") != 0) break;
+                if (const auto n = headerinteger(std::string_view(it->first).substr(5));
+                    n && *n > 0)
+                    out.units[*n] = headerstring(it->second);
             }
             out.needed = at + bytes;
             out.whole = true;
@@ -453,7 +460,7 @@ class fitsreader : public tablereader, public recordsizes {
         }
         rows_total_ = nrows;
         total_ = static_cast<std::uint64_t>(nrows);
-        std::vector<std::string> names;
+        std::vector<std::string> names, units;
         columns_.resize(static_cast<std::size_t>(ncols));
         for (int c = 1; c <= ncols; ++c) {
             char key[FLEN_KEYWORD], value[FLEN_VALUE] = {};
@@ -468,15 +475,22 @@ class fitsreader : public tablereader, public recordsizes {
             error = fail("has a damaged table header", status);
             return false;
         }
-        if (!mapcolumns(names, system, columnsoption, "FITS table \"" + path + "\"", map_,
+        // The units: the TUNITn cards as the walk over the headers found them (none for a
+        // column without one).
+        units.assign(static_cast<std::size_t>(ncols), std::string());
+        for (const auto& [n, unit] : layout.units) {
+            if (n <= ncols) units[static_cast<std::size_t>(n - 1)] = unit;
+        }
+        if (!mapcolumns(names, units, system, columnsoption, "FITS table \"" + path + "\"", map_,
                         messages_, error))
             return false;
         if (!columnlayout(names, hdutype == BINARY_TBL, error)) return false;
         messages_.front() =
             "Reading FITS table \"" + path + "\" (" + std::to_string(nrows) + " rows):";
         // The lines can be written straight from the values unless a number is read from a
-        // text column or a magnitude is derived from a colour.
-        direct_ = true;
+        // text column, a magnitude is derived from a colour or a column's unit is converted
+        // (its values then reach the reduction as the decimal texts of the converted values).
+        direct_ = !map_.converts();
         for (const auto& src : map_.fields) {
             if (src.magnitude >= 0 ||
                 (src.column >= 0 && src.numeric &&

@@ -53,10 +53,6 @@ class tsvreader : public tablereader, public recordsizes {
         std::vector<std::string> names;
         split(line, names);
         for (auto& n : names) n = std::string(trimmed(n));
-        if (!mapcolumns(names, system, columnsoption, "tab-separated table \"" + path + "\"", map_,
-                        messages_, error))
-            return false;
-        cells_.resize(names.size());
         // A VizieR table gives a units line and a line of dashes after the names.
         std::vector<std::pair<std::string, std::uint64_t>> ahead;
         for (int k = 0; k < 2 && readline(line); ++k) ahead.emplace_back(line, linebytes_);
@@ -64,8 +60,16 @@ class tsvreader : public tablereader, public recordsizes {
             return !trimmed(text).empty() && text.find_first_not_of("- \t") == std::string::npos;
         };
         std::size_t skip = 0;
+        std::vector<std::string> units;
         if (ahead.size() >= 1 && dashes(ahead[0].first)) skip = 1;
-        if (ahead.size() >= 2 && dashes(ahead[1].first)) skip = 2;
+        if (ahead.size() >= 2 && dashes(ahead[1].first)) {
+            skip = 2;
+            split(ahead[0].first, units);
+        }
+        if (!mapcolumns(names, units, system, columnsoption, "tab-separated table \"" + path + "\"",
+                        map_, messages_, error))
+            return false;
+        cells_.resize(names.size());
         for (std::size_t k = skip; k < ahead.size(); ++k) pending_.push_back(ahead[k]);
         return true;
     }

@@ -21,6 +21,7 @@ namespace {
 
 struct vofield {
     std::string name;
+    std::string unit;  // the FIELD's unit (empty: none)
     std::string datatype;
     std::string null;          // VALUES null="..." (empty: none)
     std::size_t elemsize = 1;  // bytes of one element (bits: 0)
@@ -233,6 +234,7 @@ class votablereader : public tablereader, public recordsizes {
             f.name = attribute(atts, "name");
             if (f.name.empty()) f.name = attribute(atts, "ID");
             f.datatype = attribute(atts, "datatype");
+            f.unit = attribute(atts, "unit");
             f.elemsize = elementsize(f.datatype);
             f.arraysize = attribute(atts, "arraysize");
             if (!f.arraysize.empty()) readarraysize(f);
@@ -355,10 +357,13 @@ class votablereader : public tablereader, public recordsizes {
     void mapnow() {
         if (mapped_) return;
         mapped_ = true;
-        std::vector<std::string> names;
-        for (const auto& f : fields_) names.push_back(f.name);
+        std::vector<std::string> names, units;
+        for (const auto& f : fields_) {
+            names.push_back(f.name);
+            units.push_back(f.unit);
+        }
         std::string error;
-        if (!mapcolumns(names, system_, columnsoption_, "VOTable \"" + path_ + "\"", map_,
+        if (!mapcolumns(names, units, system_, columnsoption_, "VOTable \"" + path_ + "\"", map_,
                         messages_, error)) {
             stop(error);
             return;

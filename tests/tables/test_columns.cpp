@@ -131,3 +131,296 @@ TEST(ResultColumns, TextsAreValidUtf8AndFitsTextsAscii) {
                  {"NA", &name, false, "NA"}};
     for (const auto& c : cases) EXPECT_EQ(resulttext(c.field, *c.column, c.ascii), c.expected);
 }
+
+TEST(ColumnUnits, ScaledDecimalsAreTheExactProducts) {
+    const unitscale milli{1, -3}, kilo{1, 3}, degree{36, 5}, none{};
+    const struct {
+        const char* text;
+        unitscale scale;
+        const char* expected;
+    } cases[] = {
+        {"12", milli, "0.012"},      // mmag to mag, m/s to km/s, uas to mas
+        {"12.30", milli, "0.0123"},  // trailing zeros go
+        {"-1.5", milli, "-0.0015"},  // sign kept
+        {"+5", milli, "0.005"},      // a leading + as the star files take it
+        {"\xE2\x88\x92"
+         "3",
+         milli, "-0.003"},       // the Unicode minus
+        {" 0.5 ", kilo, "500"},  // arcsec to mas
+        {"0.010", kilo, "10"},
+        {"0.0105", kilo, "10.5"},
+        {"123456789.123456789", milli, "123456.789123456789"},  // no digit lost
+        {"1.2e-2", kilo, "12"},                                 // exponent written out first
+        {"12:", milli, "0.012"},                                // a flag after the number
+        {"\"7.5\"", milli, "0.0075"},                           // quotes around it
+        {"0", milli, "0"},
+        {"-0.0", kilo, "-0"},
+        {"0.0001", degree, "360"},  // deg to mas: times 3.6e6
+        {"2.5", degree, "9000000"},
+        {"-0.00000125", degree, "-4.5"},
+        {"", milli, ""},        // no value stays no value
+        {"n/a", milli, "n/a"},  // no digit: no value, as the text was
+        {"7,4", milli, "7,4"},  // not one number: not a number, as it was
+        {"5.6.5", kilo, "5.6.5"},
+        {"1.50", none, "1.50"},  // identity: the text itself
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scaleddecimal(c.text, c.scale), c.expected) << c.text;
+    }
+}
+
+namespace {
+
+// A Strömgren table of two stars in the given units: a FITS binary table (TUNITn), a
+// VOTable (unit) or a VizieR tab-separated table (units line), with the values given as
+// texts for each unit set. Columns: Star, Vmag, e_Vmag, b-y, m1, c1, Plx, e_Plx, vsini, RAdeg.
+struct unitset {
+    const char* units[10];
+    const char* values[2][10];
+};
+
+std::string unitfits(const unitset& u) {
+    std::vector<fitscolumn> cols = {{"Star", 'A', 8, {}, {}, ""},    {"Vmag", 'E', 1, {}, {}, ""},
+                                    {"e_Vmag", 'E', 1, {}, {}, ""},  {"b-y", 'E', 1, {}, {}, ""},
+                                    {"m1", 'D', 1, {}, {}, ""},      {"c1", 'D', 1, {}, {}, ""},
+                                    {"Plx", 'D', 1, {}, {}, ""},     {"e_Plx", 'E', 1, {}, {}, ""},
+                                    {"vsini", 'J', 1, {}, {}, "-1"}, {"RAdeg", 'D', 1, {}, {}, ""}};
+    for (const auto& row : u.values) {
+        cols[0].texts.push_back(row[0]);
+        for (std::size_t c = 1; c < cols.size(); ++c) cols[c].numbers.push_back(std::stod(row[c]));
+    }
+    // The table header with a TUNITn card for each unit before its END, padded anew.
+    const std::string fits = makefits(cols, 2);
+    const std::string end = std::string("END").append(77, ' ');
+    std::size_t at = 2880;
+    while (fits.compare(at, 80, end) != 0) at += 80;
+    std::string header = fits.substr(2880, at - 2880);
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+        if (*u.units[c])
+            header += testutil::fitscard("TUNIT" + std::to_string(c + 1),
+                                         testutil::fitsquoted(u.units[c]));
+    }
+    header += end;
+    testutil::fitspad(header, ' ');
+    return fits.substr(0, 2880) + header + fits.substr((at / 2880 + 1) * 2880);
+}
+
+const char* const unitnames[10] = {"Star", "Vmag", "e_Vmag", "b-y",   "m1",
+                                   "c1",   "Plx",  "e_Plx",  "vsini", "RAdeg"};
+
+std::string unitvot(const unitset& u) {
+    static const char* types[10] = {"char",   "float",  "float", "float", "double",
+                                    "double", "double", "float", "int",   "double"};
+    std::string t = "<?xml version=\"1.0\"?>\n<VOTABLE><RESOURCE><TABLE>";
+    for (int c = 0; c < 10; ++c) {
+        t += std::string("<FIELD name=\"") + unitnames[c] + "\" datatype=\"" + types[c] + "\"" +
+             (c == 0 ? " arraysize=\"*\"" : "") +
+             (*u.units[c] ? std::string(" unit=\"") + u.units[c] + "\"" : "") + "/>";
+    }
+    t += "<DATA><TABLEDATA>";
+    for (const auto& row : u.values) {
+        t += "<TR>";
+        for (const char* v : row) t += std::string("<TD>") + v + "</TD>";
+        t += "</TR>";
+    }
+    return t + "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>\n";
+}
+
+std::string unittsv(const unitset& u) {
+    std::string t = "#\n# VizieR Astronomical Server\n";
+    for (int line = 0; line < 3; ++line) {
+        for (int c = 0; c < 10; ++c) {
+            t += c ? "\t" : "";
+            t += line == 0 ? unitnames[c] : line == 1 ? u.units[c] : "-----";
+        }
+        t += "\n";
+    }
+    for (const auto& row : u.values) {
+        for (int c = 0; c < 10; ++c) t += std::string(c ? "\t" : "") + row[c];
+        t += "\n";
+    }
+    return t;
+}
+
+// The same two stars in the reduction's units without units, in them with units, and in
+// other units.
+const unitset plain = {
+    {"", "", "", "", "", "", "", "", "", ""},
+    {{"HD 1", "5.65", "0.012", "0.123", "0.2", "0.9", "10.5", "0.36", "120", "10.5"},
+     {"HD 2", "7.1", "0.0035", "0.3", "0.15", "0.4", "2.25", "0.125", "15", "11"}}};
+const unitset ownunits = {
+    {"", "mag", "mag", "mag", "mag", "mag", "mas", "mas", "km/s", "deg"},
+    {{"HD 1", "5.65", "0.012", "0.123", "0.2", "0.9", "10.5", "0.36", "120", "10.5"},
+     {"HD 2", "7.1", "0.0035", "0.3", "0.15", "0.4", "2.25", "0.125", "15", "11"}}};
+const unitset otherunits = {
+    {"", "mag", "mmag", "mag", "mag", "mag", "arcsec", "uas", "m/s", "deg"},
+    {{"HD 1", "5.65", "12", "0.123", "0.2", "0.9", "0.0105", "360", "120000", "10.5"},
+     {"HD 2", "7.1", "3.5", "0.3", "0.15", "0.4", "0.00225", "125", "15000", "11"}}};
+const unitset degrees = {
+    {"", "mag", "mag", "mag", "mag", "mag", "deg", "10**-6 arcsec", "km s-1", "deg"},
+    {{"HD 1", "5.65", "0.012", "0.123", "0.2", "0.9", "0.0000125", "360", "120", "10.5"},
+     {"HD 2", "7.1", "0.0035", "0.3", "0.15", "0.4", "0.000000625", "125", "15", "11"}}};
+
+}  // namespace
+
+TEST(ColumnUnits, TablesInOtherUnitsGiveTheFieldsOfTheReductionsUnits) {
+    // For each format, the stars of the tables in mmag, arcsec, uas and m/s are the fields
+    // of the same stars in mag, mas and km/s, with or without the units written; the
+    // mapping says which columns are converted; the values of a table in the reduction's
+    // own units still go to the run without their texts (FITS), converted ones not.
+    testutil::scratchdir dir;
+    const struct {
+        const char* file;
+        std::string (*make)(const unitset&);
+    } formats[] = {{"u.fits", unitfits}, {"u.vot", unitvot}, {"u.tsv", unittsv}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.file);
+        std::vector<row> rows[3];
+        std::string messages[3];
+        bool numbers[3] = {};
+        const unitset* sets[3] = {&plain, &ownunits, &otherunits};
+        for (int s = 0; s < 3; ++s) {
+            const auto path = dir.write(std::to_string(s) + format.file, format.make(*sets[s]));
+            std::string error;
+            auto reader = opentablereader(path, tablesystem::stromgren, "", error);
+            ASSERT_TRUE(reader) << error;
+            rows[s] = readall(*reader);
+            EXPECT_EQ(reader->error(), "");
+            messages[s] = joined(reader->mappingmessages());
+            numbers[s] = reader->readsnumbers();
+        }
+        ASSERT_EQ(rows[0].size(), 2u);
+        EXPECT_EQ(rows[0][0][3], "0.012");
+        EXPECT_EQ(rows[0][1][14], "0.125");
+        for (int s = 1; s < 3; ++s) {
+            for (std::size_t r = 0; r < 2; ++r) EXPECT_EQ(rows[s][r].field, rows[0][r].field);
+        }
+        // The same mapping (but for the first line, which names the file).
+        EXPECT_EQ(messages[1].substr(messages[1].find('\n')),
+                  messages[0].substr(messages[0].find('\n')));
+        for (const char* part : {"e_V <- column \"e_Vmag\" (mmag, converted to mag)",
+                                 "Plx <- column \"Plx\" (arcsec, converted to mas)",
+                                 "e_Plx <- column \"e_Plx\" (uas, converted to mas)",
+                                 "vsini <- column \"vsini\" (m/s, converted to km/s)"}) {
+            EXPECT_NE(messages[2].find(part), std::string::npos) << messages[2];
+        }
+        EXPECT_EQ(numbers[1], numbers[0]);
+        EXPECT_FALSE(numbers[2]);
+    }
+    // Degrees: the exact products of the decimal texts (3.6e6 mas per degree); a unit with
+    // a power of ten before it, as astropy writes uas in FITS; km/s as FITS writes it.
+    testutil::scratchdir more;
+    std::string error;
+    auto reader =
+        opentablereader(more.write("d.tsv", unittsv(degrees)), tablesystem::stromgren, "", error);
+    ASSERT_TRUE(reader) << error;
+    const auto rows = readall(*reader);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][13], "45");
+    EXPECT_EQ(rows[1][13], "2.25");
+    EXPECT_EQ(rows[0][14], "0.36");
+    EXPECT_EQ(rows[1][14], "0.125");
+    EXPECT_EQ(rows[0][15], "120");
+}
+
+TEST(ColumnUnits, UnknownAndIncompatibleUnitsAreRefusedByColumn) {
+    // A unit that is not known, or that is not one of the quantity the column feeds, stops
+    // the reading with a message naming the table, the column and the unit; the units of
+    // columns that are not read, and of text columns, are not looked at.
+    testutil::scratchdir dir;
+    const struct {
+        int column;
+        const char* unit;
+        const char* message;  // empty: read
+    } cases[] = {
+        {2, "furlong",
+         "column \"e_Vmag\" has the unit \"furlong\", which is not a unit this program reads "
+         "for a magnitude (units read: mag, mmag)"},
+        {6, "mag",
+         "column \"Plx\" has the unit \"mag\", a unit of a magnitude, not of a parallax (units "
+         "read: mas, arcsec, uas, deg)"},
+        {1, "mas",
+         "column \"Vmag\" has the unit \"mas\", a unit of a parallax, not of a magnitude"},
+        {8, "mas",
+         "column \"vsini\" has the unit \"mas\", a unit of a parallax, not of a velocity (units "
+         "read: km/s, m/s)"},
+        {3, "dex", "column \"b-y\" has the unit \"dex\""},
+        {9, "furlong", ""},  // RAdeg is not read
+        {0, "furlong", ""},  // the name is a text
+        {2, "---", ""},      // VizieR's no unit
+        {2, "MAG", ""},      // any case
+        {8, "km.s**-1", ""},
+        {8, "km / s", ""},
+        {2, "10-3mag", ""},
+        {7, "10^(-6) arcsec", ""},
+        {2, "10**-3 furlong", "column \"e_Vmag\" has the unit \"10**-3 furlong\", which is not"},
+    };
+    const struct {
+        const char* file;
+        const char* what;
+        std::string (*make)(const unitset&);
+    } formats[] = {{"u.fits", "FITS table", unitfits},
+                   {"u.vot", "VOTable", unitvot},
+                   {"u.tsv", "tab-separated table", unittsv}};
+    for (const auto& format : formats) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(format.file) + " " + unitnames[c.column] + " " + c.unit);
+            unitset u = plain;
+            u.units[c.column] = c.unit;
+            const auto path = dir.write(format.file, format.make(u));
+            std::string error;
+            auto reader = opentablereader(path, tablesystem::stromgren, "", error);
+            if (*c.message == '\0') {
+                ASSERT_TRUE(reader) << error;
+                EXPECT_EQ(readall(*reader).size(), 2u);
+                continue;
+            }
+            // The VOTable reader finds the fields as it parses: its error comes with the rows.
+            if (reader) {
+                EXPECT_TRUE(readall(*reader).empty());
+                error = reader->error();
+            }
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+            EXPECT_NE(error.find(std::string(format.what) + " \"" + path + "\""), std::string::npos)
+                << error;
+        }
+    }
+}
+
+TEST(ColumnMapping, JohnsonReddeningColumnPerStarAndColoursInMmag) {
+    // A Johnson table's E(B-V) column is the star file's column 11, read per star (an empty
+    // cell: the run's value); without one the mapping says the run's value is used.
+    testutil::scratchdir dir;
+    for (const char* name : {"E(B-V)", "EBV", "E_B-V_", "e(b-v)", "E(B\xE2\x88\x92V)"}) {
+        SCOPED_TRACE(name);
+        const auto path = dir.write("r.tsv", std::string("Name\tVmag\tB-V\t") + name +
+                                                 "\nA\t5.00\t0.65\t0.12\nB\t6.00\t0.5\t\n");
+        std::string error;
+        auto reader = opentablereader(path, tablesystem::johnson, "", error);
+        ASSERT_TRUE(reader) << error;
+        const auto rows = readall(*reader);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0][11], "0.12");
+        EXPECT_EQ(rows[1][11], "");
+        EXPECT_NE(joined(reader->mappingmessages()).find(std::string("E(B-V) <- column \"") + name),
+                  std::string::npos);
+    }
+    // Without the column; a colour in mmag gives the magnitude of the colour in mag.
+    const auto path = dir.write("n.tsv",
+                                "Name\tVmag\tB-V\tV-K\n\tmag\tmmag\tmag\n---\t---\t---\t---\n"
+                                "A\t5.00\t650\t1.5\n");
+    std::string error;
+    auto reader = opentablereader(path, tablesystem::johnson, "", error);
+    ASSERT_TRUE(reader) << error;
+    const auto rows = readall(*reader);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][2], "5.65");
+    EXPECT_EQ(rows[0][8], "3.50");
+    EXPECT_EQ(rows[0][11], "");
+    const std::string messages = joined(reader->mappingmessages());
+    EXPECT_NE(messages.find("B <- \"Vmag\" + \"B-V\" (mmag, converted to mag)"), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("E(B-V): no column, the run's E(B-V) (--ebv) for every star"),
+              std::string::npos)
+        << messages;
+}
