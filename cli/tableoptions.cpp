@@ -1,7 +1,10 @@
 #include "cli/tableoptions.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <utility>
 
 namespace cli {
 
@@ -39,10 +42,59 @@ const registration tablesection({"--help-tables", tableusage, tablemanual, 35, [
 
 }  // namespace
 
+namespace {
+
+// The extensions of result names the program does not write: compressed files (a result
+// is written uncompressed) and the formats of other programs. A name ending in one would
+// get bytes other than its name says.
+const char* unwrittenformat(const std::string& output) {
+    static constexpr std::pair<const char*, const char*> kinds[] = {{".gz", "gzip-compressed"},
+                                                                    {".z", "compressed"},
+                                                                    {".bz2", "bzip2-compressed"},
+                                                                    {".xz", "xz-compressed"},
+                                                                    {".zst", "zstd-compressed"},
+                                                                    {".zip", "zip"},
+                                                                    {".7z", "7-Zip"},
+                                                                    {".fz", "tile-compressed FITS"},
+                                                                    {".xlsx", "Excel"},
+                                                                    {".xls", "Excel"},
+                                                                    {".xlsm", "Excel"},
+                                                                    {".ods", "OpenDocument"},
+                                                                    {".parquet", "Parquet"},
+                                                                    {".feather", "Feather"},
+                                                                    {".arrow", "Arrow"},
+                                                                    {".h5", "HDF5"},
+                                                                    {".hdf5", "HDF5"},
+                                                                    {".hdf", "HDF"},
+                                                                    {".asdf", "ASDF"},
+                                                                    {".json", "JSON"},
+                                                                    {".html", "HTML"},
+                                                                    {".htm", "HTML"},
+                                                                    {".tex", "LaTeX"},
+                                                                    {".npy", "NumPy"},
+                                                                    {".pdf", "PDF"}};
+    std::string lower = output;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto slash = lower.rfind('/');
+    const std::string base = slash == std::string::npos ? lower : lower.substr(slash + 1);
+    for (const auto& [ext, kind] : kinds) {
+        const std::size_t n = std::strlen(ext);
+        if (base.size() > n && base.compare(base.size() - n, n, ext) == 0) return kind;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int runwithtables(const args& a, tablesystem system, tablesettings settings,
                   const std::function<int(const tableio&)>& run) {
     const std::string input = a.positional.size() == 2 ? a.positional[0] : std::string();
     const std::string output = a.positional.size() == 2 ? a.positional[1] : std::string();
+    if (const char* kind = unwrittenformat(output)) {
+        throw usageerror{"\"" + output + "\" names a " + kind +
+                         " file, which is not written: name the result .csv, .fits, .vot, "
+                         ".tsv or .ecsv, uncompressed"};
+    }
     tableformat format = tableformatofname(output);
     if (a.values.count("--format") && !tableformatnamed(a.value("--format"), format)) {
         throw usageerror{"--format takes csv, fits, votable, tsv or ecsv"};
@@ -59,7 +111,7 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
         }
     }
     if (!reader && !columns.empty()) {
-        throw usageerror{"--columns applies to FITS, VOTable and tab-separated input tables"};
+        throw usageerror{"--columns applies to FITS, VOTable, ECSV and tab-separated input tables"};
     }
     // The run opens the output (whole or nothing, locked, never the input) and attaches
     // the writer to it.
