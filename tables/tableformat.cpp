@@ -186,7 +186,10 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
                                            const std::string& head, bool whole, tablesystem system,
                                            const std::string& columnsoption, std::string& error) {
     const inputmark mark = inputmarkof(head, whole);
-    if (mark == inputmark::compressed && named != tableformat::fits) {
+    if (mark == inputmark::compressed) {
+        // A name of a FITS file: its reader names the compression as FITS files have it.
+        if (named == tableformat::fits)
+            return openreaderof(named, fd, path, system, columnsoption, error);
         ::close(fd);
         error = "\"" + path + "\" is compressed with " + compressionname(head) +
                 ", which is not read: uncompress it first";
