@@ -20,14 +20,17 @@ const char* const tableusage =
     "                    [--columns QUANTITY=NAME,...]\n";
 
 const char* const tablemanual = R"(TABLES (stromgren, johnson, geneva)
-  INPUT may also be a FITS binary table, a VOTable (TABLEDATA, BINARY or BINARY2) or a
-  tab-separated table (VizieR's TSV included); its columns are found by name (V or Vmag,
+  INPUT may also be a FITS binary table, a VOTable (TABLEDATA, BINARY or BINARY2), an ECSV
+  table or a tab-separated table (VizieR's TSV included), told by its first bytes, also
+  gzip-compressed and on standard input ("-"); its columns are found by name (V or Vmag,
   b-y, m1, c1, Hb or beta, e_ for errors, SpType, Plx, vsini; Johnson B, V, ... or V with
   B-V, V-I, ...; Geneva U-B, V-B, B1-B, B2-B, V1-B, G-B) in any order, and the mapping is
   printed before the run. Null values read as no value.
   --columns QUANTITY=NAME,...  names the column of a quantity (e.g. --columns m1=M1_str)
   --format FORMAT  result as csv (default), fits, votable, tsv or ecsv; without it the
-                   extension of OUTPUT chooses (.fits .fit .vot .xml .tsv .ecsv).
+                   extension of OUTPUT chooses (.fits .fit .vot .xml .tsv .ecsv);
+                   a compressed OUTPUT name (.gz) or one of another program's format
+                   (.xlsx, .parquet, ...) is refused.
   Result tables have clean column names, units, nulls for "NA", the warnings as text
   and as the bit mask WarningFlags, and the run's settings in their header.
 )";
