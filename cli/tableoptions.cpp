@@ -94,9 +94,9 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
     const std::string input = a.positional.size() == 2 ? a.positional[0] : std::string();
     const std::string output = a.positional.size() == 2 ? a.positional[1] : std::string();
     if (const char* kind = unwrittenformat(output)) {
-        throw usageerror{"\"" + output + "\" names a " + kind +
-                         " file, which is not written: name the result .csv, .fits, .vot, "
-                         ".tsv or .ecsv, uncompressed"};
+        throw usageerror{"\"" + output + "\" names a file of a format which is not written (" +
+                         kind +
+                         "): name the result .csv, .fits, .vot, .tsv or .ecsv, uncompressed"};
     }
     tableformat format = tableformatofname(output);
     if (a.values.count("--format") && !tableformatnamed(a.value("--format"), format)) {
