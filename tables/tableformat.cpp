@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
 #include "tables/ecsv.h"
 #include "tables/ecsvreader.h"

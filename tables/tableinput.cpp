@@ -164,6 +164,7 @@ bool peekinput(int fd, std::size_t most, std::string& head, bool& whole, std::st
         return true;
     }
     if (!S_ISFIFO(st.st_mode)) return false;
+    long wait = 2'000'000;  // ns
     for (;;) {
         pollfd pf{fd, POLLIN, 0};
         int ready = 0;
@@ -186,9 +187,11 @@ bool peekinput(int fd, std::size_t most, std::string& head, bool& whole, std::st
         whole = closed && static_cast<std::size_t>(held) == head.size();
         if (whole || head.size() >= most || inputmarkof(head, false) != inputmark::undecided)
             return true;
-        // The writer has written less than tells the mark: it is waited for.
-        const timespec pause{0, 2'000'000};
+        // The writer has written less than tells the mark: it is waited for, a little
+        // longer each time (2 ms to 64 ms).
+        const timespec pause{0, wait};
         ::nanosleep(&pause, nullptr);
+        wait = std::min(wait * 2, 64'000'000L);
     }
 }
 
