@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
-          qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libcfitsio-dev libexpat1-dev zlib1g-dev python3
+          qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libcfitsio-dev libexpat1-dev zlib1g-dev libyaml-cpp-dev python3
           python3-astropy python3-pytest pybind11-dev python3-dev python3-numpy python3-pandas
           python3-dask python3-distributed python3-matplotlib clang libclang-rt-dev clang-tidy
           clang-format fitsverify stilts)

@@ -1,7 +1,10 @@
 #include "cli/tableoptions.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <utility>
 
 namespace cli {
 
@@ -17,14 +20,17 @@ const char* const tableusage =
     "                    [--columns QUANTITY=NAME,...]\n";
 
 const char* const tablemanual = R"(TABLES (stromgren, johnson, geneva)
-  INPUT may also be a FITS binary table, a VOTable (TABLEDATA, BINARY or BINARY2) or a
-  tab-separated table (VizieR's TSV included); its columns are found by name (V or Vmag,
+  INPUT may also be a FITS binary table, a VOTable (TABLEDATA, BINARY or BINARY2), an ECSV
+  table or a tab-separated table (VizieR's TSV included), told by its first bytes, also
+  gzip-compressed and on standard input ("-"); its columns are found by name (V or Vmag,
   b-y, m1, c1, Hb or beta, e_ for errors, SpType, Plx, vsini; Johnson B, V, ... or V with
   B-V, V-I, ...; Geneva U-B, V-B, B1-B, B2-B, V1-B, G-B) in any order, and the mapping is
   printed before the run. Null values read as no value.
   --columns QUANTITY=NAME,...  names the column of a quantity (e.g. --columns m1=M1_str)
   --format FORMAT  result as csv (default), fits, votable, tsv or ecsv; without it the
-                   extension of OUTPUT chooses (.fits .fit .vot .xml .tsv .ecsv).
+                   extension of OUTPUT chooses (.fits .fit .vot .xml .tsv .ecsv);
+                   a compressed OUTPUT name (.gz) or one of another program's format
+                   (.xlsx, .parquet, ...) is refused.
   Result tables have clean column names, units, nulls for "NA", the warnings as text
   and as the bit mask WarningFlags, and the run's settings in their header.
 )";
@@ -39,10 +45,59 @@ const registration tablesection({"--help-tables", tableusage, tablemanual, 35, [
 
 }  // namespace
 
+namespace {
+
+// The extensions of result names the program does not write: compressed files (a result
+// is written uncompressed) and the formats of other programs. A name ending in one would
+// get bytes other than its name says.
+const char* unwrittenformat(const std::string& output) {
+    static constexpr std::pair<const char*, const char*> kinds[] = {{".gz", "gzip-compressed"},
+                                                                    {".z", "compressed"},
+                                                                    {".bz2", "bzip2-compressed"},
+                                                                    {".xz", "xz-compressed"},
+                                                                    {".zst", "zstd-compressed"},
+                                                                    {".zip", "zip"},
+                                                                    {".7z", "7-Zip"},
+                                                                    {".fz", "tile-compressed FITS"},
+                                                                    {".xlsx", "Excel"},
+                                                                    {".xls", "Excel"},
+                                                                    {".xlsm", "Excel"},
+                                                                    {".ods", "OpenDocument"},
+                                                                    {".parquet", "Parquet"},
+                                                                    {".feather", "Feather"},
+                                                                    {".arrow", "Arrow"},
+                                                                    {".h5", "HDF5"},
+                                                                    {".hdf5", "HDF5"},
+                                                                    {".hdf", "HDF"},
+                                                                    {".asdf", "ASDF"},
+                                                                    {".json", "JSON"},
+                                                                    {".html", "HTML"},
+                                                                    {".htm", "HTML"},
+                                                                    {".tex", "LaTeX"},
+                                                                    {".npy", "NumPy"},
+                                                                    {".pdf", "PDF"}};
+    std::string lower = output;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto slash = lower.rfind('/');
+    const std::string base = slash == std::string::npos ? lower : lower.substr(slash + 1);
+    for (const auto& [ext, kind] : kinds) {
+        const std::size_t n = std::strlen(ext);
+        if (base.size() > n && base.compare(base.size() - n, n, ext) == 0) return kind;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int runwithtables(const args& a, tablesystem system, tablesettings settings,
                   const std::function<int(const tableio&)>& run) {
     const std::string input = a.positional.size() == 2 ? a.positional[0] : std::string();
     const std::string output = a.positional.size() == 2 ? a.positional[1] : std::string();
+    if (const char* kind = unwrittenformat(output)) {
+        throw usageerror{"\"" + output + "\" names a file of a format which is not written (" +
+                         kind +
+                         "): name the result .csv, .fits, .vot, .tsv or .ecsv, uncompressed"};
+    }
     tableformat format = tableformatofname(output);
     if (a.values.count("--format") && !tableformatnamed(a.value("--format"), format)) {
         throw usageerror{"--format takes csv, fits, votable, tsv or ecsv"};
@@ -59,7 +114,7 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
         }
     }
     if (!reader && !columns.empty()) {
-        throw usageerror{"--columns applies to FITS, VOTable and tab-separated input tables"};
+        throw usageerror{"--columns applies to FITS, VOTable, ECSV and tab-separated input tables"};
     }
     // The run opens the output (whole or nothing, locked, never the input) and attaches
     // the writer to it.

@@ -7,10 +7,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
 #include "tables/ecsv.h"
+#include "tables/ecsvreader.h"
 #include "tables/fits.h"
+#include "tables/tableinput.h"
 #include "tables/tsv.h"
 #include "tables/votable.h"
 
@@ -89,22 +90,12 @@ std::unique_ptr<tablereader> openreaderof(tableformat format, int fd, const std:
             return openvotablereader(fd, path, system, columnsoption, error);
         case tableformat::tsv:
             return opentsvreader(fd, path, system, columnsoption, error);
+        case tableformat::ecsv:
+            return openecsvreader(fd, path, system, columnsoption, error);
         default:
             ::close(fd);
             return nullptr;
     }
-}
-
-// The compression whose mark a file that is not named as FITS begins with (zip, bzip2,
-// Unix compress, pack, LZH: marks no star file's text begins with), or nullptr.
-const char* compressedtext(std::string_view head) {
-    if (head.rfind("PK\3\4", 0) == 0) return "zip";
-    if (head.size() >= 4 && head.rfind("BZh", 0) == 0 && head[3] >= '1' && head[3] <= '9')
-        return "bzip2";
-    if (head.rfind("\x1f\x9d", 0) == 0) return "Unix compress (.Z)";
-    if (head.rfind("\x1f\x1e", 0) == 0) return "pack (.z)";
-    if (head.rfind("\x1f\xa0", 0) == 0) return "LZH";
-    return nullptr;
 }
 
 // Opens a file by its name exactly as given, for reading.
@@ -116,18 +107,180 @@ int openliteral(const std::string& path) {
     return fd;
 }
 
+// The bytes of an input looked at to tell its format.
+constexpr std::size_t headbytes = 1 << 16;
+
+// The format of a table whose first bytes carry no mark of their own, by its name: a
+// tab-separated name stays tab-separated, any other is told by its first line.
+tableformat formatofmark(inputmark mark, tableformat named) {
+    switch (mark) {
+        case inputmark::fits:
+            return tableformat::fits;
+        case inputmark::votable:
+            return tableformat::votable;
+        case inputmark::ecsv:
+            return tableformat::ecsv;
+        case inputmark::tsv:
+            return tableformat::tsv;
+        default:
+            return named == tableformat::tsv ? tableformat::tsv : tableformat::csv;
+    }
+}
+
+// A reader of a table uncompressed into a temporary file, known by the file it was
+// uncompressed from: the output of a run is never that file.
+class uncompressedreader : public tablereader, public recordsizes {
+  public:
+    uncompressedreader(std::unique_ptr<tablereader> inner, const fileid& source)
+        : inner_(std::move(inner)), sizes_(dynamic_cast<const recordsizes*>(inner_.get())) {
+        id_ = source;
+        messages_ = inner_->mappingmessages();
+        follow();
+    }
+    bool next(row& fields) override {
+        const bool ok = inner_->next(fields);
+        follow();
+        return ok;
+    }
+    bool chunked() const override { return inner_->chunked(); }
+    std::unique_ptr<tablechunk> nextchunk() override {
+        auto chunk = inner_->nextchunk();
+        follow();
+        return chunk;
+    }
+    void decode(const tablechunk& chunk, std::size_t k, row& fields) const override {
+        inner_->decode(chunk, k, fields);
+    }
+    void appendlines(const tablechunk& chunk, std::vector<char>& data) const override {
+        inner_->appendlines(chunk, data);
+    }
+    void appendline(const tablechunk& chunk, std::size_t k,
+                    std::vector<char>& data) const override {
+        inner_->appendline(chunk, k, data);
+    }
+    bool readsnumbers() const override { return inner_->readsnumbers(); }
+    bool readrow(const tablechunk& chunk, std::size_t k, std::uint32_t wanted, std::uint32_t single,
+                 row& fields, fieldnumbers& numbers) const override {
+        return inner_->readrow(chunk, k, wanted, single, fields, numbers);
+    }
+    std::uint64_t rowstotal() const override { return inner_->rowstotal(); }
+    std::uint64_t recordbytes() const override { return sizes_ ? sizes_->recordbytes() : 0; }
+
+  private:
+    // The progress and error of the reader it reads through.
+    void follow() {
+        error_ = inner_->error();
+        done_ = inner_->done();
+        total_ = inner_->total();
+        rows_ = inner_->rowsread();
+    }
+    std::unique_ptr<tablereader> inner_;
+    const recordsizes* sizes_;
+};
+
+// The reader of the table open at fd (taken) whose first bytes are head (whole: all of
+// it), named path in the messages. nullptr with error empty for a comma-separated star
+// file (fd closed: the run reads it); with error set when it cannot be read.
+std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tableformat named,
+                                           const std::string& head, bool whole, tablesystem system,
+                                           const std::string& columnsoption, std::string& error) {
+    const inputmark mark = inputmarkof(head, whole);
+    if (mark == inputmark::compressed) {
+        // A name of a FITS file: its reader names the compression as FITS files have it.
+        if (named == tableformat::fits)
+            return openreaderof(named, fd, path, system, columnsoption, error);
+        ::close(fd);
+        error = "\"" + path + "\" is compressed with " + compressionname(head) +
+                ", which is not read: uncompress it first";
+        return nullptr;
+    }
+    if (mark != inputmark::gzip) {
+        // An empty file is a star file without stars unless it is named as FITS.
+        if (head.empty() && whole)
+            return openreaderof(named == tableformat::fits ? named : tableformat::csv, fd, path,
+                                system, columnsoption, error);
+        // A file named as FITS or VOTable whose bytes show no table is left to the reader
+        // of its name, which says what it is not.
+        if ((named == tableformat::fits || named == tableformat::votable) &&
+            mark == inputmark::text)
+            return openreaderof(named, fd, path, system, columnsoption, error);
+        return openreaderof(formatofmark(mark, named), fd, path, system, columnsoption, error);
+    }
+    // gzip: FITS is uncompressed by its reader (up to the end of its table); any other
+    // table into a temporary file first.
+    const std::string inner = gunzippedhead(head, headbytes);
+    const inputmark innermark = inputmarkof(inner, true);
+    if (innermark == inputmark::fits || named == tableformat::fits)
+        return openreaderof(tableformat::fits, fd, path, system, columnsoption, error);
+    const fileid source = fileidof(fd);
+    const int spool = gunziptotemporary(fd, path, error);
+    ::close(fd);
+    if (spool < 0) return nullptr;
+    std::string unpacked;
+    bool all = false;
+    std::string failure;
+    if (!peekinput(spool, headbytes, unpacked, all, failure)) {
+        ::close(spool);
+        error = "Cannot read \"" + path + "\": " + failure;
+        return nullptr;
+    }
+    const inputmark m = inputmarkof(unpacked, all);
+    if (m == inputmark::gzip || m == inputmark::compressed) {
+        ::close(spool);
+        error = "\"" + path + "\" is compressed with " +
+                (m == inputmark::gzip ? "gzip" : compressionname(unpacked)) +
+                " inside its gzip compression, which is not read: uncompress it first";
+        return nullptr;
+    }
+    std::string base = lowercase(path);
+    if (endswith(base, ".gz")) base.resize(base.size() - 3);
+    const tableformat format = formatofmark(m, tableformatofname(base));
+    if (format == tableformat::csv) {
+        ::close(spool);
+        error = "\"" + path +
+                "\" is a gzip-compressed star file of comma-separated lines (it holds no FITS "
+                "table, VOTable, ECSV or tab-separated table), which the run reads only "
+                "uncompressed: uncompress it first, or give it on standard input (gzip -dc "
+                "FILE | quorvel-kest ... - OUTPUT)";
+        return nullptr;
+    }
+    auto reader = openreaderof(format, spool, path, system, columnsoption, error);
+    if (!reader) return nullptr;
+    return std::make_unique<uncompressedreader>(std::move(reader), source);
+}
+
 }  // namespace
 
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
                                              const std::string& columnsoption, std::string& error) {
     error.clear();
-    if (path == "-") return nullptr;
+    std::string head;
+    bool whole = false;
+    if (path == "-") {
+        // Standard input is looked into without taking its bytes (a pipe's are copied by
+        // tee): a star file is left to the run, which reads it as it streams in; a table
+        // is read by its reader from a descriptor of its own.
+        std::string failure;
+        if (!peekinput(0, headbytes, head, whole, failure)) {
+            if (failure.empty()) return nullptr;  // a terminal or a socket: a star file
+            error = "Cannot read standard input: " + failure;
+            return nullptr;
+        }
+        const inputmark mark = inputmarkof(head, whole);
+        if (mark == inputmark::text) return nullptr;
+        const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) {
+            error = std::string("Cannot read standard input: ") + std::strerror(errno);
+            return nullptr;
+        }
+        return openbycontent(fd, "standard input", tableformat::csv, head, whole, system,
+                             columnsoption, error);
+    }
     // The name is the name of a file as it stands: no part of it is read as a filter, an
     // extension number, a URL, standard input or a compressed file's suffix. The file is
     // opened once; the reader reads that descriptor.
     const tableformat named = tableformatofname(path);
-    const bool table =
-        named == tableformat::fits || named == tableformat::votable || named == tableformat::tsv;
+    const bool table = named != tableformat::csv;
     // Only a regular file is looked into: a pipe, a FIFO or a terminal would lose what
     // is read here (the run reads its input once), so its name alone decides.
     struct stat st {};
@@ -150,59 +303,16 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
         if (table) error = "Cannot open \"" + path + "\": " + std::strerror(errno);
         return nullptr;
     }
-    // The content decides where it can: FITS begins with SIMPLE (gzip-compressed too), a
-    // VOTable is XML.
-    std::string head(2880, '\0');
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t r =
-            ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    head.resize(got);
-    tableformat format = tableformat::csv;
-    if (head.rfind("SIMPLE  =", 0) == 0) {
-        format = tableformat::fits;
-    } else if (head.rfind("\x1f\x8b", 0) == 0) {
-        format = tableformat::fits;
-        if (named != tableformat::fits && !gzipholdsfits(head)) {
-            ::close(fd);
-            error =
-                "\"" + path + "\" is gzip-compressed and holds no FITS table: uncompress it first";
-            return nullptr;
-        }
-    } else if (named != tableformat::fits && compressedtext(head) != nullptr) {
+    // The content decides: FITS begins with SIMPLE, a VOTable is XML, an ECSV table opens
+    // with "# %ECSV", a tab-separated table's first line has tabs and no comma, and a
+    // gzip-compressed file is looked into.
+    std::string failure;
+    if (!peekinput(fd, headbytes, head, whole, failure)) {
         ::close(fd);
-        error = "\"" + path + "\" is compressed with " + compressedtext(head) +
-                ", which is not read: uncompress it first";
+        error = "Cannot read \"" + path + "\": " + failure;
         return nullptr;
-    } else if (got == 0) {
-        format = named == tableformat::fits ? named : tableformat::csv;
-    } else {
-        std::size_t b = head.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-        while (b < head.size() && std::isspace(static_cast<unsigned char>(head[b]))) ++b;
-        if (head.compare(b, 5, "<?xml") == 0 || head.compare(b, 8, "<VOTABLE") == 0) {
-            format = tableformat::votable;
-        } else {
-            format = named;
-            if (format == tableformat::csv || format == tableformat::ecsv) {
-                // A name without a telling extension: tab-separated when the first line
-                // that is not a comment has tabs and no comma.
-                std::istringstream lines(head);
-                std::string line;
-                format = tableformat::csv;
-                while (std::getline(lines, line)) {
-                    if (line.empty() || line[0] == '#') continue;
-                    if (line.find('\t') != std::string::npos && line.find(',') == std::string::npos)
-                        format = tableformat::tsv;
-                    break;
-                }
-            }
-        }
     }
-    return openreaderof(format, fd, path, system, columnsoption, error);
+    return openbycontent(fd, path, named, head, whole, system, columnsoption, error);
 }
 
 std::unique_ptr<tablewriter> maketablewriter(tableformat format, tablesystem system,

@@ -1,7 +1,8 @@
 // The table formats by name and by content, and the makers of each format's reader and
-// writer: star tables as catalogues hold them (FITS binary tables, VOTables, tab-separated
-// text) read into the fields of a star file, and result tables written as FITS, VOTable,
-// ECSV or tab-separated text with typed columns, units and nulls.
+// writer: star tables as catalogues hold them (FITS binary tables, VOTables, ECSV and
+// tab-separated text, plain or gzip-compressed, from a file or standard input) read into
+// the fields of a star file, and result tables written as FITS, VOTable, ECSV or
+// tab-separated text with typed columns, units and nulls.
 #pragma once
 
 #include <memory>
@@ -24,16 +25,21 @@ bool tableformatnamed(std::string_view name, tableformat& format);
 // .vot/.xml/.votable votable, .tsv/.tab tsv, .ecsv ecsv; csv for any other name and "-".
 tableformat tableformatofname(std::string_view path);
 
-// Opens a star table for reading.
+// Opens a star table for reading, of the format its first bytes show (FITS, VOTable, ECSV,
+// tab-separated; tables/tableinput.h), whatever its name; gzip-compressed tables too.
 //
-// Given:     path           the table file
+// Given:     path           the table file; "-" standard input (a pipe is looked into
+//                           without taking its bytes, a regular file from its position)
 //            system         photometric system (the column order of its fields)
 //            columnsoption  the --columns text, "QUANTITY=NAME,..." (may be empty)
-// Returned:  a reader for a FITS, VOTable or tab-separated table (chosen by the file's
-//            content, then its extension); nullptr with error empty for a comma-separated
-//            star file or "-" (read by the run itself); nullptr with error set (naming the
-//            file) when the table cannot be opened, is damaged, or lacks a required
-//            quantity (the error names it and lists the columns seen).
+// Returned:  a reader of the table (its identity that of the file named, also when it
+//            reads an uncompressed copy); nullptr with error empty for a comma-separated
+//            star file, also on standard input, whose bytes are all left to the run; nullptr
+//            with error set (naming the file) when the table cannot be opened, is damaged,
+//            is compressed in a way that is not read, is a gzip-compressed star file, or
+//            lacks a required quantity (the error names it and lists the columns seen). A
+//            file named as FITS or VOTable whose bytes show no table is refused by the
+//            reader of its name.
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
                                              const std::string& columnsoption, std::string& error);
 

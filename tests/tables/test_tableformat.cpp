@@ -1,6 +1,7 @@
 // Table formats by name and content, the readers and writers the makers give for a file
 // name, and tables read and written by the run engine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -409,4 +410,69 @@ TEST(TableWriters, OpenedByNameOrRefusedWithTheReason) {
     EXPECT_FALSE(
         opentablewriter("r.csv", tableformat::csv, tablesystem::stromgren, settings(), error));
     EXPECT_EQ(error, "");
+}
+
+TEST(TableReaderContent, EveryFormatByItsBytesCompressedOrOnStandardInput) {
+    // A table is read as what its bytes are, under a telling name, a misleading one or
+    // gzip-compressed; the reader of a compressed table is known by the compressed file.
+    // On standard input (a pipe) each table is read by its reader, and a star file is
+    // left to the run with every byte still in the pipe.
+    testutil::scratchdir dir;
+    const std::string ecsv =
+        "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: Name, datatype: string}\n"
+        "# - {name: V, datatype: float64}\n# - {name: b-y, datatype: float64}\n"
+        "# - {name: m1, datatype: float64}\n# - {name: c1, datatype: float64}\n"
+        "Name V b-y m1 c1\n\"real 1\" 5.5 0.25 0.2 0.9\n";
+    const std::pair<const char*, std::string> tables[] = {{"fits", stromgrenfits("real")},
+                                                          {"vot", stromgrenvot("real")},
+                                                          {"tsv", stromgrentsv("real")},
+                                                          {"ecsv", ecsv}};
+    for (const auto& [ext, bytes] : tables) {
+        SCOPED_TRACE(ext);
+        for (const std::string& name :
+             {std::string("cat.") + ext, std::string("cat.") + ext + ".gz",
+              std::string("cat.dat.gz"), std::string("cat.csv")}) {
+            const bool packed = name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0;
+            const auto path = dir.write(name, packed ? testutil::gzipstored(bytes) : bytes);
+            std::string error;
+            const auto stars = names(path, error);
+            ASSERT_FALSE(stars.empty()) << name << ": " << error;
+            EXPECT_EQ(stars[0], "real 1") << name;
+            auto reader = opentablereader(path, tablesystem::stromgren, "", error);
+            ASSERT_TRUE(reader) << error;
+            EXPECT_TRUE(reader->identity().same(fileidofpath(path))) << name;
+        }
+        for (const bool packed : {false, true}) {
+            const std::string data = packed ? testutil::gzipstored(bytes) : bytes;
+            int p[2];
+            ASSERT_EQ(::pipe(p), 0);
+            ASSERT_EQ(::write(p[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+            ::close(p[1]);
+            const int saved = ::dup(0);
+            ::dup2(p[0], 0);
+            ::close(p[0]);
+            std::string error;
+            const auto stars = names("-", error);
+            ::dup2(saved, 0);
+            ::close(saved);
+            ASSERT_FALSE(stars.empty()) << error;
+            EXPECT_EQ(stars[0], "real 1");
+        }
+    }
+    const std::string star = "Name,V,b-y,m1,c1\nHD 1,5.5,0.25,0.2,0.9\n";
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], star.data(), star.size()), static_cast<ssize_t>(star.size()));
+    ::close(p[1]);
+    const int saved = ::dup(0);
+    ::dup2(p[0], 0);
+    ::close(p[0]);
+    std::string error;
+    EXPECT_FALSE(opentablereader("-", tablesystem::stromgren, "", error));
+    EXPECT_EQ(error, "");
+    std::string left(256, '\0');
+    const ssize_t got = ::read(0, left.data(), left.size());
+    ::dup2(saved, 0);
+    ::close(saved);
+    EXPECT_EQ(left.substr(0, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), star);
 }
