@@ -447,15 +447,14 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
     if (rows->table() && (cols.name < 0 || (cols.pairs.empty() && (cols.mv < 0 || cols.by0 < 0) &&
                                             cols.eby < 0 && cols.feh < 0))) {
         std::string seen;
-        for (const auto& n : rows->names()) {
+        for (const auto& n : rows->tablenames()) {
             if (seen.size() > 200) {
                 seen += ", ...";
                 break;
             }
             seen += (seen.empty() ? "" : ", ") + n;
         }
-        out.error = std::string("The ") + resultformatname(rows->format()) + " table \"" +
-                    file.string() +
+        out.error = std::string("The ") + resultformatname(rows->format()) + " \"" + file.string() +
                     "\" is not a result of this program: it has no column Name with Teff and "
                     "logg, Mv and b_y_0, Eby or Fe_H columns as the program names them "
                     "(columns: " +

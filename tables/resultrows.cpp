@@ -53,6 +53,12 @@ void numbertext(double v, std::string& out) {
     out = exactdecimal(v);
 }
 
+// A line of runs of dashes separated by tabs (at least one tab).
+bool dashesline(std::string_view l) {
+    return l.find('\t') != std::string_view::npos && l.find('-') != std::string_view::npos &&
+           l.find_first_not_of("-\t ") == std::string_view::npos;
+}
+
 int openliteral(const std::filesystem::path& file) {
     int fd = -1;
     do {
@@ -127,6 +133,7 @@ class tablerows : public resultrows {
   protected:
     // Sets the names from the table's column names.
     void setnames(const std::vector<std::string>& tablenames) {
+        tablenames_ = tablenames;
         names_ = csvnamesoftable(tablenames);
         region_ = -1;
         for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -189,6 +196,9 @@ class textrows : public tablerows {
                 }
                 continue;
             }
+            // A Starbase table's title and parameter lines come before its names, which
+            // (as every line of a table with more than one column) hold a tab.
+            if (format == resultformat::tsv && line.find('\t') == std::string::npos) continue;
             std::vector<std::string> tablenames;
             cut(line, tablenames);
             setnames(tablenames);
@@ -196,7 +206,7 @@ class textrows : public tablerows {
             break;
         }
         if (!named) {
-            error = "The " + std::string(resultformatname(format)) + " table " + quotedname(file) +
+            error = "The " + std::string(resultformatname(format)) + " " + quotedname(file) +
                     " has no line of column names";
             return false;
         }
@@ -212,6 +222,8 @@ class textrows : public tablerows {
             done_ += text.size() + 1;
             if (!text.empty() && text.back() == '\r') text.pop_back();
             if (text.empty() || text[0] == '#') continue;
+            // The end of a Starbase table's data.
+            if (format_ == resultformat::tsv && text == "[EOD]") break;
             cut(text, parts_);
             for (std::size_t i = 0; i < cells_.size(); ++i) {
                 cells_[i] = i < parts_.size() && wanted(i) ? std::move(parts_[i]) : std::string();
@@ -234,9 +246,10 @@ class textrows : public tablerows {
     // A VizieR tab-separated table gives a units line and a line of dashes after its
     // names: both are skipped.
     void skipunitslines() {
-        const auto dashes = [](const std::string& l) {
-            return !l.empty() && l.find_first_not_of("-\t \r") == std::string::npos &&
-                   l.find('-') != std::string::npos;
+        const auto dashes = [](std::string l) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            return l.find('-') != std::string::npos &&
+                   l.find_first_not_of("-\t ") == std::string::npos;
         };
         std::streampos at = in_.tellg();
         std::string a, b;
@@ -249,12 +262,10 @@ class textrows : public tablerows {
             done_ += a.size() + 1;
             return;
         }
-        const std::streampos second = in_.tellg();
         if (std::getline(in_, b) && dashes(b)) {
             done_ += a.size() + b.size() + 2;
             return;
         }
-        (void)second;
         in_.clear();
         in_.seekg(at);
     }
@@ -365,7 +376,8 @@ class fitsrows : public tablerows {
         ffghdt(file_, &hdutype, &status);
         while (!status && hdutype == IMAGE_HDU) ffmrhd(file_, 1, &hdutype, &status);
         if (status) {
-            error = "The FITS file " + quotedname(file) + " holds no table";
+            error = "The FITS file " + quotedname(file) + " holds no table (" +
+                    fitsmessage(status) + ")";
             return false;
         }
         int ncols = 0;
@@ -911,12 +923,17 @@ resultformat resultformatof(std::string_view head) {
     }
     std::istringstream lines{std::string(head)};
     std::string line;
+    bool first = true;
     while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The line of dashes under the names of a Starbase table (as STILTS writes
+        // tab-separated text, after a title and parameter lines) or of a VizieR table.
+        if (dashesline(line)) return resultformat::tsv;
+        if (!first || line.empty() || line[0] == '#') continue;
+        first = false;
         if (line.find('\t') != std::string::npos && line.find(',') == std::string::npos) {
             return resultformat::tsv;
         }
-        break;
     }
     return resultformat::csv;
 }
@@ -924,15 +941,15 @@ resultformat resultformatof(std::string_view head) {
 const char* resultformatname(resultformat format) {
     switch (format) {
         case resultformat::csv:
-            return "CSV";
+            return "CSV file";
         case resultformat::fits:
-            return "FITS";
+            return "FITS table";
         case resultformat::votable:
             return "VOTable";
         case resultformat::ecsv:
-            return "ECSV";
+            return "ECSV table";
         case resultformat::tsv:
-            return "tab-separated";
+            return "tab-separated table";
     }
     return "";
 }

@@ -26,7 +26,8 @@ enum class resultformat { csv, fits, votable, ecsv, tsv };
 // file's name is not looked at.
 resultformat resultformatof(std::string_view head);
 
-// Name of a format for messages ("FITS", "VOTable", "ECSV", "tab-separated", "CSV").
+// Name of a format's table for messages ("FITS table", "VOTable", "ECSV table",
+// "tab-separated table", "CSV file").
 const char* resultformatname(resultformat format);
 
 // The header names of the comma-separated result that the columns of a result table stand
@@ -43,6 +44,8 @@ class resultrows {
 
     // The columns under their CSV header names (csvnamesoftable for a table).
     const std::vector<std::string>& names() const { return names_; }
+    // A table's own column names (a CSV result's: its header names).
+    const std::vector<std::string>& tablenames() const { return table() ? tablenames_ : names_; }
     // Whether the file is a table (its names are those of the result columns).
     bool table() const { return format_ != resultformat::csv; }
     resultformat format() const { return format_; }
@@ -68,7 +71,7 @@ class resultrows {
   protected:
     bool wanted(std::size_t column) const { return column >= wanted_.size() || wanted_[column]; }
     resultformat format_ = resultformat::csv;
-    std::vector<std::string> names_;
+    std::vector<std::string> names_, tablenames_;
     std::vector<bool> wanted_;
     std::uint64_t done_ = 0;
     std::uint64_t size_ = 0;
