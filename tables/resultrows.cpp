@@ -410,8 +410,8 @@ class fitsrows : public tablerows {
             const column& col = columns_[c];
             if (!wanted(c)) {
                 cells_[c].clear();
-            } else if (col.type == TSTRING) {
-                cells_[c] = col.texts[k];
+            } else if (col.type == TSTRING || col.type < 0) {
+                cells_[c] = col.texts.empty() ? std::string() : col.texts[k];
             } else {
                 numbertext(col.numbers[k], cells_[c]);
             }
@@ -452,8 +452,13 @@ class fitsrows : public tablerows {
             if (!wanted(c)) continue;
             column& col = columns_[c];
             const int colnum = static_cast<int>(c) + 1;
-            if (col.type == TSTRING) {
-                const auto w = static_cast<std::size_t>(std::max<LONGLONG>(col.width, 1));
+            if (col.type < 0) {
+                // A variable-length array column holds no result: its cells stay empty.
+                col.numbers.assign(n, std::nan(""));
+                col.texts.assign(n, std::string());
+            } else if (col.type == TSTRING) {
+                const auto w =
+                    static_cast<std::size_t>(std::max<LONGLONG>({col.width, col.repeat, 1}));
                 std::vector<char> room(n * (w + 1), '\0');
                 std::vector<char*> pointers(n);
                 for (std::size_t k = 0; k < n; ++k) pointers[k] = room.data() + k * (w + 1);
@@ -715,14 +720,7 @@ class votablerows : public tablerows {
             }
             fields_.push_back(f);
         } else if (name == "DATA") {
-            if (!fieldsdone_) {
-                std::vector<std::string> names;
-                for (std::size_t i = 0; i < fields_.size(); ++i)
-                    names.push_back(fields_[i].name.empty() ? "col" + std::to_string(i + 1)
-                                                            : fields_[i].name);
-                setnames(names);
-                fieldsdone_ = true;
-            }
+            if (!fieldsdone_) namefields();
             indata_ = true;
         } else if (name == "TR" && indata_) {
             inrow_ = true;
@@ -752,6 +750,7 @@ class votablerows : public tablerows {
     void end(std::string_view name) {
         if (name == "TABLE") {
             if (intable_) {
+                if (!fieldsdone_) namefields();  // a table without DATA: no rows
                 intable_ = false;
                 indata_ = false;
                 // The first table is all that is read.
@@ -771,6 +770,16 @@ class votablerows : public tablerows {
         } else if (name == "STREAM") {
             instream_ = false;
         }
+    }
+    // The columns are the FIELDs read so far.
+    void namefields() {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            names.push_back(fields_[i].name.empty() ? "col" + std::to_string(i + 1)
+                                                    : fields_[i].name);
+        }
+        setnames(names);
+        fieldsdone_ = true;
     }
     void text(std::string_view t) {
         if (intd_) {
