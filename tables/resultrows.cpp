@@ -726,8 +726,9 @@ class votablerows : public tablerows {
             inrow_ = true;
             row_cells_.clear();
         } else if (name == "TD" && inrow_) {
-            intd_ = true;
+            // Only the wanted columns' texts are kept.
             row_cells_.emplace_back();
+            intd_ = wanted(row_cells_.size() - 1);
         } else if ((name == "BINARY" || name == "BINARY2") && indata_) {
             binary_ = true;
             binary2_ = name == "BINARY2";
