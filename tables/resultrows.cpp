@@ -340,15 +340,11 @@ class fitsrows : public tablerows {
     // (no name is read as a filter, an extension, a URL or a compressed file's suffix), or
     // from memory where the system has no such entry and for a gzip-compressed file
     // (uncompressed through zlib).
-    bool open(const std::filesystem::path& file, bool gzipped, std::string& error) {
+    // fd: the file open for reading (taken: closed with the reader).
+    bool open(int fd, const std::filesystem::path& file, bool gzipped, std::string& error) {
         format_ = resultformat::fits;
         path_ = file;
-        fd_ = openliteral(file);
-        if (fd_ < 0) {
-            error = "The result file " + quotedname(file) + " could not be opened (" +
-                    std::generic_category().message(errno) + ")";
-            return false;
-        }
+        fd_ = fd;
         struct stat st {};
         if (::fstat(fd_, &st) != 0) {
             error = "The result file " + quotedname(file) + " could not be read (" +
@@ -559,15 +555,11 @@ class votablerows : public tablerows {
         if (parser_) XML_ParserFree(parser_);
         if (fd_ >= 0) ::close(fd_);
     }
-    bool open(const std::filesystem::path& file, std::string& error) {
+    // fd: the file open for reading at its start (taken: closed with the reader).
+    bool open(int fd, const std::filesystem::path& file, std::string& error) {
         format_ = resultformat::votable;
         path_ = file;
-        fd_ = openliteral(file);
-        if (fd_ < 0) {
-            error = "The result file " + quotedname(file) + " could not be opened (" +
-                    std::generic_category().message(errno) + ")";
-            return false;
-        }
+        fd_ = fd;
         struct stat st {};
         if (::fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
         if (!start()) {
@@ -1015,54 +1007,50 @@ std::vector<std::string> csvnamesoftable(const std::vector<std::string>& tablena
 
 std::unique_ptr<resultrows> openresultrows(const std::filesystem::path& file, std::string& error) {
     error.clear();
+    // The binary formats are read from the descriptor their first bytes were read from;
+    // the text formats open the file again by its name.
     std::string head(4096, '\0');
     std::size_t got = 0;
-    {
-        const int fd = openliteral(file);
-        if (fd < 0) {
-            error = "The result file " + quotedname(file) + " could not be opened (" +
-                    std::generic_category().message(errno) + ")";
+    const int fd = openliteral(file);
+    if (fd < 0) {
+        error = "The result file " + quotedname(file) + " could not be opened (" +
+                std::generic_category().message(errno) + ")";
+        return nullptr;
+    }
+    while (got < head.size()) {
+        const ssize_t r =
+            ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    head.resize(got);
+    const resultformat format = resultformatof(head);
+    if (format == resultformat::fits) {
+        if (startswith(head, "\x1f\x8b") && !gzipholdsfits(head)) {
+            ::close(fd);
+            error = "The result file " + quotedname(file) +
+                    " is gzip-compressed and holds no FITS table: uncompress it first";
             return nullptr;
         }
-        while (got < head.size()) {
-            const ssize_t r = ::read(fd, head.data() + got, head.size() - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        ::close(fd);
-        head.resize(got);
+        auto r = std::make_unique<fitsrows>();
+        if (!r->open(fd, file, startswith(head, "\x1f\x8b"), error)) return nullptr;
+        return r;
     }
-    const resultformat format = resultformatof(head);
-    switch (format) {
-        case resultformat::csv: {
-            auto r = std::make_unique<csvrows>();
-            if (!r->open(file, error)) return nullptr;
-            return r;
-        }
-        case resultformat::fits: {
-            if (startswith(head, "\x1f\x8b") && !gzipholdsfits(head)) {
-                error = "The result file " + quotedname(file) +
-                        " is gzip-compressed and holds no FITS table: uncompress it first";
-                return nullptr;
-            }
-            auto r = std::make_unique<fitsrows>();
-            if (!r->open(file, startswith(head, "\x1f\x8b"), error)) return nullptr;
-            return r;
-        }
-        case resultformat::votable: {
-            auto r = std::make_unique<votablerows>();
-            if (!r->open(file, error)) return nullptr;
-            return r;
-        }
-        case resultformat::ecsv:
-        case resultformat::tsv: {
-            auto r = std::make_unique<textrows>();
-            if (!r->open(file, format, error)) return nullptr;
-            return r;
-        }
+    if (format == resultformat::votable) {
+        auto r = std::make_unique<votablerows>();
+        if (!r->open(fd, file, error)) return nullptr;
+        return r;
     }
-    return nullptr;
+    ::close(fd);
+    if (format == resultformat::csv) {
+        auto r = std::make_unique<csvrows>();
+        if (!r->open(file, error)) return nullptr;
+        return r;
+    }
+    auto r = std::make_unique<textrows>();
+    if (!r->open(file, format, error)) return nullptr;
+    return r;
 }
 
 }  // namespace quorvel
