@@ -211,7 +211,10 @@ class textrows : public tablerows {
             return false;
         }
         headerbytes_ = done_;
+        // A line of names that ends the file leaves the stream at its end: no rows.
+        in_.clear();
         if (format == resultformat::tsv) skipunitslines();
+        in_.clear();
         first_ = in_.tellg();
         firstdone_ = done_;
         return true;
@@ -239,7 +242,12 @@ class textrows : public tablerows {
         in_.seekg(first_);
         done_ = firstdone_;
         row_ = 0;
-        return static_cast<bool>(in_);
+        if (!in_) {
+            error_ = "The " + std::string(resultformatname(format_)) + " " + quotedname(file_) +
+                     " cannot be read again";
+            return false;
+        }
+        return true;
     }
 
   private:

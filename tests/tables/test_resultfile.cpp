@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 
@@ -605,6 +607,108 @@ TEST(ResultTables, FormatsAndNamesOfTables) {
         const auto again = resultcolumns(back[i] + ",", tablesystem::stromgren);
         if (back[i] != names[i]) {
             EXPECT_EQ(again.front().name, names[i]) << back[i];
+        }
+    }
+}
+
+namespace {
+
+std::string base64(const std::string& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t v = 0;
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        for (std::size_t k = 0; k < 3; ++k) {
+            v = (v << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+        }
+        if (i % 57 == 54) out += '\n';  // line ends inside the stream are skipped
+    }
+    return out;
+}
+
+std::string bigendian(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    std::string out;
+    for (int k = 7; k >= 0; --k) out += static_cast<char>((bits >> (8 * k)) & 0xFF);
+    return out;
+}
+
+// A VOTable of three stars in a BINARY or BINARY2 stream: Name (char, variable length),
+// Teff_Moon1985 and logg_Moon1985 (double); the second star's Teff is null (BINARY2: its
+// flag; BINARY: NaN), the third's values are NaN.
+std::string binaryvotable(bool two) {
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        double teff, logg;
+        unsigned char flags;
+    } rows[] = {{"A", 6500.0, 4.2, 0x00}, {"B, b", two ? 0.0 : nan, 4.0, 0x40}, {"C", nan, nan, 0}};
+    std::string stream;
+    for (const auto& r : rows) {
+        if (two) stream += static_cast<char>(r.flags);
+        const std::string name = r.name;
+        stream += std::string("\0\0\0", 3) + static_cast<char>(name.size()) + name;
+        stream += bigendian(r.teff) + bigendian(r.logg);
+    }
+    const std::string element = two ? "BINARY2" : "BINARY";
+    return "<?xml version=\"1.0\"?>\n<VOTABLE version=\"1.4\"><RESOURCE><TABLE>"
+           "<FIELD name=\"Name\" datatype=\"char\" arraysize=\"*\"/>"
+           "<FIELD name=\"Teff_Moon1985\" datatype=\"double\"/>"
+           "<FIELD name=\"logg_Moon1985\" datatype=\"double\"/><DATA><" +
+           element + "><STREAM encoding=\"base64\">\n" + base64(stream) + "\n</STREAM></" +
+           element + "></DATA></TABLE></RESOURCE></VOTABLE>\n";
+}
+
+}  // namespace
+
+// A VOTable's rows in a BINARY or BINARY2 stream: null flags and NaN are no values, a
+// name keeps its comma; cut short anywhere, the table is read up to its damage or refused
+// with a message naming the file, never read past its bytes.
+TEST_F(ResultFile, BinaryVotablesAndTablesCutShort) {
+    for (bool two : {false, true}) {
+        SCOPED_TRACE(two ? "BINARY2" : "BINARY");
+        const std::string text = binaryvotable(two);
+        const cataloguediagrams c = loadcatalogue(write("binary.vot", text));
+        ASSERT_TRUE(c.ok) << c.error;
+        ASSERT_TRUE(c.kiel);
+        EXPECT_EQ(c.kiel->caption,
+                  "Kiel diagram: 1 star; 2 stars left out for NA in Teff or log g.");
+        ASSERT_EQ(c.kiel->series.size(), 1u);
+        EXPECT_EQ(c.kiel->series[0].label, "Moon1985");
+        EXPECT_EQ(c.kiel->series[0].points[0].name, "A");
+        for (std::size_t cut = 1; cut < text.size(); cut += 7) {
+            const cataloguediagrams part =
+                loadcatalogue(write("binary_cut.vot", text.substr(0, cut)));
+            EXPECT_TRUE(part.ok || part.error.find("binary_cut.vot") != std::string::npos)
+                << cut << ": " << part.error;
+        }
+    }
+    // Every result table cut short.
+    const fs::path csv = fs::path(QK_SOURCE_DIR) / "tests/cli/stars_uvbybeta.expected.csv";
+    const std::vector<std::string> lines = linesof(csv);
+    for (tableformat format :
+         {tableformat::fits, tableformat::votable, tableformat::ecsv, tableformat::tsv}) {
+        const fs::path table = fs::temp_directory_path() / "qk_resultfile_whole.table";
+        files.push_back(table);
+        std::string error;
+        auto w = opentablewriter(table.string(), format, tablesystem::stromgren, {}, error);
+        ASSERT_TRUE(w) << error;
+        ASSERT_TRUE(w->begin(lines[0]));
+        for (std::size_t i = 1; i < lines.size(); ++i) ASSERT_TRUE(w->write(lines[i]));
+        ASSERT_TRUE(w->finish()) << w->error();
+        std::ifstream in(table, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 97) {
+            const cataloguediagrams part = loadcatalogue(write("cut.table", bytes.substr(0, cut)));
+            EXPECT_TRUE(part.ok || part.error.find("cut.table") != std::string::npos)
+                << cut << ": " << part.error;
+            if (part.ok) {
+                EXPECT_LE(part.lines, lines.size() - 1);
+            }
         }
     }
 }
