@@ -22,8 +22,9 @@ enum class resultformat { csv, fits, votable, ecsv, tsv };
 // The format of a result file from its first bytes (head; a gzip-compressed file is read
 // as FITS, the one format the program reads compressed results of): FITS begins with
 // "SIMPLE  =", a VOTable is XML, an ECSV file begins with "# %ECSV"; a file whose first line
-// that is not a comment has tabs and no comma is tab-separated; anything else is CSV. The
-// file's name is not looked at.
+// that is not a comment has tabs and no comma, or that holds a line of dashes between tabs
+// (under the names of a VizieR or Starbase table), is tab-separated; anything else is CSV.
+// The file's name is not looked at.
 resultformat resultformatof(std::string_view head);
 
 // Name of a format's table for messages ("FITS table", "VOTable", "ECSV table",
