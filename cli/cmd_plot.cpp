@@ -35,13 +35,17 @@ const char* const usage =
 const char* const manual = R"(PLOT
   Draws a diagram of a result file (of the stromgren, johnson or geneva command, or of
   the window's File Processing pages) into a PNG or SVG picture, chosen by the suffix of
-  OUTPUT:
+  OUTPUT. RESULT is the CSV result or a result table (FITS, also gzip-compressed, VOTable,
+  ECSV, tab-separated), also as astropy or STILTS write it again; its format is told by
+  its first bytes, not its name:
     kiel   Teff against log g (both axes reversed), one colour per calibration group
            (--colour-by region: per photometric region, Strömgren files)
     cmd    Mv against (b-y)0, the Mv axis reversed, one colour per region
     ebv    histogram of E(b-y)
     feh    histogram of [Fe/H]
-  Columns are found by their header names. Stars without a value ("NA") are left out,
+  Columns are found by their header names (in a table: the names the program gives the
+  result columns, in any order; a table without them is refused). Stars without a value
+  ("NA", a table's null or NaN) are left out,
   and so are values outside the physical bounds of their quantity (Teff 2500 to 60000 K,
   log g -1 to 6, (b-y)0 -0.2 to 1.4, Mv -15 to +20, [Fe/H] -7 to +1; E(b-y) has none)
   and values that are not finite (inf, nan, 1e308), so that the axes span the stars; the

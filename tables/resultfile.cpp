@@ -14,6 +14,7 @@
 #include "common/linesplit.h"
 #include "common/numbers.h"
 #include "common/physicalbounds.h"
+#include "tables/resultrows.h"
 
 namespace quorvel {
 
@@ -23,10 +24,6 @@ namespace {
 constexpr std::size_t maxregionseries = 16;
 // Histograms keep at most this many bins; a wider range widens the bins.
 constexpr std::size_t maxhistogrambins = 2000;
-
-bool startswith(const std::string& s, std::string_view prefix) {
-    return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
-}
 
 bool endswith(const std::string& s, std::string_view suffix) {
     return s.size() >= suffix.size() &&
@@ -345,8 +342,32 @@ bool cataloguediagrams::nothingtodraw(catalogueplot plot) const {
 }
 
 resultfilecolumns resultcolumnsof(const std::string& header) {
+    std::vector<std::string> names = splitresultline(header);
+    const resultkind kind = csvresultkind(names);
+    return resultcolumnsofnames(std::move(names), kind);
+}
+
+resultkind csvresultkind(const std::vector<std::string>& names) {
+    // The first columns, followed by at least one more field (every name of a result
+    // header is followed by a comma).
+    const auto starts = [&](std::initializer_list<const char*> first) {
+        if (names.size() <= first.size()) return false;
+        std::size_t i = 0;
+        for (const char* f : first) {
+            if (names[i++] != f) return false;
+        }
+        return true;
+    };
+    if (starts({"Name", "V", "e(V)", "(b-y)"})) return resultkind::stromgren;
+    if (starts({"Name", "B", "V", "R"})) return resultkind::johnson;
+    if (starts({"Name", "U", "V", "B1"})) return resultkind::geneva;
+    return resultkind::other;
+}
+
+resultfilecolumns resultcolumnsofnames(std::vector<std::string> names, resultkind kind) {
     resultfilecolumns c;
-    c.names = splitresultline(header);
+    c.kind = kind;
+    c.names = std::move(names);
     while (!c.names.empty() && c.names.back().empty()) c.names.pop_back();
     auto find = [&](const std::string& name) {
         for (std::size_t i = 0; i < c.names.size(); ++i) {
@@ -354,14 +375,6 @@ resultfilecolumns resultcolumnsof(const std::string& header) {
         }
         return -1;
     };
-    const std::string joined = header.substr(0, 24);
-    if (startswith(joined, "Name,V,e(V),(b-y),")) {
-        c.kind = resultkind::stromgren;
-    } else if (startswith(joined, "Name,B,V,R,")) {
-        c.kind = resultkind::johnson;
-    } else if (startswith(joined, "Name,U,V,B1,")) {
-        c.kind = resultkind::geneva;
-    }
     c.name = find("Name");
     c.region = find("Region");
     c.by0 = find("(b-y)0");
@@ -385,6 +398,19 @@ resultfilecolumns resultcolumnsof(const std::string& header) {
     return c;
 }
 
+resultkind tableresultkind(const std::vector<std::string>& names) {
+    const auto has = [&](std::initializer_list<const char*> wanted) {
+        for (const char* w : wanted) {
+            if (std::find(names.begin(), names.end(), w) == names.end()) return false;
+        }
+        return true;
+    };
+    if (has({"Name", "V", "e(V)", "(b-y)"})) return resultkind::stromgren;
+    if (has({"Name", "U", "V", "B1"})) return resultkind::geneva;
+    if (has({"Name", "B", "V", "R"})) return resultkind::johnson;
+    return resultkind::other;
+}
+
 std::string cataloguediagrams::whyabsent(catalogueplot plot) const {
     switch (plot) {
         case catalogueplot::kiel:
@@ -403,30 +429,50 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
                                 const catalogueoptions& options) {
     cataloguediagrams out;
     out.file = file;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        out.error = "The result file \"" + file.string() + "\" could not be opened (" +
-                    std::generic_category().message(errno) + ")";
+    std::string error;
+    const std::unique_ptr<resultrows> rows = openresultrows(file, error);
+    if (!rows) {
+        out.error = error;
         return out;
     }
-    std::error_code ec;
-    const std::uint64_t size = std::filesystem::file_size(file, ec);
-    std::vector<char> buffer(1 << 20);
-    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-
-    std::string line;
-    if (!std::getline(in, line)) {
-        out.error = "The result file \"" + file.string() + "\" is empty";
-        return out;
-    }
-    const std::uint64_t headerbytes = line.size() + 1;
-    const resultfilecolumns cols = resultcolumnsof(line);
-    if (cols.name != 0) {
+    const std::uint64_t size = rows->size();
+    const resultfilecolumns cols =
+        resultcolumnsofnames(rows->names(), rows->table() ? tableresultkind(rows->names())
+                                                          : csvresultkind(rows->names()));
+    if (!rows->table() && cols.name != 0) {
         out.error = "The result file \"" + file.string() +
                     "\" has no header line starting with the column Name";
         return out;
     }
-    out.kind = cols.kind;
+    if (rows->table() && (cols.name < 0 || (cols.pairs.empty() && (cols.mv < 0 || cols.by0 < 0) &&
+                                            cols.eby < 0 && cols.feh < 0))) {
+        std::string seen;
+        for (const auto& n : rows->tablenames()) {
+            if (seen.size() > 200) {
+                seen += ", ...";
+                break;
+            }
+            seen += (seen.empty() ? "" : ", ") + n;
+        }
+        out.error = std::string("The ") + resultformatname(rows->format()) + " \"" + file.string() +
+                    "\" is not a result of this program: it has no column Name with Teff and "
+                    "logg, Mv and b_y_0, Eby or Fe_H columns as the program names them "
+                    "(columns: " +
+                    seen + ")";
+        return out;
+    }
+    out.kind = rows->table() ? cols.kind : csvresultkind(rows->names());
+    {
+        std::vector<bool> wanted(cols.names.size(), false);
+        for (int c : {cols.name, cols.region, cols.by0, cols.mv, cols.eby, cols.feh}) {
+            if (c >= 0) wanted[static_cast<std::size_t>(c)] = true;
+        }
+        for (const auto& p : cols.pairs) {
+            wanted[static_cast<std::size_t>(p.teff)] = true;
+            wanted[static_cast<std::size_t>(p.logg)] = true;
+        }
+        rows->want(std::move(wanted));
+    }
 
     // Which diagrams the columns allow.
     const bool hasregion = cols.region >= 0;
@@ -479,11 +525,11 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
     scatterplan kielplan, cmdplan;
     histogramplan ebvplan, fehplan;
     std::vector<std::string_view> fields;
-    std::uint64_t done = headerbytes;
+    std::uint64_t pass = 0;  // bytes of the passes before this one
     const std::uint64_t total = 2 * size;
     auto report = [&](std::uint64_t lines) {
         if (options.progress && options.progressevery > 0 && lines % options.progressevery == 0 &&
-            !options.progress(done, total)) {
+            !options.progress(pass + rows->done(), total)) {
             out.cancelled = true;
         }
         return !out.cancelled;
@@ -491,12 +537,10 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
 
     // Pass 1: ranges and counts.
     std::uint64_t datalines = 0;
-    while (std::getline(in, line)) {
-        done += line.size() + 1;
-        if (line.empty() || line == "\r" || line[0] == '#') continue;
+    std::int64_t linenr = 1;
+    while (rows->next(fields, linenr)) {
         ++datalines;
         if (!report(datalines)) return out;
-        splitviews(line, fields);
         double x = 0.0, y = 0.0;
         if (out.kiel) {
             for (const auto& p : cols.pairs) {
@@ -521,6 +565,10 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
             fehplan.add(x);
         }
     }
+    if (!rows->error().empty()) {
+        out.error = rows->error();
+        return out;
+    }
     out.lines = datalines;
 
     // Series by region share one order in both diagrams; regions seen by neither are
@@ -538,19 +586,15 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
     if (out.feh) preparehistogram(*out.feh, fehplan, options.fehbin);
 
     // Pass 2: the points.
-    in.clear();
-    in.seekg(0);
-    std::getline(in, line);
-    done = size + headerbytes;
-    std::int64_t linenr = 1;
+    if (!rows->rewind()) {
+        out.error = rows->error();
+        return out;
+    }
+    pass = size;
     std::uint64_t seen = 0;
-    while (std::getline(in, line)) {
-        ++linenr;
-        done += line.size() + 1;
-        if (line.empty() || line == "\r" || line[0] == '#') continue;
+    while (rows->next(fields, linenr)) {
         ++seen;
         if (!report(seen)) return out;
-        splitviews(line, fields);
         std::string name = viewtext(fields, cols.name);
         if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
             name = name.substr(1, name.size() - 2);
@@ -612,6 +656,10 @@ cataloguediagrams loadcatalogue(const std::filesystem::path& file,
                 leftout(c, h->missing, h->outside, h->notfinite);
             }
         }
+    }
+    if (!rows->error().empty()) {
+        out.error = rows->error();
+        return out;
     }
     if (options.progress) options.progress(total, total);
 

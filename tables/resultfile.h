@@ -53,6 +53,15 @@ struct resultfilecolumns {
     int feh = -1;
 };
 resultfilecolumns resultcolumnsof(const std::string& header);
+// The same from the column names under their CSV header names (a table's through
+// csvnamesoftable, tables/resultrows.h) and the system they were told to be of.
+resultfilecolumns resultcolumnsofnames(std::vector<std::string> names, resultkind kind);
+// The system of a result file from the fields of its header line (the first columns, as
+// resultcolumnsof tells it), and of a result table from its columns under their CSV header
+// names, in any order (Name, V, e(V), (b-y) Strömgren; Name, U, V, B1 Geneva; Name, B, V, R
+// Johnson).
+resultkind csvresultkind(const std::vector<std::string>& names);
+resultkind tableresultkind(const std::vector<std::string>& names);
 
 // Splits one line of a result file into fields as the star-file reader cuts a line
 // (splitline, common/linesplit.h): at the commas, a field opening with a double quote
@@ -168,7 +177,9 @@ struct cataloguediagrams {
 // Reads a result file for its catalogue diagrams in two passes (ranges and counts, then
 // points), keeping at most a bounded number of points whatever the size of the file.
 //
-// Given:     file     the result file
+// Given:     file     the result file: a comma-separated result, or a FITS, VOTable, ECSV or
+//                     tab-separated result table (the format told by the first bytes,
+//                     openresultrows in tables/resultrows.h), its columns found by name
 //            options  see catalogueoptions
 // Returned:  the diagrams the columns of the file allow (Kiel: any Teff and log g pair;
 //            colour-magnitude: Mv and (b-y)0; histograms: E(b-y), Fe/H); a value outside
@@ -177,8 +188,12 @@ struct cataloguediagrams {
 //            the stars left out for NA, for values outside the bounds and for values that
 //            are not finite are counted and named in the caption (with the bounds), a
 //            diagram without a star says so first ("no star to draw"), and binning is said
-//            there. ok false and error set when the file cannot be opened or has no
-//            header; cancelled set when progress returned false.
+//            there. ok false and error set when the file cannot be opened, has no
+//            header, cannot be read to its end, or is a table without the result columns
+//            of this program (a Name column and the columns of one diagram at least);
+//            cancelled set when progress returned false. A point's line is a table row's
+//            number + 1 (as if the header were line 1). The series of a calibration group
+//            in a table carry its name as the table's column names give it (no blanks).
 // Kiel diagram: Teff [K] against log g, both axes reversed (hot stars left, dwarfs
 // below); colour-magnitude diagram: (b-y)0 against Mv, the Mv axis reversed.
 cataloguediagrams loadcatalogue(const std::filesystem::path& file,

@@ -72,9 +72,13 @@ void TForm1::showlastrundiagrams() {
     if (!lastresultfile.isEmpty()) showcataloguediagrams(lastresultfile);
 }
 
+// Asks for a result file or table (resultfilefilters) and opens its catalogue diagrams.
 void TForm1::openresultfileClick() {
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open result file"), QString(),
-                                     QStringLiteral("Result files (*.csv);;All files (*)"));
-    if (!file.isEmpty()) showcataloguediagrams(file);
+    QFileDialog dialog(this, QStringLiteral("Open result file"));
+    dialog.setObjectName(QStringLiteral("resultfiledialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(resultfilefilters());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    showcataloguediagrams(dialog.selectedFiles().constFirst());
 }

@@ -302,6 +302,17 @@ void CatalogueDiagramWindow::finished(std::shared_ptr<quorvel::cataloguediagrams
     emit loaded();
 }
 
+QStringList resultfilefilters() {
+    return {QStringLiteral("result files and tables (*.csv *.fits *.fit *.fts *.fits.gz *.vot "
+                           "*.xml *.votable *.ecsv *.tsv *.tab)"),
+            QStringLiteral("comma separated (*.csv)"),
+            QStringLiteral("FITS tables (*.fits *.fit *.fts *.fits.gz)"),
+            QStringLiteral("VOTables (*.vot *.xml *.votable)"),
+            QStringLiteral("ECSV tables (*.ecsv)"),
+            QStringLiteral("tab separated (*.tsv *.tab)"),
+            QStringLiteral("all files (*)")};
+}
+
 quorvel::catalogueplot CatalogueDiagramWindow::plot() const {
     return static_cast<quorvel::catalogueplot>(plotchoice->currentData().toInt());
 }

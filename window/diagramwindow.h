@@ -6,6 +6,7 @@
 
 #include <QChartView>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -78,6 +79,11 @@ class StarDiagramWindow : public DiagramWindowBase {
   private:
     quorvel::stardiagram diagram_;
 };
+
+// The kinds of file the Open result file dialog offers: the result files and tables the
+// file runs write (comma-separated, FITS, VOTable, ECSV, tab-separated), the catalogue
+// diagrams telling each by its first bytes.
+QStringList resultfilefilters();
 
 // The catalogue diagrams of a result file, read in the background so that the window
 // stays responsive whatever the size of the file.

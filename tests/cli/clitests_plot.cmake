@@ -25,6 +25,37 @@ if(TARGET quorvel-kest-plot)
     STDERR "Kiel diagram: no star to draw; 1 star left out for NA in Teff or log g; 1 star left out for a value that is not finite. No picture written.")
   qk_cli_test(Cli.PlotMissingColumn RC 1
     ARGS "plot;cmd;${F}/geneva_stars.expected.csv;${W}/plot_x.svg" STDERR "no columns Mv and (b-y)0")
+  # The same run written as each result table: its diagrams are those of the CSV result
+  # (Cli.PlotKielCountsTheStarsLeftOut), the columns found by their table names and the
+  # format by the first bytes (the ECSV table is also drawn under a .csv name).
+  foreach(table fits vot ecsv tsv)
+    qk_cli_test(Cli.PlotResultTableWritten_${table}
+      ARGS "stromgren;${F}/stars.csv;${W}/plot_result.${table};--threads;1")
+    set_tests_properties(Cli.PlotResultTableWritten_${table} PROPERTIES
+      FIXTURES_SETUP plotresult_${table})
+    qk_cli_test(Cli.PlotKielOfAResultTable_${table}
+      ARGS "plot;kiel;${W}/plot_result.${table};${W}/plot_kiel_${table}.svg"
+      STDERR "Kiel diagram: 7 stars; 2 stars left out for NA in Teff or log g.")
+    set_tests_properties(Cli.PlotKielOfAResultTable_${table} PROPERTIES
+      FIXTURES_REQUIRED plotresult_${table})
+  endforeach()
+  qk_cli_test(Cli.PlotCmdOfAFitsResult
+    ARGS "plot;cmd;${W}/plot_result.fits;${W}/plot_cmd_fits.png"
+    STDERR "Colour-magnitude diagram: 8 stars; 1 star left out for NA in Mv or (b-y)0.")
+  set_tests_properties(Cli.PlotCmdOfAFitsResult PROPERTIES FIXTURES_REQUIRED plotresult_fits)
+  add_test(NAME Cli.PlotKielOfAMisnamedEcsvResult
+    COMMAND ${CMAKE_COMMAND} -E copy ${W}/plot_result.ecsv ${W}/plot_result_ecsv.csv)
+  set_tests_properties(Cli.PlotKielOfAMisnamedEcsvResult PROPERTIES
+    FIXTURES_REQUIRED plotresult_ecsv FIXTURES_SETUP plotresult_misnamed)
+  qk_cli_test(Cli.PlotKielOfAMisnamedEcsvResultDrawn
+    ARGS "plot;kiel;${W}/plot_result_ecsv.csv;${W}/plot_kiel_misnamed.svg"
+    STDERR "Kiel diagram: 7 stars; 2 stars left out for NA in Teff or log g.")
+  set_tests_properties(Cli.PlotKielOfAMisnamedEcsvResultDrawn PROPERTIES
+    FIXTURES_REQUIRED plotresult_misnamed)
+  # A table that is no result of the program (a star table) is refused by name.
+  qk_cli_test(Cli.PlotStarTableIsNoResult RC 1
+    ARGS "plot;kiel;${F}/plot_star_table.vot;${W}/plot_x.svg"
+    STDERR "is not a result of this program")
   qk_cli_test(Cli.PlotMissingResultFile RC 1
     ARGS "plot;kiel;${W}/no-such-result.csv;${W}/plot_x.svg" STDERR "no-such-result.csv")
 else()

@@ -1,13 +1,21 @@
 // Reading result files for the catalogue diagrams: columns found by header name, "NA"
-// left out and counted, and binning that keeps a large file's points bounded.
+// left out and counted, binning that keeps a large file's points bounded, and the result
+// tables of every format read by their column names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 
+#include "fitsfixture.h"
 #include "tables/resultfile.h"
+#include "tables/resultrows.h"
+#include "tables/tableformat.h"
 
 using namespace quorvel;
 namespace fs = std::filesystem;
@@ -340,4 +348,367 @@ TEST_F(ResultFile, ADiagramWithoutAStarSaysSo) {
               "Kiel diagram: no star to draw; 1 star left out for NA in Teff or log g; 1 star "
               "left out for a value that is not finite.");
     EXPECT_EQ(c.ebv->caption, "E(b-y): no star to draw; 2 stars left out for NA.");
+}
+
+// ---------------------------------------------------------------------------------------
+// Result tables: the same diagrams as the comma-separated result they were written from.
+
+namespace {
+
+// Two series labels that differ only in blanks (a table's calibration names have none).
+std::string withoutblanks(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+void expectsamescatter(const std::optional<scatterdiagram>& a,
+                       const std::optional<scatterdiagram>& b) {
+    ASSERT_EQ(a.has_value(), b.has_value());
+    if (!a) return;
+    EXPECT_EQ(a->caption, b->caption);
+    EXPECT_EQ(a->plotted, b->plotted);
+    EXPECT_EQ(a->missing, b->missing);
+    EXPECT_EQ(a->pointsna, b->pointsna);
+    EXPECT_EQ(a->outside, b->outside);
+    EXPECT_EQ(a->notfinite, b->notfinite);
+    EXPECT_EQ(a->xmin, b->xmin);
+    EXPECT_EQ(a->ymax, b->ymax);
+    ASSERT_EQ(a->series.size(), b->series.size());
+    for (std::size_t s = 0; s < a->series.size(); ++s) {
+        const scatterseries &x = a->series[s], &y = b->series[s];
+        EXPECT_EQ(withoutblanks(x.label), withoutblanks(y.label));
+        EXPECT_EQ(x.stars, y.stars);
+        ASSERT_EQ(x.points.size(), y.points.size()) << x.label;
+        for (std::size_t i = 0; i < x.points.size(); ++i) {
+            const scatterpoint &p = x.points[i], &q = y.points[i];
+            EXPECT_TRUE(p.x == q.x && p.y == q.y && p.stars == q.stars && p.line == q.line &&
+                        p.name == q.name)
+                << x.label << " point " << i << ": " << p.name << " " << p.x << " " << p.y
+                << " line " << p.line << " / " << q.name << " " << q.x << " " << q.y << " line "
+                << q.line;
+        }
+    }
+}
+
+void expectsamehistogram(const std::optional<histogram>& a, const std::optional<histogram>& b) {
+    ASSERT_EQ(a.has_value(), b.has_value());
+    if (!a) return;
+    EXPECT_EQ(a->caption, b->caption);
+    EXPECT_EQ(a->counts, b->counts);
+    EXPECT_EQ(a->first, b->first);
+    EXPECT_EQ(a->used, b->used);
+    EXPECT_EQ(a->missing, b->missing);
+}
+
+void expectsamediagrams(const cataloguediagrams& csv, const cataloguediagrams& table) {
+    ASSERT_TRUE(csv.ok) << csv.error;
+    ASSERT_TRUE(table.ok) << table.error;
+    EXPECT_EQ(csv.kind, table.kind);
+    EXPECT_EQ(csv.lines, table.lines);
+    expectsamescatter(csv.kiel, table.kiel);
+    expectsamescatter(csv.cmd, table.cmd);
+    expectsamehistogram(csv.ebv, table.ebv);
+    expectsamehistogram(csv.feh, table.feh);
+}
+
+// The lines of a text file without their line ends.
+std::vector<std::string> linesof(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Each result of the command-line fixtures written by the table writers as FITS, VOTable,
+// ECSV and tab-separated text gives the diagrams of the comma-separated result, in both
+// colourings, with the points' lines and names: the table's columns are found by their
+// names, and its nulls are the result's NA.
+TEST_F(ResultFile, EveryTableFormatGivesTheDiagramsOfTheCsvResult) {
+    const struct {
+        const char* file;
+        tablesystem system;
+        resultkind kind;
+    } results[] = {
+        {"stars_uvbybeta.expected.csv", tablesystem::stromgren, resultkind::stromgren},
+        {"stars_all_errors.expected.csv", tablesystem::stromgren, resultkind::stromgren},
+        {"johnson_stars_ramirez.expected.csv", tablesystem::johnson, resultkind::johnson},
+        {"geneva_stars.expected.csv", tablesystem::geneva, resultkind::geneva},
+    };
+    const struct {
+        tableformat format;
+        const char* suffix;
+    } formats[] = {{tableformat::fits, ".fits"},
+                   {tableformat::votable, ".vot"},
+                   {tableformat::ecsv, ".ecsv"},
+                   {tableformat::tsv, ".tsv"}};
+    for (const auto& r : results) {
+        const fs::path csv = fs::path(QK_SOURCE_DIR) / "tests/cli" / r.file;
+        const std::vector<std::string> lines = linesof(csv);
+        ASSERT_GT(lines.size(), 2u) << csv;
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::string(r.file) + " as " + f.suffix);
+            // A misleading name: the content tells the format.
+            const fs::path table =
+                fs::temp_directory_path() / (std::string("qk_resultfile_") + r.file + f.suffix +
+                                             (f.format == tableformat::ecsv ? ".csv" : ""));
+            files.push_back(table);
+            std::string error;
+            auto w = opentablewriter(table.string(), f.format, r.system, tablesettings{}, error);
+            ASSERT_TRUE(w) << error;
+            ASSERT_TRUE(w->begin(lines[0]));
+            for (std::size_t i = 1; i < lines.size(); ++i) ASSERT_TRUE(w->write(lines[i]));
+            ASSERT_TRUE(w->finish()) << w->error();
+            for (colourby colours : {colourby::group, colourby::region}) {
+                catalogueoptions o;
+                o.colours = colours;
+                const cataloguediagrams a = loadcatalogue(csv, o), b = loadcatalogue(table, o);
+                EXPECT_EQ(b.kind, r.kind);
+                expectsamediagrams(a, b);
+            }
+        }
+    }
+}
+
+// Tables as other programs write the same results again: columns in another order, texts
+// padded with NUL, NaN for a null, a blank-delimited ECSV with quoted texts, a VizieR
+// tab-separated table with a units line and a line of dashes, a Starbase table (STILTS)
+// with title, parameters and an end mark.
+TEST_F(ResultFile, TablesWrittenAgainByOtherProgramsGiveTheSameDiagrams) {
+    std::string text = std::string(stromgrenheader) + "\r\n";
+    text += stromgrenline("A", "0.290", "0.0000", "3.3596", "-0.0978", "MS F0-G2", "6500", "4.2563",
+                          "6543", "4.3206");
+    text +=
+        stromgrenline("B", "0.410", "0.0200", "4.2815", "NA", "NA", "5644", "3.9380", "NA", "NA");
+    text += stromgrenline("\"C, the third\"", "NA", "0.0100", "NA", "-0.2772", "MS G2-", "NA", "NA",
+                          "NA", "NA");
+    const cataloguediagrams csv = loadcatalogue(write("again.csv", text));
+    ASSERT_TRUE(csv.ok) << csv.error;
+
+    const double nan = std::nan("");
+    const std::vector<testutil::fitscolumn> columns = {
+        {"logg_Napiwotzki1997", 'D', 1, {4.2563, 3.938, nan}, {}, ""},
+        {"Teff_Napiwotzki1997", 'D', 1, {6500, 5644, nan}, {}, ""},
+        {"Region", 'A', 12, {}, {"MS F0-G2", "", "MS G2-"}, ""},
+        {"Fe_H", 'D', 1, {-0.0978, nan, -0.2772}, {}, ""},
+        {"Mv", 'D', 1, {3.3596, 4.2815, nan}, {}, ""},
+        {"Eby", 'D', 1, {0.0, 0.02, 0.01}, {}, ""},
+        {"b_y_0", 'D', 1, {0.29, 0.41, nan}, {}, ""},
+        {"Teff_Moon1985", 'E', 1, {6543, nan, nan}, {}, ""},
+        {"logg_Moon1985", 'D', 1, {4.3206, nan, nan}, {}, ""},
+        {"V", 'D', 1, {7, 7, 7}, {}, ""},
+        {"e_V", 'D', 1, {0.01, 0.01, 0.01}, {}, ""},
+        {"b_y", 'D', 1, {0.3, 0.3, 0.3}, {}, ""},
+        {"Name", 'A', 16, {}, {"A", "B", "C, the third"}, ""},
+    };
+    const std::string order =
+        "logg_Napiwotzki1997 Teff_Napiwotzki1997 Region Fe_H Mv Eby b_y_0 Teff_Moon1985 "
+        "logg_Moon1985 V e_V b_y Name\n";
+    const std::string ecsv =
+        "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: logg_Moon1985, datatype: float64}\n"
+        "# schema: astropy-2.0\n" +
+        order +
+        "4.2563 6500.0 \"MS F0-G2\" -0.0978 3.3596 0.0 0.29 6543.0 4.3206 7.0 0.01 0.3 A\n"
+        "3.938 5644.0 \"\" nan 4.2815 0.02 0.41 \"\" nan 7.0 0.01 0.3 B\n"
+        "\"\" \"\" \"MS G2-\" -0.2772 \"\" 0.01 \"\" \"\" \"\" 7.0 0.01 0.3 \"C, the third\"\n";
+    std::string tsvbody;
+    for (char c : order) tsvbody += c == ' ' ? '\t' : c;
+    const std::string tsvrows =
+        "4.2563\t6500\tMS F0-G2\t-0.0978\t3.3596\t0.0\t0.29\t6543\t4.3206\t7\t0.01\t0.3\tA\n"
+        "3.938\t5644\t\t\t4.2815\t0.02\t0.41\t\t\t7\t0.01\t0.3\tB\n"
+        "\t\tMS G2-\t-0.2772\t\t0.01\t\t\t\t7\t0.01\t0.3\tC, the third\n";
+    const std::string dashes = "-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\n";
+    const std::string vizier = "#\n# VizieR\n" + tsvbody +
+                               "dex\tK\t\tdex\tmag\tmag\tmag\tK\tdex\tmag\tmag\tmag\t\n" + dashes +
+                               tsvrows;
+    const std::string starbase =
+        "RESULTS\n\n# Table parameters\nPROGRAM: Quorvel Kest\nCALIBRATIONS: a, b\n" + tsvbody +
+        dashes + tsvrows + "[EOD]\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } tables[] = {
+        {"again.fits", testutil::makefits(columns, 3)},
+        {"again.ecsv", ecsv},
+        {"again_vizier.tsv", vizier},
+        {"again_starbase.txt", starbase},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        const cataloguediagrams table = loadcatalogue(write(t.name, t.bytes));
+        expectsamediagrams(csv, table);
+    }
+}
+
+// A table that is not a result of this program (a star table, a table without the
+// result columns) is refused with a message naming it and its columns; a damaged table
+// names the file.
+TEST_F(ResultFile, TablesThatAreNoResultsAreRefused) {
+    const std::vector<testutil::fitscolumn> stars = {
+        {"Star", 'A', 8, {}, {"HD 1", "HD 2"}, ""},
+        {"Vmag", 'E', 1, {5.65, 7.1}, {}, ""},
+        {"b-y", 'E', 1, {0.123, 0.3}, {}, ""},
+    };
+    const std::string fits = testutil::makefits(stars, 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"stars.fits", fits, "is not a result of this program"},
+        {"stars.vot",
+         "<?xml version=\"1.0\"?>\n<VOTABLE><RESOURCE><TABLE><FIELD name=\"Name\" "
+         "datatype=\"char\" arraysize=\"*\"/><FIELD name=\"Vmag\" datatype=\"double\"/>"
+         "<DATA><TABLEDATA><TR><TD>a</TD><TD>1</TD></TR></TABLEDATA></DATA></TABLE>"
+         "</RESOURCE></VOTABLE>\n",
+         "(columns: Name, Vmag)"},
+        {"stars.ecsv", "# %ECSV 1.0\n# ---\nName Vmag\na 1.0\n", "ECSV table"},
+        {"cut.fits", fits.substr(0, 2880 + 400), "cut.fits"},
+        {"cut.vot", "<?xml version=\"1.0\"?>\n<VOTABLE><RESOURCE><TABLE><FIELD name=\"Name\"",
+         "cut.vot"},
+        {"notfits.fits.gz", std::string("\x1f\x8b\x08\x00", 4) + "garbage", "holds no FITS"},
+    };
+    for (const auto& c : cases) {
+        const cataloguediagrams r = loadcatalogue(write(c.name, c.bytes));
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.name << ": " << r.error;
+        EXPECT_NE(r.error.find(c.name), std::string::npos) << c.name << ": " << r.error;
+    }
+}
+
+// The format from the first bytes, and the header names a table's result columns stand
+// for (those resultcolumns gives them).
+TEST(ResultTables, FormatsAndNamesOfTables) {
+    EXPECT_EQ(resultformatof("SIMPLE  =                    T"), resultformat::fits);
+    EXPECT_EQ(resultformatof("\x1f\x8b\x08"), resultformat::fits);
+    EXPECT_EQ(resultformatof("\xEF\xBB\xBF  <?xml version"), resultformat::votable);
+    EXPECT_EQ(resultformatof("<VOTABLE version=\"1.4\">"), resultformat::votable);
+    EXPECT_EQ(resultformatof("# %ECSV 1.0\n# ---\n"), resultformat::ecsv);
+    EXPECT_EQ(resultformatof("# note\nName\tV\n"), resultformat::tsv);
+    EXPECT_EQ(resultformatof("Name,V,e(V)\nA\t1,2\n"), resultformat::csv);
+    EXPECT_EQ(resultformatof("# comment\nName,V\n"), resultformat::csv);
+
+    EXPECT_EQ(csvnamesoftable({"Name", "b_y_0", "Mv", "Eby", "Fe_H", "Region", "Teff_Ribas1997",
+                               "logg_Ribas1997", "e_Teff_Ribas1997", "Teff_B_V_Bessel1998", "logg",
+                               "Teff", "RAdeg", "Teff_"}),
+              (std::vector<std::string>{"Name", "(b-y)0", "Mv", "E(b-y)", "Fe/H", "Region",
+                                        "Ribas1997 Teff", "Ribas1997 logg", "e_Teff_Ribas1997",
+                                        "Bessel1998 Teff(B-V)", "logg", "Teff", "RAdeg", "Teff_"}));
+    // Whatever the names, each is the name resultcolumns gives the header name found.
+    const std::string header = "Name,Ribas 1997 Teff,e(Teff),Ribas 1997 logg,e(logg),(b-y)0,Mv,";
+    std::vector<std::string> names;
+    for (const auto& c : resultcolumns(header, tablesystem::stromgren)) names.push_back(c.name);
+    const std::vector<std::string> back = csvnamesoftable(names);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        const auto again = resultcolumns(back[i] + ",", tablesystem::stromgren);
+        if (back[i] != names[i]) {
+            EXPECT_EQ(again.front().name, names[i]) << back[i];
+        }
+    }
+}
+
+namespace {
+
+std::string base64(const std::string& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t v = 0;
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        for (std::size_t k = 0; k < 3; ++k) {
+            v = (v << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+        }
+        if (i % 57 == 54) out += '\n';  // line ends inside the stream are skipped
+    }
+    return out;
+}
+
+std::string bigendian(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    std::string out;
+    for (int k = 7; k >= 0; --k) out += static_cast<char>((bits >> (8 * k)) & 0xFF);
+    return out;
+}
+
+// A VOTable of three stars in a BINARY or BINARY2 stream: Name (char, variable length),
+// Teff_Moon1985 and logg_Moon1985 (double); the second star's Teff is null (BINARY2: its
+// flag; BINARY: NaN), the third's values are NaN.
+std::string binaryvotable(bool two) {
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        double teff, logg;
+        unsigned char flags;
+    } rows[] = {{"A", 6500.0, 4.2, 0x00}, {"B, b", two ? 0.0 : nan, 4.0, 0x40}, {"C", nan, nan, 0}};
+    std::string stream;
+    for (const auto& r : rows) {
+        if (two) stream += static_cast<char>(r.flags);
+        const std::string name = r.name;
+        stream += std::string("\0\0\0", 3) + static_cast<char>(name.size()) + name;
+        stream += bigendian(r.teff) + bigendian(r.logg);
+    }
+    const std::string element = two ? "BINARY2" : "BINARY";
+    return "<?xml version=\"1.0\"?>\n<VOTABLE version=\"1.4\"><RESOURCE><TABLE>"
+           "<FIELD name=\"Name\" datatype=\"char\" arraysize=\"*\"/>"
+           "<FIELD name=\"Teff_Moon1985\" datatype=\"double\"/>"
+           "<FIELD name=\"logg_Moon1985\" datatype=\"double\"/><DATA><" +
+           element + "><STREAM encoding=\"base64\">\n" + base64(stream) + "\n</STREAM></" +
+           element + "></DATA></TABLE></RESOURCE></VOTABLE>\n";
+}
+
+}  // namespace
+
+// A VOTable's rows in a BINARY or BINARY2 stream: null flags and NaN are no values, a
+// name keeps its comma; cut short anywhere, the table is read up to its damage or refused
+// with a message naming the file, never read past its bytes.
+TEST_F(ResultFile, BinaryVotablesAndTablesCutShort) {
+    for (bool two : {false, true}) {
+        SCOPED_TRACE(two ? "BINARY2" : "BINARY");
+        const std::string text = binaryvotable(two);
+        const cataloguediagrams c = loadcatalogue(write("binary.vot", text));
+        ASSERT_TRUE(c.ok) << c.error;
+        ASSERT_TRUE(c.kiel);
+        EXPECT_EQ(c.kiel->caption,
+                  "Kiel diagram: 1 star; 2 stars left out for NA in Teff or log g.");
+        ASSERT_EQ(c.kiel->series.size(), 1u);
+        EXPECT_EQ(c.kiel->series[0].label, "Moon1985");
+        EXPECT_EQ(c.kiel->series[0].points[0].name, "A");
+        for (std::size_t cut = 1; cut < text.size(); cut += 7) {
+            const cataloguediagrams part =
+                loadcatalogue(write("binary_cut.vot", text.substr(0, cut)));
+            EXPECT_TRUE(part.ok || part.error.find("binary_cut.vot") != std::string::npos)
+                << cut << ": " << part.error;
+        }
+    }
+    // Every result table cut short.
+    const fs::path csv = fs::path(QK_SOURCE_DIR) / "tests/cli/stars_uvbybeta.expected.csv";
+    const std::vector<std::string> lines = linesof(csv);
+    for (tableformat format :
+         {tableformat::fits, tableformat::votable, tableformat::ecsv, tableformat::tsv}) {
+        const fs::path table = fs::temp_directory_path() / "qk_resultfile_whole.table";
+        files.push_back(table);
+        std::string error;
+        auto w = opentablewriter(table.string(), format, tablesystem::stromgren, {}, error);
+        ASSERT_TRUE(w) << error;
+        ASSERT_TRUE(w->begin(lines[0]));
+        for (std::size_t i = 1; i < lines.size(); ++i) ASSERT_TRUE(w->write(lines[i]));
+        ASSERT_TRUE(w->finish()) << w->error();
+        std::ifstream in(table, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 97) {
+            const cataloguediagrams part = loadcatalogue(write("cut.table", bytes.substr(0, cut)));
+            EXPECT_TRUE(part.ok || part.error.find("cut.table") != std::string::npos)
+                << cut << ": " << part.error;
+            if (part.ok) {
+                EXPECT_LE(part.lines, lines.size() - 1);
+            }
+        }
+    }
 }

@@ -2,7 +2,10 @@
 // file run, and the export of a diagram to SVG and PNG.
 #include <QAction>
 #include <QChart>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineSeries>
 #include <QPixmap>
@@ -10,6 +13,7 @@
 #include <QScatterSeries>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QValueAxis>
 #include <QXmlStreamReader>
 
@@ -187,6 +191,86 @@ TEST_F(WindowDiagrams, KielDiagramOfTheLastFileRun) {
     EXPECT_EQ(axistitle(w->chart(), Qt::Vertical), QStringLiteral("Mv [mag]"));
     w->setplot(quorvel::catalogueplot::feh);
     EXPECT_NE(seriesnamed<QAbstractSeries>(w->chart(), QStringLiteral("histogram")), nullptr);
+}
+
+// A run written to a FITS table: "Diagrams of the last file run" reads the table by its
+// column names and draws the points of the comma-separated result of the same run.
+TEST_F(WindowDiagrams, DiagramsOfALastFileRunWrittenToFits) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    showpage(form->PageControl1, form->TabSheet2);
+    form->Edit11->setText(QStringLiteral(QK_CLI_FIXTURES "/stars.csv"));
+    form->CheckBox2->setChecked(true);
+    const quorvel::cataloguediagrams* got[2] = {};
+    std::shared_ptr<const quorvel::cataloguediagrams> kept[2];
+    const QString names[2] = {QStringLiteral("out.csv"), QStringLiteral("out.fits")};
+    for (int k = 0; k < 2; ++k) {
+        form->Edit12->setText(dir.filePath(names[k]));
+        form->process->click();
+        ASSERT_EQ(form->lastresultfile, dir.filePath(names[k]));
+        form->lastrundiagrams->trigger();
+        CatalogueDiagramWindow* w = form->cataloguewindow;
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([w] { return !w->loading(); }, 20000));
+        ASSERT_NE(w->data(), nullptr) << w->caption().toStdString();
+        kept[k] = std::make_shared<quorvel::cataloguediagrams>(*w->data());
+        got[k] = kept[k].get();
+    }
+    ASSERT_TRUE(got[0]->kiel && got[1]->kiel);
+    EXPECT_EQ(got[1]->kind, quorvel::resultkind::stromgren);
+    ASSERT_EQ(got[1]->kiel->series.size(), got[0]->kiel->series.size());
+    const auto& fits = got[1]->kiel->series[0].points;
+    const auto& csv = got[0]->kiel->series[0].points;
+    ASSERT_EQ(fits.size(), 7u);
+    ASSERT_EQ(fits.size(), csv.size());
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        EXPECT_EQ(fits[i].x, csv[i].x) << csv[i].name;
+        EXPECT_EQ(fits[i].y, csv[i].y) << csv[i].name;
+        EXPECT_EQ(fits[i].name, csv[i].name);
+        EXPECT_EQ(fits[i].line, csv[i].line);
+    }
+    auto* kiel = seriesnamed<QXYSeries>(form->cataloguewindow->chart(),
+                                        QStringLiteral("series:Napiwotzki1997"));
+    ASSERT_NE(kiel, nullptr);
+    EXPECT_EQ(kiel->count(), 7);
+    EXPECT_EQ(got[1]->kiel->caption, got[0]->kiel->caption);
+    EXPECT_EQ(got[1]->cmd->caption, got[0]->cmd->caption);
+}
+
+// The Open result file dialog offers the result tables as well as the comma-separated
+// result, and the table picked is drawn.
+TEST_F(WindowDiagrams, OpenResultFileOffersTheTables) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    showpage(form->PageControl1, form->TabSheet2);
+    form->Edit11->setText(QStringLiteral(QK_CLI_FIXTURES "/stars.csv"));
+    form->Edit12->setText(dir.filePath(QStringLiteral("out.vot")));
+    form->CheckBox2->setChecked(true);
+    form->process->click();
+    const QString table = dir.filePath(QStringLiteral("out.vot"));
+    ASSERT_TRUE(QFileInfo(table).isFile());
+
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    QStringList filters;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto* dialog = form->findChild<QFileDialog*>(QStringLiteral("resultfiledialog"));
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        dialog->selectFile(table);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form->openresultfile->trigger();
+    EXPECT_EQ(filters, resultfilefilters());
+    for (const char* pattern : {"*.csv", "*.fits", "*.vot", "*.ecsv", "*.tsv"}) {
+        EXPECT_TRUE(filters.front().contains(QString::fromLatin1(pattern))) << pattern;
+    }
+    CatalogueDiagramWindow* w = form->cataloguewindow;
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->loading(); }, 20000));
+    EXPECT_EQ(w->file(), table);
+    ASSERT_NE(w->data(), nullptr) << w->caption().toStdString();
+    EXPECT_TRUE(w->caption().contains(QStringLiteral("7 stars; 2 stars left out for NA")))
+        << w->caption().toStdString();
 }
 
 // A Geneva result file holding values beyond the physical bounds and values that are not
