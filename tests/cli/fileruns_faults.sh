@@ -107,7 +107,12 @@ mkfifo slow
 exec 7<>slow
 "$BIN" stromgren slow busy.csv --threads 2 2>/dev/null 7>&- &
 first=$!
-sleep 0.5
+# The first run holds the output (its temporary file is the lock) before the second starts;
+# a loaded machine may take a while to start it.
+for k in $(seq 600); do
+    [ -e busy.csv.unfinished ] && break
+    sleep 0.1
+done
 "$BIN" stromgren stars.csv busy.csv 2>err.txt 7>&-
 rc=$?
 cat stars.csv >&7
