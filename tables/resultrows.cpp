@@ -23,6 +23,7 @@
 #include "tables/columns.h"
 #include "tables/fits.h"
 #include "tables/resultfile.h"
+#include "tables/tableinput.h"
 
 namespace quorvel {
 
@@ -923,27 +924,28 @@ class votablerows : public tablerows {
 }  // namespace
 
 resultformat resultformatof(std::string_view head) {
-    if (startswith(head, "SIMPLE  =")) return resultformat::fits;
-    if (startswith(head, "\x1f\x8b")) return resultformat::fits;
-    std::size_t b = startswith(head, "\xEF\xBB\xBF") ? 3 : 0;
-    if (startswith(head.substr(b), "# %ECSV")) return resultformat::ecsv;
-    while (b < head.size() && std::isspace(static_cast<unsigned char>(head[b]))) ++b;
-    if (startswith(head.substr(b), "<?xml") || startswith(head.substr(b), "<VOTABLE")) {
-        return resultformat::votable;
+    // The marks of the input tables (tables/tableinput.h); a gzip-compressed result is a FITS
+    // table, the one format whose compressed results are read.
+    switch (inputmarkof(head, true)) {
+        case inputmark::fits:
+        case inputmark::gzip:
+            return resultformat::fits;
+        case inputmark::votable:
+            return resultformat::votable;
+        case inputmark::ecsv:
+            return resultformat::ecsv;
+        case inputmark::tsv:
+            return resultformat::tsv;
+        default:
+            break;
     }
+    // The line of dashes under the names of a Starbase table (as STILTS writes tab-separated
+    // text, after a title and parameter lines) or of a VizieR table.
     std::istringstream lines{std::string(head)};
     std::string line;
-    bool first = true;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        // The line of dashes under the names of a Starbase table (as STILTS writes
-        // tab-separated text, after a title and parameter lines) or of a VizieR table.
         if (dashesline(line)) return resultformat::tsv;
-        if (!first || line.empty() || line[0] == '#') continue;
-        first = false;
-        if (line.find('\t') != std::string::npos && line.find(',') == std::string::npos) {
-            return resultformat::tsv;
-        }
     }
     return resultformat::csv;
 }
