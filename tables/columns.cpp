@@ -588,10 +588,12 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
                 if (!takeunit(column[vi], unitkind::magnitude, vnote) ||
                     !takeunit(column[ci], unitkind::magnitude, note))
                     return false;
-                messages.push_back("  " + std::string(d.q.name) + " <- \"" +
-                                   names[static_cast<std::size_t>(column[vi])] + "\"" + vnote +
-                                   (d.field == 2 ? " + \"" : " - \"") +
-                                   names[static_cast<std::size_t>(column[ci])] + "\"" + note);
+                std::string line = "  " + std::string(d.q.name) + " <- \"";
+                line += names[static_cast<std::size_t>(column[vi])];
+                line += "\"" + vnote + (d.field == 2 ? " + \"" : " - \"");
+                line += names[static_cast<std::size_t>(column[ci])];
+                line += "\"" + note;
+                messages.push_back(std::move(line));
                 continue;
             }
         }
