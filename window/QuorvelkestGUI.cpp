@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "appinfo.h"
+#include "columndialog.h"
 #include "common/datalookup.h"
 #include "common/numbers.h"
 #include "common/starfields.h"
@@ -469,14 +470,41 @@ void TForm1::Button13Click() {
 
 bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem system,
                             runprogress& display, std::unique_ptr<quorvel::tablereader>& reader) {
-    std::string error;
-    reader = quorvel::opentablereader(input, system, "", error);
     const auto say = display.callbacks().message;
-    if (!error.empty()) {
+    auto stop = [&](const std::string& error) {
         say(error);
         display.refresh();
         message(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(error));
         return false;
+    };
+    // The table is opened with the columns its names tell; when they do not tell every
+    // quantity needed, the user chooses the columns in the column dialog and the table is
+    // opened again with that choice, as many times as the user chooses.
+    std::string columns;
+    for (;;) {
+        std::string error;
+        quorvel::columnchoice choice;
+        reader = quorvel::opentablereader(input, system, columns, error, choice);
+        if (error.empty()) break;
+        if (!choice.missing) return stop(error);
+        say(choice.reason + "; choose the columns in the column dialog");
+        display.refresh();
+        ColumnDialog dialog(choice, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return stop(choice.reason + "; no columns were chosen, so the run did not start");
+        }
+        // The choice goes to the table reader as "QUANTITY=NAME,...", which cannot hold a
+        // name with a comma.
+        const quorvel::columnchoice chosen = dialog.chosen();
+        for (const auto& q : chosen.quantities) {
+            if (q.column < 0) continue;
+            const std::string& name = chosen.columns[static_cast<std::size_t>(q.column)];
+            if (name.find(',') != std::string::npos) {
+                return stop(chosen.table + ": the column \"" + name + "\" chosen for " + q.name +
+                            " has a comma in its name, which the column choice cannot hold");
+            }
+        }
+        columns = quorvel::columnsoptiontext(chosen);
     }
     if (reader) {
         for (const auto& line : reader->mappingmessages()) say(line);
