@@ -373,9 +373,8 @@ bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
             for (const char* a : d.q.aliases)
                 looked += (looked.empty() ? "" : ", ") + std::string(a);
             choice.missing = true;
-            choice.reason =
-                what + ": no column for " + d.q.name + " (looked for " + looked +
-                "; columns: " + seen() + ")";
+            choice.reason = what + ": no column for " + d.q.name + " (looked for " + looked +
+                            "; columns: " + seen() + ")";
             error = choice.reason + "; name it with --columns " + d.q.name + "=COLUMN";
             return false;
         }

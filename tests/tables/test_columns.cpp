@@ -194,8 +194,8 @@ TEST(ColumnChoice, MappingRecordsTheChoiceAndTakesItBack) {
     const struct {
         const char* quantity;
         int column;
-    } found[] = {{"Name", 0}, {"V", 1}, {"e_V", 2}, {"b-y", 3}, {"m1", 4},
-                 {"c1", -1},  {"Hb", 6}, {"Plx", -1}};
+    } found[] = {{"Name", 0}, {"V", 1},   {"e_V", 2}, {"b-y", 3},
+                 {"m1", 4},   {"c1", -1}, {"Hb", 6},  {"Plx", -1}};
     for (const auto& f : found) EXPECT_EQ(column(choice, f.quantity), f.column) << f.quantity;
     EXPECT_TRUE(choice.missing);
     EXPECT_EQ(choice.reason.find("--columns"), std::string::npos) << choice.reason;
@@ -211,7 +211,7 @@ TEST(ColumnChoice, MappingRecordsTheChoiceAndTakesItBack) {
     EXPECT_EQ(option.rfind("Name=Star,V=Vmag,e_V=,b-y=b-y,", 0), 0u) << option;
     ASSERT_TRUE(mapcolumns(names, tablesystem::stromgren, option, "t", mapping, messages, error))
         << error;
-    EXPECT_EQ(mapping.fields[7].column, 5);  // field 8: c1
+    EXPECT_EQ(mapping.fields[7].column, 5);   // field 8: c1
     EXPECT_EQ(mapping.fields[2].column, -1);  // field 3: e(V)
     EXPECT_FALSE(mapping.used[2]);
     EXPECT_FALSE(lastcolumnchoice().missing);
