@@ -227,13 +227,24 @@ const std::vector<inputquantity>& tablequantities(tablesystem system) {
     }
 }
 
-std::string columnsoptiontext(const columnchoice& choice) {
+std::string columnsoptiontext(const columnchoice& choice, std::string& error) {
+    error.clear();
     std::string text;
     for (const auto& q : choice.quantities) {
         if (!text.empty()) text += ',';
         text += q.name + '=';
-        if (q.column >= 0 && static_cast<std::size_t>(q.column) < choice.columns.size())
-            text += choice.columns[static_cast<std::size_t>(q.column)];
+        if (q.column < 0 || static_cast<std::size_t>(q.column) >= choice.columns.size()) continue;
+        const std::string& name = choice.columns[static_cast<std::size_t>(q.column)];
+        bool named = name.find(',') == std::string::npos && !trimmed(name).empty();
+        for (int c = 0; c < q.column && named; ++c) {
+            named = !iequal(trimmed(choice.columns[static_cast<std::size_t>(c)]), trimmed(name));
+        }
+        if (!named) {
+            error = choice.table + ": the column \"" + name + "\" chosen for " + q.name +
+                    " cannot be told from the table's other columns by its name";
+            return {};
+        }
+        text += name;
     }
     return text;
 }

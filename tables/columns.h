@@ -65,8 +65,11 @@ struct columnchoice {
 };
 
 // The "QUANTITY=NAME,..." text of mapcolumns' columnsoption that maps every quantity of
-// `choice` to its column: "QUANTITY=" (no column) for a quantity at -1.
-std::string columnsoptiontext(const columnchoice& choice);
+// `choice` to its column: "QUANTITY=" (no column) for a quantity at -1. Empty, with error
+// set (naming the quantity and the column), when a column cannot be named in it: its name
+// holds a comma, or an earlier column has the same name (names are matched in any case,
+// blanks at their ends ignored).
+std::string columnsoptiontext(const columnchoice& choice, std::string& error);
 
 // The column choice of the last mapcolumns on the calling thread (the table readers map
 // their columns when they are opened, so this is the choice of the last table opened).

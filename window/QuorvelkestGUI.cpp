@@ -493,18 +493,9 @@ bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem syste
         if (dialog.exec() != QDialog::Accepted) {
             return stop(choice.reason + "; no columns were chosen, so the run did not start");
         }
-        // The choice goes to the table reader as "QUANTITY=NAME,...", which cannot hold a
-        // name with a comma.
-        const quorvel::columnchoice chosen = dialog.chosen();
-        for (const auto& q : chosen.quantities) {
-            if (q.column < 0) continue;
-            const std::string& name = chosen.columns[static_cast<std::size_t>(q.column)];
-            if (name.find(',') != std::string::npos) {
-                return stop(chosen.table + ": the column \"" + name + "\" chosen for " + q.name +
-                            " has a comma in its name, which the column choice cannot hold");
-            }
-        }
-        columns = quorvel::columnsoptiontext(chosen);
+        // The choice goes to the table reader by the columns' names.
+        columns = quorvel::columnsoptiontext(dialog.chosen(), error);
+        if (!error.empty()) return stop(error);
     }
     if (reader) {
         for (const auto& line : reader->mappingmessages()) say(line);

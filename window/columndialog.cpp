@@ -75,10 +75,6 @@ quorvel::columnchoice ColumnDialog::chosen() const {
     return out;
 }
 
-std::string ColumnDialog::columnsoption() const {
-    return quorvel::columnsoptiontext(chosen());
-}
-
 void ColumnDialog::refreshok() {
     bool complete = true;
     for (std::size_t k = 0; k < boxes_.size(); ++k) {

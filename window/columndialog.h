@@ -29,9 +29,6 @@ class ColumnDialog : public QDialog {
     // The choice as the dialog shows it: each quantity's column, -1 for none.
     quorvel::columnchoice chosen() const;
 
-    // The chosen mapping as the "QUANTITY=NAME,..." text the table readers take.
-    std::string columnsoption() const;
-
     QDialogButtonBox* buttons() const { return buttons_; }
 
     // The combo box item that leaves an optional quantity without a column.

@@ -207,7 +207,8 @@ TEST(ColumnChoice, MappingRecordsTheChoiceAndTakesItBack) {
         if (q.name == "c1") q.column = 5;
         if (q.name == "e_V") q.column = -1;
     }
-    const std::string option = columnsoptiontext(choice);
+    const std::string option = columnsoptiontext(choice, error);
+    EXPECT_TRUE(error.empty()) << error;
     EXPECT_EQ(option.rfind("Name=Star,V=Vmag,e_V=,b-y=b-y,", 0), 0u) << option;
     ASSERT_TRUE(mapcolumns(names, tablesystem::stromgren, option, "t", mapping, messages, error))
         << error;
@@ -239,6 +240,32 @@ TEST(ColumnChoice, MappingRecordsTheChoiceAndTakesItBack) {
             EXPECT_EQ(lastcolumnchoice().reason.find("--columns"), std::string::npos);
         }
     }
+
+    // Columns the option text cannot name: the reader would find another column (an
+    // earlier one of the same name in another case or with blanks) or none.
+    const struct {
+        std::vector<std::string> names;
+        int column;  // chosen for V
+        bool named;
+    } namings[] = {{{"Vmag", "vmag"}, 1, false},     {{"Vmag", " Vmag "}, 1, false},
+                   {{"x", "a,b"}, 1, false},         {{"x", " "}, 1, false},
+                   {{"Vmag", "vmag", "x"}, 0, true}, {{"V=1", "x"}, 0, true}};
+    for (const auto& n : namings) {
+        columnchoice c;
+        c.table = "t";
+        c.columns = n.names;
+        c.quantities = {{"V", true, n.column}};
+        const std::string text = columnsoptiontext(c, error);
+        SCOPED_TRACE(n.names[static_cast<std::size_t>(n.column)]);
+        EXPECT_EQ(error.empty(), n.named) << error;
+        EXPECT_EQ(text.empty(), !n.named) << text;
+        if (n.named) {
+            ASSERT_TRUE(mapcolumns(n.names, tablesystem::stromgren, text + ",b-y=x,m1=x,c1=x", "t",
+                                   mapping, messages, error))
+                << error;
+            EXPECT_EQ(mapping.fields[1].column, n.column);
+        }
+    }
 }
 
 // The table reader maker hands the choice back: filled for a table read up to its
@@ -263,8 +290,8 @@ TEST(ColumnChoice, TableReaderHandsBackTheChoice) {
 
     choice.quantities[7].column = 5;  // c1: "c_one"
     ASSERT_EQ(choice.quantities[7].name, "c1");
-    auto reader =
-        opentablereader(other, tablesystem::stromgren, columnsoptiontext(choice), error, choice);
+    auto reader = opentablereader(other, tablesystem::stromgren, columnsoptiontext(choice, error),
+                                  error, choice);
     ASSERT_TRUE(reader) << error;
     EXPECT_FALSE(choice.missing);
     auto direct = opentablereader(named, tablesystem::stromgren, "", error);

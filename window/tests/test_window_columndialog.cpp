@@ -179,7 +179,8 @@ TEST_F(WindowColumnDialog, ChosenColumnGivesTheResultOfTheNamedOne) {
 
 // A quantity set to "(none)" is read without a column although the table has one of its
 // names; a choice that still leaves the run without columns it needs (a Johnson V without
-// any other magnitude) brings the dialog back, saying why.
+// any other magnitude) brings the dialog back, saying why; a column the choice cannot name
+// stops the run.
 TEST_F(WindowColumnDialog, NoneLeavesAColumnOutAndAnIncompleteChoiceAsksAgain) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -265,4 +266,23 @@ TEST_F(WindowColumnDialog, NoneLeavesAColumnOutAndAnIncompleteChoiceAsksAgain) {
     const QByteArray expected = filebytes(dir.filePath(QStringLiteral("named.csv")));
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(filebytes(dir.filePath(QStringLiteral("vj.csv"))), expected);
+
+    // A column the choice cannot name to the reader (a comma in its name) stops the run
+    // with a message naming it.
+    auto withcomma = table;
+    withcomma[4].name = "c,one";
+    ASSERT_TRUE(writefile(input, QByteArray::fromStdString(testutil::makefits(withcomma, 1))));
+    columndialogs = 0;
+    columnactions.push_back([&](ColumnDialog& dialog) {
+        pick(dialog, "c1", QStringLiteral("c,one"));
+        ok(dialog);
+    });
+    form->Edit11->setText(input);
+    form->Edit12->setText(dir.filePath(QStringLiteral("comma.csv")));
+    process->click();
+    EXPECT_EQ(columndialogs, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("the column \"c,one\" chosen for c1")))
+        << messages[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("comma.csv"))));
 }
