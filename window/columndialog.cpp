@@ -11,6 +11,7 @@ ColumnDialog::ColumnDialog(const quorvel::columnchoice& choice, QWidget* parent)
     : QDialog(parent), choice_(choice) {
     setObjectName(QStringLiteral("columndialog"));
     setWindowTitle(QStringLiteral("Columns of the input table"));
+    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
     auto* layout = new QVBoxLayout(this);
     auto* reason = new QLabel(QString::fromStdString(choice.reason), this);
     reason->setObjectName(QStringLiteral("reason"));
