@@ -440,6 +440,55 @@ void columnmapping::fill(const std::vector<std::string>& cells, row& out) const 
     }
 }
 
+const std::vector<inputquantity>& tablequantities(tablesystem system) {
+    static const auto make = [](tablesystem s) {
+        std::vector<inputquantity> out;
+        for (const quantitydef& d : definitions(s)) {
+            if (std::string_view(d.q.name) == "unused") continue;
+            out.push_back({d.q.name, d.q.required, {d.q.aliases.begin(), d.q.aliases.end()}});
+        }
+        return out;
+    };
+    static const std::vector<inputquantity> stromgren = make(tablesystem::stromgren);
+    static const std::vector<inputquantity> johnson = make(tablesystem::johnson);
+    static const std::vector<inputquantity> geneva = make(tablesystem::geneva);
+    switch (system) {
+        case tablesystem::johnson:
+            return johnson;
+        case tablesystem::geneva:
+            return geneva;
+        default:
+            return stromgren;
+    }
+}
+
+std::string columnsoptiontext(const columnchoice& choice, std::string& error) {
+    error.clear();
+    std::string text;
+    for (const auto& q : choice.quantities) {
+        if (!text.empty()) text += ',';
+        text += q.name + '=';
+        if (q.column < 0 || static_cast<std::size_t>(q.column) >= choice.columns.size()) continue;
+        const std::string& name = choice.columns[static_cast<std::size_t>(q.column)];
+        bool named = name.find(',') == std::string::npos && !trimmed(name).empty();
+        for (int c = 0; c < q.column && named; ++c) {
+            named = !iequal(trimmed(choice.columns[static_cast<std::size_t>(c)]), trimmed(name));
+        }
+        if (!named) {
+            error = choice.table + ": the column \"" + name + "\" chosen for " + q.name +
+                    " cannot be told from the table's other columns by its name";
+            return {};
+        }
+        text += name;
+    }
+    return text;
+}
+
+columnchoice& lastcolumnchoice() {
+    thread_local columnchoice choice;
+    return choice;
+}
+
 bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
                 std::vector<std::string>& messages, std::string& error) {
@@ -450,6 +499,16 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
                 tablesystem system, const std::string& columnsoption, const std::string& what,
                 columnmapping& mapping, std::vector<std::string>& messages, std::string& error) {
     const auto& defs = definitions(system);
+    // The choice, as far as it is made; the quantities' columns are set once they are
+    // found.
+    columnchoice& choice = lastcolumnchoice();
+    choice = columnchoice{};
+    choice.table = what;
+    choice.columns = names;
+    for (const auto& d : defs) {
+        if (std::string_view(d.q.name) != "unused")
+            choice.quantities.push_back({d.q.name, d.q.required, -1});
+    }
     auto seen = [&names] {
         std::string list;
         for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
@@ -489,8 +548,8 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
                     "\" (quantities: " + known + ")";
             return false;
         }
-        const int c = findcolumn(column);
-        if (c < 0) {
+        const int c = column.empty() ? -1 : findcolumn(column);
+        if (c < 0 && !column.empty()) {
             error = what + ": --columns names \"" + std::string(column) +
                     "\", which is not a column (columns: " + seen() + ")";
             return false;
@@ -511,6 +570,10 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
                 break;
             }
         }
+    }
+
+    for (std::size_t k = 0, j = 0; k < defs.size(); ++k) {
+        if (std::string_view(defs[k].q.name) != "unused") choice.quantities[j++].column = column[k];
     }
 
     mapping = columnmapping{};
@@ -601,8 +664,10 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
             std::string looked;
             for (const char* a : d.q.aliases)
                 looked += (looked.empty() ? "" : ", ") + std::string(a);
-            error = what + ": no column for " + d.q.name + " (looked for " + looked +
-                    "; columns: " + seen() + "); name it with --columns " + d.q.name + "=COLUMN";
+            choice.missing = true;
+            choice.reason = what + ": no column for " + d.q.name + " (looked for " + looked +
+                            "; columns: " + seen() + ")";
+            error = choice.reason + "; name it with --columns " + d.q.name + "=COLUMN";
             return false;
         }
         if (d.field == 11 && system == tablesystem::johnson) {
@@ -624,6 +689,8 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
             error = what +
                     ": no column for any of B, R, I, J, H, K or their colours with V (columns: " +
                     seen() + ")";
+            choice.missing = true;
+            choice.reason = error;
             return false;
         }
     }

@@ -50,15 +50,57 @@ struct columnmapping {
     void fill(const std::vector<std::string>& cells, row& fields) const;
 };
 
+// A quantity a star table's columns are read into.
+struct inputquantity {
+    std::string name;                  // canonical name (--columns, the messages)
+    bool required = false;             // a table without its column cannot be reduced
+    std::vector<std::string> aliases;  // column names looked for, in order (any case)
+};
+
+// The quantities of `system` that a column can be mapped to, in the order of the
+// system's star-file fields (Johnson: the magnitudes, [Fe/H], then the colours a magnitude
+// is derived from with V).
+const std::vector<inputquantity>& tablequantities(tablesystem system);
+
+// How a table's columns were mapped onto the quantities of a system, as named data for a
+// front end that lets the user choose the columns (mapcolumns records it, a failed mapping
+// too).
+struct columnchoice {
+    struct quantity {
+        std::string name;  // canonical name, as in tablequantities
+        bool required = false;
+        int column = -1;  // table column (0-based) mapped to it, or -1
+    };
+    std::string table;                 // the table as the messages name it
+    std::vector<std::string> columns;  // the table's column names, in order
+    std::vector<quantity> quantities;  // every quantity of tablequantities(system), in order
+    // The mapping failed for want of columns (a required quantity without one; for Johnson,
+    // no magnitude or colour beside V), so choosing columns can mend it.
+    bool missing = false;
+    std::string reason;  // missing: why, naming no option (the error without its hint)
+};
+
+// The "QUANTITY=NAME,..." text of mapcolumns' columnsoption that maps every quantity of
+// `choice` to its column: "QUANTITY=" (no column) for a quantity at -1. Empty, with error
+// set (naming the quantity and the column), when a column cannot be named in it: its name
+// holds a comma, or an earlier column has the same name (names are matched in any case,
+// blanks at their ends ignored).
+std::string columnsoptiontext(const columnchoice& choice, std::string& error);
+
+// The column choice of the last mapcolumns on the calling thread (the table readers map
+// their columns when they are opened, so this is the choice of the last table opened).
+columnchoice& lastcolumnchoice();
+
 // Finds the quantities of `system` among a table's column names.
 //
 // Given:     names          the table's column names, in order
 //            system         photometric system
-//            columnsoption  "QUANTITY=NAME,..." (may be empty)
+//            columnsoption  "QUANTITY=NAME,..." (may be empty); "QUANTITY=" leaves the
+//                           quantity without a column
 //            what           description of the table for the messages ("FITS table \"x\"")
 // Returned:  mapping and the mapping messages; false with error set (naming the missing
 //            quantity and the columns seen) when a required quantity has no column or the
-//            option is wrong.
+//            option is wrong. lastcolumnchoice() holds the choice made, either way.
 bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
                 std::vector<std::string>& messages, std::string& error);

@@ -315,6 +315,17 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
     return openbycontent(fd, path, named, head, whole, system, columnsoption, error);
 }
 
+std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
+                                             const std::string& columnsoption, std::string& error,
+                                             columnchoice& choice) {
+    // The readers map the columns as they open the table.
+    lastcolumnchoice() = columnchoice{};
+    auto reader = opentablereader(path, system, columnsoption, error);
+    choice = std::move(lastcolumnchoice());
+    lastcolumnchoice() = columnchoice{};
+    return reader;
+}
+
 std::unique_ptr<tablewriter> maketablewriter(tableformat format, tablesystem system,
                                              const tablesettings& settings) {
     switch (format) {

@@ -43,6 +43,17 @@ tableformat tableformatofname(std::string_view path);
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
                                              const std::string& columnsoption, std::string& error);
 
+// opentablereader that also hands back how the table's columns were mapped.
+//
+// Returned:  choice  the mapping of the table's columns onto the quantities (columnchoice),
+//                    when the table was read up to its columns; empty (no columns, no
+//                    quantities) when it was not (a star file, a file that cannot be
+//                    opened or is damaged). On a failure for want of columns,
+//                    choice.missing is set.
+std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
+                                             const std::string& columnsoption, std::string& error,
+                                             columnchoice& choice);
+
 // A writer of a result table, not yet attached to an output.
 //
 // Given:     format    fits, votable, tsv or ecsv

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "appinfo.h"
+#include "columndialog.h"
 #include "common/datalookup.h"
 #include "common/numbers.h"
 #include "common/starfields.h"
@@ -469,14 +470,32 @@ void TForm1::Button13Click() {
 
 bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem system,
                             runprogress& display, std::unique_ptr<quorvel::tablereader>& reader) {
-    std::string error;
-    reader = quorvel::opentablereader(input, system, "", error);
     const auto say = display.callbacks().message;
-    if (!error.empty()) {
+    auto stop = [&](const std::string& error) {
         say(error);
         display.refresh();
         message(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(error));
         return false;
+    };
+    // The table is opened with the columns its names tell; when they do not tell every
+    // quantity needed, the user chooses the columns in the column dialog and the table is
+    // opened again with that choice, as many times as the user chooses.
+    std::string columns;
+    for (;;) {
+        std::string error;
+        quorvel::columnchoice choice;
+        reader = quorvel::opentablereader(input, system, columns, error, choice);
+        if (error.empty()) break;
+        if (!choice.missing) return stop(error);
+        say(choice.reason + "; choose the columns in the column dialog");
+        display.refresh();
+        ColumnDialog dialog(choice, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return stop(choice.reason + "; no columns were chosen, so the run did not start");
+        }
+        // The choice goes to the table reader by the columns' names.
+        columns = quorvel::columnsoptiontext(dialog.chosen(), error);
+        if (!error.empty()) return stop(error);
     }
     if (reader) {
         for (const auto& line : reader->mappingmessages()) say(line);

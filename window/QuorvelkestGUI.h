@@ -314,7 +314,9 @@ class TForm1 : public QMainWindow {
     void loadbanner();
     void chooseinputfile(QLineEdit* inputbox, QLineEdit* outputbox);
     // Opens a file run's input when it is a table and says its column mapping in the
-    // page's Messages box; false (the reason said and shown) when it cannot be read.
+    // page's Messages box; when the table's column names do not give every quantity
+    // needed, the column dialog lets the user choose them. False (the reason said and
+    // shown) when it cannot be read or the dialog is cancelled.
     bool opentableinput(const std::string& input, quorvel::tablesystem system, runprogress& display,
                         std::unique_ptr<quorvel::tablereader>& reader);
     // The writer of a file run's result table when the output's extension names one

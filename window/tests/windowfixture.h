@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -21,6 +24,7 @@
 #endif
 
 #include "QuorvelkestGUI.h"
+#include "columndialog.h"
 #include "radiogroup.h"
 
 // Texts in the failure messages of GoogleTest.
@@ -57,6 +61,27 @@ class WindowFixture : public ::testing::Test {
         form = makeform();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // A column dialog runs modal: it is answered from the event loop it runs.
+        dialogwatch.setInterval(5);
+        QObject::connect(&dialogwatch, &QTimer::timeout, [this] { answercolumndialog(); });
+        dialogwatch.start();
+    }
+
+    // Gives a column dialog on the screen the next of columnactions, which acts on it as
+    // the user does; without one left (or when the action leaves it open) it is cancelled.
+    void answercolumndialog() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<ColumnDialog*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            ++columndialogs;
+            if (!columnactions.empty()) {
+                const auto action = columnactions.front();
+                columnactions.erase(columnactions.begin());
+                action(*dialog);
+            }
+            if (dialog->isVisible()) dialog->reject();
+            return;
+        }
     }
 
     // Brings a page to the front, laid out, so that it can be clicked.
@@ -69,6 +94,10 @@ class WindowFixture : public ::testing::Test {
 
     std::vector<shownmessage> messages;
     std::unique_ptr<TForm1> form;
+    // What the next column dialogs shown do, in turn, and how many were shown.
+    std::vector<std::function<void(ColumnDialog&)>> columnactions;
+    int columndialogs = 0;
+    QTimer dialogwatch;
 };
 
 // Clicks a check box on its tick mark, as the user does.
