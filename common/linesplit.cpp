@@ -4,6 +4,19 @@ namespace quorvel {
 
 std::size_t quotedfieldend(std::string_view line, std::size_t at, splitmode mode) {
     const std::size_t n = line.size();
+    if (mode == splitmode::pandas) {
+        // Up to the quote that is not doubled (none: the quote is open at the end of the
+        // text), then on to the next comma, "#" or line end.
+        for (std::size_t p = at + 1;;) {
+            const std::size_t q = line.find('"', p);
+            if (q == std::string_view::npos) return std::string_view::npos;
+            if (q + 1 < n && line[q + 1] == '"') {
+                p = q + 2;
+            } else {
+                return pandasfieldend(line, q + 1);
+            }
+        }
+    }
     if (mode == splitmode::grid) {
         // Up to the quote that is not doubled, then on to the next comma.
         std::size_t p = at + 1;
@@ -32,7 +45,7 @@ std::size_t quotedfieldend(std::string_view line, std::size_t at, splitmode mode
 std::string_view fieldtext(std::string_view field, std::string& scratch, splitmode mode) {
     if (mode == splitmode::tabs || field.empty() || field.front() != '"') return field;
     field.remove_prefix(1);
-    if (mode == splitmode::grid) {
+    if (mode == splitmode::grid || mode == splitmode::pandas) {
         scratch.clear();
         for (std::size_t k = 0; k < field.size(); ++k) {
             if (field[k] != '"') {
@@ -59,10 +72,12 @@ std::string_view fieldtext(std::string_view field, std::string& scratch, splitmo
 
 void splitline(std::string_view line, std::vector<std::string_view>& fields, splitmode mode) {
     fields.clear();
+    const char separator = mode == splitmode::tabs ? '\t' : ',';
     for (std::size_t at = 0;;) {
         const std::size_t end = fieldend(line, at, mode);
         fields.push_back(line.substr(at, end - at));
-        if (end >= line.size()) break;
+        // The end of the line, or in pandas mode of the record ("#" or a line end).
+        if (end >= line.size() || line[end] != separator) break;
         at = end + 1;
     }
 }
