@@ -1,5 +1,7 @@
 #include "common/linesplit.h"
 
+#include <stdexcept>
+
 namespace quorvel {
 
 std::size_t quotedfieldend(std::string_view line, std::size_t at, splitmode mode) {
@@ -90,6 +92,22 @@ void splitstarline(std::string_view line, row& fields) {
         if (end >= line.size()) break;
         at = end + 1;
     }
+}
+
+void recordreader::quotedfield(std::string_view field, std::string& text) {
+    text.append(fieldtext(field, scratch_, splitmode::pandas));
+    // The field has no line end after its closing quote.
+    for (std::size_t k = 0; k < field.size(); ++k) {
+        if (field[k] == '\n' ||
+            (field[k] == '\r' && (k + 1 == field.size() || field[k + 1] != '\n'))) {
+            ++line_;
+        }
+    }
+}
+
+void recordreader::openquote(std::size_t line) {
+    throw std::invalid_argument("line " + std::to_string(line) +
+                                ": the data end inside a quoted field");
 }
 
 }  // namespace quorvel

@@ -45,7 +45,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,30 +131,31 @@ class recordreader {
     bool record(std::string& text, std::vector<std::uint64_t>& ends, std::size_t& line) {
         if (!nextrecord()) return false;
         line = line_ + 1;
+        // The text and the place in locals: the appends to text cannot be taken to change
+        // them, so they stay in registers.
+        const std::string_view d = d_;
+        std::size_t p = p_;
         for (;;) {  // one field per pass
-            const std::size_t end = fieldend(d_, p_, splitmode::pandas);
-            if (end == std::string_view::npos) {
-                throw std::invalid_argument("line " + std::to_string(line) +
-                                            ": the data end inside a quoted field");
-            }
-            const std::string_view field = d_.substr(p_, end - p_);
-            if (field.empty() || field.front() != '"') {
-                text.append(field);
+            const std::size_t end = fieldend(d, p, splitmode::pandas);
+            if (end == std::string_view::npos) openquote(line);
+            if (p == end || d[p] != '"') {
+                text.append(d.data() + p, end - p);
             } else {
-                text.append(fieldtext(field, scratch_, splitmode::pandas));
-                line_ += lineends(field);
+                quotedfield(d.substr(p, end - p), text);
             }
             ends.push_back(text.size());
-            p_ = end;
-            if (p_ >= d_.size()) return true;
-            if (d_[p_] == ',') {
-                ++p_;
+            p = end;
+            if (p < d.size() && d[p] == ',') {
+                ++p;
                 continue;
             }
-            if (d_[p_] == '#') {
-                restofline();
-            } else {
-                lineend();
+            p_ = p;
+            if (p < d.size()) {
+                if (d[p] == '#') {
+                    restofline();
+                } else {
+                    lineend();
+                }
             }
             return true;
         }
@@ -210,18 +210,13 @@ class recordreader {
         if (p_ < d_.size()) lineend();
     }
 
-    // The line ends (LF, CR LF or CR) inside the quotes of a quoted field (the field has
-    // none after its closing quote).
-    static std::size_t lineends(std::string_view field) {
-        std::size_t count = 0;
-        for (std::size_t k = 0; k < field.size(); ++k) {
-            if (field[k] == '\n' ||
-                (field[k] == '\r' && (k + 1 == field.size() || field[k + 1] != '\n'))) {
-                ++count;
-            }
-        }
-        return count;
-    }
+    // Appends the text of a field that opens with a quote (fieldtext) to text and counts
+    // the line ends inside its quotes. Out of line, as openquote, to keep record's loop small.
+    void quotedfield(std::string_view field, std::string& text);
+
+    // Throws std::invalid_argument for a quote open at the end of the data, naming the line
+    // on which its record begins.
+    [[noreturn]] static void openquote(std::size_t line);
 
     std::string_view d_;
     std::size_t p_ = 0;

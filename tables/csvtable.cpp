@@ -2,6 +2,40 @@
 
 namespace quorvel {
 
+void csvblock::read(std::string_view data, std::size_t columns, bool header,
+                    const std::string& where) {
+    columns_ = columns;
+    rows_ = 0;
+    text_.clear();
+    ends_.clear();
+    numbers_.clear();
+    parsed_.clear();
+    if (columns_ == 0) throw std::invalid_argument(where + ": no columns");
+    recordreader reader(data);
+    text_.reserve(data.size());
+    ends_.reserve(data.size() / 4);
+    std::size_t line = 0;
+    try {
+        if (header && reader.record(text_, ends_, line)) {
+            text_.clear();
+            ends_.clear();
+        }
+        while (reader.record(text_, ends_, line)) {
+            const std::size_t fields = ends_.size() - rows_ * columns_;
+            if (fields > columns_) {
+                throw std::invalid_argument("line " + std::to_string(line) + " has " +
+                                            std::to_string(fields) + " fields, the header " +
+                                            std::to_string(columns_));
+            }
+            ends_.resize((rows_ + 1) * columns_, text_.size());  // missing fields: empty
+            ++rows_;
+        }
+    } catch (const std::invalid_argument& e) {
+        rows_ = 0;
+        throw std::invalid_argument(where + ", " + e.what());
+    }
+}
+
 bool csvheader(std::string_view d, bool complete, std::vector<std::string>& fields,
                std::size_t& end) {
     recordreader reader(d);

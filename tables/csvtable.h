@@ -78,39 +78,9 @@ class csvblock {
     }
 
     // Reads the records of data (as the constructor), replacing those held; the storage
-    // of the fields is kept for the next block.
-    void read(std::string_view data, std::size_t columns, bool header, const std::string& where) {
-        columns_ = columns;
-        rows_ = 0;
-        text_.clear();
-        ends_.clear();
-        numbers_.clear();
-        parsed_.clear();
-        if (columns_ == 0) throw std::invalid_argument(where + ": no columns");
-        recordreader reader(data);
-        text_.reserve(data.size());
-        ends_.reserve(data.size() / 4);
-        std::size_t line = 0;
-        try {
-            if (header && reader.record(text_, ends_, line)) {
-                text_.clear();
-                ends_.clear();
-            }
-            while (reader.record(text_, ends_, line)) {
-                const std::size_t fields = ends_.size() - rows_ * columns_;
-                if (fields > columns_) {
-                    throw std::invalid_argument("line " + std::to_string(line) + " has " +
-                                                std::to_string(fields) + " fields, the header " +
-                                                std::to_string(columns_));
-                }
-                ends_.resize((rows_ + 1) * columns_, text_.size());  // missing fields: empty
-                ++rows_;
-            }
-        } catch (const std::invalid_argument& e) {
-            rows_ = 0;
-            throw std::invalid_argument(where + ", " + e.what());
-        }
-    }
+    // of the fields is kept for the next block. Out of line, so that the reader's loop is
+    // compiled (and inlined) alike for every caller.
+    void read(std::string_view data, std::size_t columns, bool header, const std::string& where);
 
     std::size_t rows() const { return rows_; }
     std::size_t columns() const { return columns_; }
