@@ -131,8 +131,8 @@ class recordreader {
     bool record(std::string& text, std::vector<std::uint64_t>& ends, std::size_t& line) {
         if (!nextrecord()) return false;
         line = line_ + 1;
-        // The text and the place in locals: the appends to text cannot be taken to change
-        // them, so they stay in registers.
+        // The text and the place in locals, which stay in registers: for the members the
+        // compiler would have to assume that the appends to text change them.
         const std::string_view d = d_;
         std::size_t p = p_;
         for (;;) {  // one field per pass
