@@ -1,9 +1,24 @@
 #include "common/linesplit.h"
 
+#include <stdexcept>
+
 namespace quorvel {
 
 std::size_t quotedfieldend(std::string_view line, std::size_t at, splitmode mode) {
     const std::size_t n = line.size();
+    if (mode == splitmode::pandas) {
+        // Up to the quote that is not doubled (none: the quote is open at the end of the
+        // text), then on to the next comma, "#" or line end.
+        for (std::size_t p = at + 1;;) {
+            const std::size_t q = line.find('"', p);
+            if (q == std::string_view::npos) return std::string_view::npos;
+            if (q + 1 < n && line[q + 1] == '"') {
+                p = q + 2;
+            } else {
+                return pandasfieldend(line, q + 1);
+            }
+        }
+    }
     if (mode == splitmode::grid) {
         // Up to the quote that is not doubled, then on to the next comma.
         std::size_t p = at + 1;
@@ -32,7 +47,7 @@ std::size_t quotedfieldend(std::string_view line, std::size_t at, splitmode mode
 std::string_view fieldtext(std::string_view field, std::string& scratch, splitmode mode) {
     if (mode == splitmode::tabs || field.empty() || field.front() != '"') return field;
     field.remove_prefix(1);
-    if (mode == splitmode::grid) {
+    if (mode == splitmode::grid || mode == splitmode::pandas) {
         scratch.clear();
         for (std::size_t k = 0; k < field.size(); ++k) {
             if (field[k] != '"') {
@@ -59,10 +74,12 @@ std::string_view fieldtext(std::string_view field, std::string& scratch, splitmo
 
 void splitline(std::string_view line, std::vector<std::string_view>& fields, splitmode mode) {
     fields.clear();
+    const char separator = mode == splitmode::tabs ? '\t' : ',';
     for (std::size_t at = 0;;) {
         const std::size_t end = fieldend(line, at, mode);
         fields.push_back(line.substr(at, end - at));
-        if (end >= line.size()) break;
+        // The end of the line, or in pandas mode of the record ("#" or a line end).
+        if (end >= line.size() || line[end] != separator) break;
         at = end + 1;
     }
 }
@@ -75,6 +92,22 @@ void splitstarline(std::string_view line, row& fields) {
         if (end >= line.size()) break;
         at = end + 1;
     }
+}
+
+void recordreader::quotedfield(std::string_view field, std::string& text) {
+    text.append(fieldtext(field, scratch_, splitmode::pandas));
+    // The field has no line end after its closing quote.
+    for (std::size_t k = 0; k < field.size(); ++k) {
+        if (field[k] == '\n' ||
+            (field[k] == '\r' && (k + 1 == field.size() || field[k + 1] != '\n'))) {
+            ++line_;
+        }
+    }
+}
+
+void recordreader::openquote(std::size_t line) {
+    throw std::invalid_argument("line " + std::to_string(line) +
+                                ": the data end inside a quoted field");
 }
 
 }  // namespace quorvel

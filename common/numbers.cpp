@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "common/starfields.h"
 
@@ -423,6 +424,37 @@ long double numberorzero(std::string_view text) {
     return parsenumber(text).value_or(0.0L);
 }
 
+double pandasnumber(std::string_view f) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!f.empty() && blank(f.front())) f.remove_prefix(1);
+    while (!f.empty() && blank(f.back())) f.remove_suffix(1);
+    if (!f.empty() && f.front() == '+') {
+        f.remove_prefix(1);
+        if (!f.empty() && (f.front() == '+' || f.front() == '-')) return nan;
+    }
+    if (f.empty()) return nan;
+    // The common case, [-]digits[.digits]: exact and quick.
+    if (const auto plain = plaindecimal(f)) return *plain;
+    double x = nan;
+    const char* end = f.data() + f.size();
+    const auto [ptr, ec] = std::from_chars(f.data(), end, x);
+    if (ptr != end) return nan;
+    if (ec == std::errc::result_out_of_range) {
+        // Underflow (a negative exponent, or no digit other than 0 before the point) is a
+        // signed zero; overflow is no number.
+        const std::size_t e = f.find_first_of("eE");
+        const bool tiny =
+            e != std::string_view::npos
+                ? (e + 1 < f.size() && f[e + 1] == '-')
+                : f.substr(0, f.find('.')).find_first_not_of("+-0") == std::string_view::npos;
+        return tiny ? (f.front() == '-' ? -0.0 : 0.0) : nan;
+    }
+    return ec == std::errc() ? x : nan;
+}
+
 namespace {
 
 // The general route of the fixed formatters: the finite value rounded to d decimals by
@@ -748,6 +780,80 @@ std::string exactdecimal(double value) {
 std::string exactdecimal(float value) {
     char buffer[512];
     return std::string(buffer, appendexactdecimal(value, buffer, buffer + sizeof buffer));
+}
+
+std::size_t decimaltext(std::string_view f, char* out) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!f.empty() && blank(f.front())) f.remove_prefix(1);
+    while (!f.empty() && blank(f.back())) f.remove_suffix(1);
+    if (f.empty() || f.size() > 40) return 0;
+    bool negative = false;
+    if (f.front() == '+' || f.front() == '-') {
+        negative = f.front() == '-';
+        f.remove_prefix(1);
+    }
+    char digits[48];
+    int count = 0;       // digits of the field, point left out
+    int intdigits = -1;  // digits before the point
+    for (const char c : f) {
+        if (c >= '0' && c <= '9') {
+            digits[count++] = c;
+        } else if (c == '.' && intdigits < 0) {
+            intdigits = count;
+        } else {
+            return 0;
+        }
+    }
+    if (count == 0) return 0;
+    if (intdigits < 0) intdigits = count;
+    int first = 0;
+    while (first < count && digits[first] == '0') ++first;
+    int last = count;
+    while (last > first && digits[last - 1] == '0') --last;
+    char* p = out;
+    if (negative) *p++ = '-';
+    if (first == last) {  // zero, with its sign
+        *p++ = '0';
+        return static_cast<std::size_t>(p - out);
+    }
+    const int n = last - first;
+    if (n > 15) return 0;
+    const int x = intdigits - 1 - first;  // decimal exponent of the first digit
+    const int e = x - n + 1;              // exponent of the last digit
+    const int ax = x < 0 ? -x : x;
+    const int scientific = n + (n > 1 ? 1 : 0) + 2 + (ax >= 100 ? 3 : 2);
+    const int fixed = e >= 0 ? n + e : (-e >= n ? 2 - e : n + 1);
+    // A whole number of more than 15 digits in fixed notation is the double's exact
+    // value, not the decimal's digits with zeros.
+    if (scientific >= fixed && e > 0 && n + e > 15) return 0;
+    const char* d = digits + first;
+    if (scientific < fixed) {
+        *p++ = d[0];
+        if (n > 1) {
+            *p++ = '.';
+            for (int i = 1; i < n; ++i) *p++ = d[i];
+        }
+        *p++ = 'e';
+        *p++ = x < 0 ? '-' : '+';
+        if (ax >= 100) *p++ = static_cast<char>('0' + ax / 100);
+        *p++ = static_cast<char>('0' + ax / 10 % 10);
+        *p++ = static_cast<char>('0' + ax % 10);
+    } else if (e >= 0) {
+        for (int i = 0; i < n; ++i) *p++ = d[i];
+        for (int i = 0; i < e; ++i) *p++ = '0';
+    } else if (-e >= n) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 0; i < -e - n; ++i) *p++ = '0';
+        for (int i = 0; i < n; ++i) *p++ = d[i];
+    } else {
+        for (int i = 0; i < n + e; ++i) *p++ = d[i];
+        *p++ = '.';
+        for (int i = n + e; i < n; ++i) *p++ = d[i];
+    }
+    return static_cast<std::size_t>(p - out);
 }
 
 std::string_view trimmed(std::string_view text) {

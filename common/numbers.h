@@ -26,6 +26,13 @@ struct fieldvalue;  // common/starfields.h
 // The no-value marker of every numeric field and of the region.
 inline constexpr float novalue = 9999.0f;
 
+// A record value as an array or a table column of the record routines shows it: NaN for the
+// no-value marker and for a value that is not finite, else the value.
+inline double arrayvalue(double value) {
+    return (value == novalue || !std::isfinite(value)) ? std::numeric_limits<double>::quiet_NaN()
+                                                       : value;
+}
+
 // ---------------------------------------------------------------------------------------
 // Powers of ten.
 
@@ -155,6 +162,31 @@ std::optional<double> plaindecimal(std::string_view text);
 // The value of a text as a table or box reader takes it: the number, or 0 when the
 // text is not a number (the empty text gives 0).
 long double numberorzero(std::string_view text);
+
+// A number field as pandas.to_numeric(errors="coerce") reads it (the reader of the Dask
+// entry's star-file parts, tables/csvtable.h).
+//
+// Given:     f  the field: blanks (space, tab, LF, CR, VT, FF) around the number ignored, an
+//               optional sign, decimal or exponent notation, inf, infinity and nan in any
+//               case.
+// Returned:  the value correctly rounded to double; a value too small for a double is 0 with
+//            its sign and one too large is NaN; NaN for any other field (the empty one
+//            included).
+//
+// Exact route: a plain decimal ([-]digits[.digits]) of at most 2^53 in its digits with at
+// most 22 decimals is plaindecimal's one correctly rounded division (Clinger's fast path);
+// any other field goes to std::from_chars, which rounds the exact decimal value correctly
+// too, so the value is the same (std::from_chars') by either route. A field from_chars
+// finds out of range is told apart by its exponent's sign, or without an exponent by
+// whether a digit other than 0 precedes the point.
+// Reference: W. D. Clinger, "How to read floating point numbers accurately", PLDI 1990, the
+//            fast path; ISO C++ [charconv.from.chars] (from_chars rounds as strtod in the C
+//            locale).
+// Checked by: Numbers.NumbersAsPandasReadsThem (the forms and ends above),
+//             Numbers.DecimalTextsAreThoseOfTheirDoubles (random decimals), and against
+//             pandas.to_numeric itself by python/tests/test_dask.py
+//             (test_block_splits_records_as_pandas_does).
+double pandasnumber(std::string_view f);
 
 // Formats a value in fixed w.d notation.
 //
@@ -327,6 +359,32 @@ std::string exactdecimal(float value);
 // position after the text, or `out` for a value that is not finite or does not fit.
 char* appendexactdecimal(double value, char* out, char* end);
 char* appendexactdecimal(float value, char* out, char* end);
+
+// The text std::to_chars gives for the double read from a plain decimal field (blanks
+// around, a sign, digits with at most one point, at most 15 significant digits; the value
+// pandasnumber reads), made from the field's digits without the double.
+//
+// Given:     f    the field
+//            out  room for 64 characters
+// Returned:  the length written to out; 0 for any other field (the caller formats the
+//            number), and for a whole number whose fixed text would pass 15 digits.
+//
+// Exact route: a decimal D of n <= 15 significant digits is the shortest text of the double
+// x nearest to it. Two different decimals of 15 significant digits in the decade of x lie at
+// least 10^-14 of its lower end apart, and the doubles there at most 2^-52 < 10^-15 of its
+// upper end (ten times the lower end) apart: both cannot round to x, so D is the only
+// decimal of 15 or fewer digits that reads back as x, and its digits without leading and
+// trailing zeros are the shortest digits of x (DBL_DIG = 15 = floor(52 log10 2)). What is
+// left is std::to_chars' choice of notation: fixed, unless scientific is shorter. A whole
+// number beyond 15 digits in fixed notation takes the double's exact value as its digits
+// (to_chars' fixed text of a large value), not D's digits with zeros, so it is left to the
+// caller.
+// References: D. W. Matula, "In-and-out conversions", Commun. ACM 11 (1968) 47 (the digit
+//             count for which decimal-to-binary-to-decimal is the identity); ISO C 5.2.4.2.2
+//             (DBL_DIG); ISO C++ [charconv.to.chars] (the shortest text, the notation).
+// Checked by: Numbers.DecimalTextsAreThoseOfTheirDoubles (against std::to_chars of the value
+//             pandasnumber reads, on 20 000 random decimals of 1 to 15 digits and the ends).
+std::size_t decimaltext(std::string_view f, char* out);
 
 // What readnumericfield gives for the text exactdecimal writes for a finite value, without
 // the text.

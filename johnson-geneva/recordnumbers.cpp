@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/numbers.h"
 #include "johnson-geneva/genevafiles.h"
 #include "johnson-geneva/johnsoncombine.h"
 #include "johnson-geneva/johnsonfiles.h"
@@ -19,12 +20,6 @@ bool tosingle(double x, float& field) {
     if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max()) return false;
     field = static_cast<float>(x);
     return true;
-}
-
-// A record value as an array shows it: NaN for the no-value marker and for a value that is
-// not finite.
-double arrayvalue(double value) {
-    return (value == 9999.0 || !std::isfinite(value)) ? nan : value;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/numbers.h"
 #include "stromgren/regions.h"
 #include "stromgren/starfiles.h"
 
@@ -214,10 +215,6 @@ std::vector<std::string> stromgrenresultunits(const std::vector<int>& ticked) {
         for (const char* u : {"K", "K", "dex(cm / s2)", "dex"}) units.emplace_back(u);
     }
     return units;
-}
-
-double arrayvalue(double value) {
-    return (value == 9999.0 || !std::isfinite(value)) ? nan : value;
 }
 
 void stromgrenresultvalues(const starinfo& star, const stromgrenrecordresult& result,

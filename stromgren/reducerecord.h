@@ -149,8 +149,4 @@ std::int32_t stromgrenregioncode(const starinfo& star);
 // The warning mask of a record: bit n for warning n raised.
 std::uint32_t stromgrenwarningmask(const starinfo& star);
 
-// A record value as an array shows it: NaN for the no-value marker and for a value that is
-// not finite.
-double arrayvalue(double value);
-
 }  // namespace quorvel

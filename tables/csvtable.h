@@ -1,7 +1,8 @@
 // Comma-separated tables by the rules of pandas: the reader of the Dask entry's star-file
-// parts (pandas.read_csv(comment="#") with its default quoting, numbers as
-// pandas.to_numeric reads them) and the writer of its result tables (the shortest texts
-// that read back as the same values), written whole or not at all.
+// parts (pandas.read_csv(comment="#") with its default quoting, the pandas mode of
+// common/linesplit.h; numbers as pandas.to_numeric reads them, pandasnumber of
+// common/numbers.h) and the writer of its result tables (the shortest texts that read back
+// as the same values), written whole or not at all.
 #pragma once
 
 #include <fcntl.h>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "common/batchio.h"
+#include "common/linesplit.h"
+#include "common/numbers.h"
 #include "common/outputfile.h"
 
 namespace quorvel {
@@ -56,140 +59,8 @@ class csvsameinputerror : public std::runtime_error {
 // ---------------------------------------------------------------------------------------
 // Reading
 
-// A number field as pandas.to_numeric(errors="coerce") reads it (the reader of the
-// Dask entry's parts): blanks around the number ignored, an optional sign, decimal or
-// exponent notation, inf, infinity and nan in any case; a value too small for a double
-// is 0 and one too large is no number. Anything else is NaN. Correctly rounded.
-double pandasnumber(std::string_view f);
-
-// Comma-separated text (a star file, or a part of one cut at line ends) read record by
-// record by the rules of pandas.read_csv(comment="#") with its default quoting: fields
-// separated by commas; a field that opens with a double quote runs to the closing quote
-// ("" inside stands for one quote; commas, "#" and line ends inside are kept) and the
-// text after the closing quote up to the next comma belongs to it; a quote inside an
-// unquoted field is a character; "#" outside quotes ends the record, and a line that
-// begins with it is no record; empty lines and lines of blanks and tabs are no records;
-// LF, CR LF and CR end lines. A UTF-8 byte order mark at the start is dropped.
-class csvreader {
-  public:
-    explicit csvreader(std::string_view data) {
-        if (data.substr(0, 3) == "\xEF\xBB\xBF") {
-            data.remove_prefix(3);
-            p_ = 3;
-        }
-        d_ = data.data() - p_;
-        n_ = data.size() + p_;
-    }
-
-    // Reads the next record: its fields, unquoted, are appended to text and their end
-    // offsets in text to ends. Returned: false at the end of the data (nothing appended);
-    // line, the line on which the record begins (counted from 1). Throws
-    // std::invalid_argument when the data end inside a quoted field.
-    bool record(std::string& text, std::vector<std::uint64_t>& ends, std::size_t& line) {
-        for (;;) {  // lines that hold no record
-            if (p_ >= n_) return false;
-            const char c = d_[p_];
-            if (c == '\n' || c == '\r') {
-                lineend();
-                continue;
-            }
-            if (c == '#') {
-                restofline();
-                continue;
-            }
-            if (c == ' ' || c == '\t') {
-                std::size_t q = p_;
-                while (q < n_ && (d_[q] == ' ' || d_[q] == '\t')) ++q;
-                if (q >= n_) {
-                    p_ = n_;
-                    return false;
-                }
-                if (d_[q] == '\n' || d_[q] == '\r') {
-                    p_ = q;
-                    lineend();
-                    continue;
-                }
-            }
-            break;
-        }
-        line = line_ + 1;
-        for (;;) {  // one field per pass
-            if (p_ < n_ && d_[p_] == '"') {
-                ++p_;
-                bool closed = false;
-                while (p_ < n_) {
-                    const char c = d_[p_];
-                    if (c == '"') {
-                        if (p_ + 1 < n_ && d_[p_ + 1] == '"') {
-                            text += '"';
-                            p_ += 2;
-                            continue;
-                        }
-                        ++p_;
-                        closed = true;
-                        break;
-                    }
-                    if (c == '\n' || (c == '\r' && (p_ + 1 >= n_ || d_[p_ + 1] != '\n'))) ++line_;
-                    text += c;
-                    ++p_;
-                }
-                if (!closed) {
-                    throw std::invalid_argument("line " + std::to_string(line) +
-                                                ": the data end inside a quoted field");
-                }
-            }
-            const std::size_t start = p_;
-            while (p_ < n_ && !fieldend(d_[p_])) ++p_;
-            text.append(d_ + start, p_ - start);
-            ends.push_back(text.size());
-            if (p_ >= n_) return true;
-            if (d_[p_] == ',') {
-                ++p_;
-                continue;
-            }
-            if (d_[p_] == '#') {
-                restofline();
-            } else {
-                lineend();
-            }
-            return true;
-        }
-    }
-
-    // Offset of the next byte to read (after the last record's line end).
-    std::size_t position() const { return p_; }
-
-  private:
-    // Whether c ends an unquoted field.
-    static bool fieldend(char c) {
-        static constexpr auto table = [] {
-            std::array<bool, 256> t{};
-            t[static_cast<unsigned char>(',')] = t['\n'] = t['\r'] = t['#'] = true;
-            return t;
-        }();
-        return table[static_cast<unsigned char>(c)];
-    }
-
-    // Steps over the line end at p_ (LF, CR LF or CR).
-    void lineend() {
-        if (d_[p_] == '\r' && p_ + 1 < n_ && d_[p_ + 1] == '\n') ++p_;
-        ++p_;
-        ++line_;
-    }
-
-    // Steps over the rest of the line and its end.
-    void restofline() {
-        while (p_ < n_ && d_[p_] != '\n' && d_[p_] != '\r') ++p_;
-        if (p_ < n_) lineend();
-    }
-
-    const char* d_ = nullptr;
-    std::size_t n_ = 0;
-    std::size_t p_ = 0;
-    std::size_t line_ = 0;  // line ends passed
-};
-
-// The records of a block of a star file (csvreader), held as the texts of their fields.
+// The records of a block of a star file (the pandas mode of common/linesplit.h, read by
+// recordreader), held as the texts of their fields.
 // A record with fewer fields than the header is filled with empty fields; one with more
 // is an error.
 class csvblock {
@@ -207,39 +78,9 @@ class csvblock {
     }
 
     // Reads the records of data (as the constructor), replacing those held; the storage
-    // of the fields is kept for the next block.
-    void read(std::string_view data, std::size_t columns, bool header, const std::string& where) {
-        columns_ = columns;
-        rows_ = 0;
-        text_.clear();
-        ends_.clear();
-        numbers_.clear();
-        parsed_.clear();
-        if (columns_ == 0) throw std::invalid_argument(where + ": no columns");
-        csvreader reader(data);
-        text_.reserve(data.size());
-        ends_.reserve(data.size() / 4);
-        std::size_t line = 0;
-        try {
-            if (header && reader.record(text_, ends_, line)) {
-                text_.clear();
-                ends_.clear();
-            }
-            while (reader.record(text_, ends_, line)) {
-                const std::size_t fields = ends_.size() - rows_ * columns_;
-                if (fields > columns_) {
-                    throw std::invalid_argument("line " + std::to_string(line) + " has " +
-                                                std::to_string(fields) + " fields, the header " +
-                                                std::to_string(columns_));
-                }
-                ends_.resize((rows_ + 1) * columns_, text_.size());  // missing fields: empty
-                ++rows_;
-            }
-        } catch (const std::invalid_argument& e) {
-            rows_ = 0;
-            throw std::invalid_argument(where + ", " + e.what());
-        }
-    }
+    // of the fields is kept for the next block. Out of line, so that the reader's loop is
+    // compiled (and inlined) alike for every caller.
+    void read(std::string_view data, std::size_t columns, bool header, const std::string& where);
 
     std::size_t rows() const { return rows_; }
     std::size_t columns() const { return columns_; }
@@ -251,7 +92,8 @@ class csvblock {
         return {text_.data() + b, ends_[i] - b};
     }
 
-    // Column k as numbers (pandasnumber; NaN for an empty field), read once and kept.
+    // Column k as numbers (pandasnumber, common/numbers.h; NaN for an empty field), read
+    // once and kept.
     const std::vector<double>& numbers(std::size_t k) {
         if (numbers_.empty()) numbers_.resize(columns_);
         if (!parsed_.empty() && parsed_[k]) return numbers_[k];
@@ -343,15 +185,6 @@ struct csvcolumn {
     const csvblock* block = nullptr;  // with numbers: the fields the numbers were read from
     std::size_t blockcolumn = 0;
 };
-
-// The text std::to_chars gives for the double read from a plain decimal field (blanks
-// around, a sign, digits with at most one point, at most 15 significant digits), made
-// from the field's digits: a decimal of at most 15 significant digits is the shortest
-// text of the double nearest to it (DBL_DIG), so only the notation is to choose: fixed,
-// unless scientific is shorter (a whole number beyond 15 digits is left to the caller:
-// its fixed text is the double's exact value). Returned: the length written to out (at least 64
-// bytes), 0 for any other field (the caller formats the number).
-std::size_t decimaltext(std::string_view f, char* out);
 
 // Comma-separated text formatted into a buffer that grows as needed.
 class csvtext {

@@ -1,7 +1,9 @@
-// The line splitter in each of its modes, and the star-file readers that cut their lines
-// with it.
+// The line splitter in each of its modes, the record reader of its pandas mode, and the
+// star-file readers that cut their lines with it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +97,97 @@ TEST(LineSplit, TabFieldsAreTheirOwnTexts) {
             {"", {""}, {""}},
         },
         splitmode::tabs);
+}
+
+TEST(LineSplit, PandasFieldsAreGridFieldsUpToTheRecordsEnd) {
+    checkcases(
+        {
+            {"HD 1,5.65,,\"a, \"\"b\"\"\"",
+             {"HD 1", "5.65", "", "\"a, \"\"b\"\"\""},
+             {"HD 1", "5.65", "", "a, \"b\""}},
+            // "#" outside quotes ends the record; inside them it is kept.
+            {"x,8.2 # a comment, with commas", {"x", "8.2 "}, {"x", "8.2 "}},
+            {"\"#1\",2#", {"\"#1\"", "2"}, {"#1", "2"}},
+            {"#", {""}, {""}},
+            // After the closing quote the characters up to the comma follow as they are.
+            {"\"ab\"cd,e", {"\"ab\"cd", "e"}, {"abcd", "e"}},
+            {"\"a\"b\"c,d", {"\"a\"b\"c", "d"}, {"ab\"c", "d"}},
+            {"p\"q,r", {"p\"q", "r"}, {"p\"q", "r"}},
+            // A line end outside quotes ends the record, one inside them is kept.
+            {"a,b\nc", {"a", "b"}, {"a", "b"}},
+            {"\"a\nb\",c\r\nd", {"\"a\nb\"", "c"}, {"a\nb", "c"}},
+            // A quote still open at the end of the line: the field runs to it.
+            {"1,\"open, to the end", {"1", "\"open, to the end"}, {"1", "open, to the end"}},
+        },
+        splitmode::pandas);
+    EXPECT_EQ(fieldend("\"open, \"\"", 0, splitmode::pandas), std::string_view::npos);
+}
+
+// The records of a text read in pandas mode: the fields as they stand for their texts, and
+// the line each record begins on, with records that span lines and every kind of line end.
+TEST(LineSplit, PandasRecordsSpanLinesInsideQuotes) {
+    struct record {
+        std::size_t line;
+        std::vector<std::string> fields;
+    };
+    const auto read = [](std::string_view data) {
+        recordreader reader(data);
+        std::vector<record> records;
+        std::string text;
+        std::vector<std::uint64_t> ends;
+        std::size_t line = 0;
+        while (reader.record(text, ends, line)) {
+            record r{line, {}};
+            std::size_t b = 0;
+            for (const auto e : ends) {
+                r.fields.emplace_back(text.substr(b, e - b));
+                b = e;
+            }
+            records.push_back(r);
+            text.clear();
+            ends.clear();
+        }
+        EXPECT_EQ(reader.position(), data.size());
+        return records;
+    };
+    const std::vector<record> records = read(
+        "\xEF\xBB\xBFname,V\r\n"
+        "# a comment line\n"
+        "\n"
+        " \t \r"
+        "\"two\r\nlines, \"\"q\"\"\",1.5\n"
+        "\"three\rlines\nhere\"x,2 # comment\r\n"
+        "after,3\r"
+        "  lead,\"\"\n"
+        "last,");
+    const std::vector<record> expected = {
+        {1, {"name", "V"}},
+        {5, {"two\r\nlines, \"q\"", "1.5"}},
+        {7, {"three\rlines\nherex", "2 "}},
+        {10, {"after", "3"}},
+        {11, {"  lead", ""}},
+        {12, {"last", ""}},
+    };
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        EXPECT_EQ(records[k].line, expected[k].line) << "record " << k;
+        EXPECT_EQ(records[k].fields, expected[k].fields) << "record " << k;
+    }
+    EXPECT_TRUE(read("").empty());
+    EXPECT_TRUE(read("\xEF\xBB\xBF# only a comment\n  \t").empty());
+
+    // A quote open at the end of the data names the line its record begins on.
+    std::string text;
+    std::vector<std::uint64_t> ends;
+    std::size_t line = 0;
+    recordreader open("a\n\nb,\"open\nto the end");
+    ASSERT_TRUE(open.record(text, ends, line));
+    try {
+        open.record(text, ends, line);
+        ADD_FAILURE() << "a quote open at the end of the data";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "line 3: the data end inside a quoted field");
+    }
 }
 
 TEST(LineSplit, StarLinesKeepFifteenFields) {

@@ -586,6 +586,95 @@ TEST(Numbers, FloatTextsAgreeWithTheGeneralConversions) {
     }
 }
 
+// Blanks around, a sign, decimal or exponent notation, inf and nan in any case; underflow
+// is a signed zero, overflow and anything else no number.
+TEST(Numbers, NumbersAsPandasReadsThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct {
+        const char* text;
+        double value;  // NaN: no number
+    } const cases[] = {
+        {"1.5", 1.5},
+        {" \t-2.25 ", -2.25},
+        {"+7", 7.0},
+        {"3e2", 300.0},
+        {"1E-3", 0.001},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"0.1", 0.1},
+        {"inf", inf},
+        {"-Infinity", -inf},
+        {"NaN", std::nan("")},
+        {"", std::nan("")},
+        {"   ", std::nan("")},
+        {"+-1", std::nan("")},
+        {"++1", std::nan("")},
+        {"1,5", std::nan("")},
+        {"1.5x", std::nan("")},
+        {"0x10", std::nan("")},
+        {"n/a", std::nan("")},
+        {"1e400", std::nan("")},
+        {"1e-400", 0.0},
+    };
+    for (const auto& c : cases) {
+        const double x = pandasnumber(c.text);
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(x)) << c.text << " gave " << x;
+        } else {
+            EXPECT_EQ(x, c.value) << c.text;
+        }
+    }
+    EXPECT_TRUE(std::signbit(pandasnumber("-1e-400")));
+    EXPECT_TRUE(std::signbit(pandasnumber("-0.0")));
+}
+
+// A plain decimal written from its digits is the text std::to_chars gives for the double
+// it reads as; other fields are left to the caller.
+TEST(Numbers, DecimalTextsAreThoseOfTheirDoubles) {
+    std::mt19937_64 random(28);
+    std::vector<std::string> texts = {"0",
+                                      "-0.0",
+                                      "1.50",
+                                      "0.0001",
+                                      "0.001",
+                                      "123456789012345",
+                                      "1e5",
+                                      "12.",
+                                      "-.25",
+                                      "100000",
+                                      "1000000000000000000",
+                                      "0.10",
+                                      "+3.0",
+                                      " 4.5 ",
+                                      "007.50"};
+    for (int k = 0; k < 20000; ++k) {
+        const int digits = 1 + static_cast<int>(random() % 15);
+        std::string t = (random() % 2) ? "-" : "";
+        const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) t += '.';
+            t += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 4 == 0) t = "0.000" + t.substr(t[0] == '-' ? 1 : 0);
+        texts.push_back(t);
+    }
+    int written = 0;
+    for (const std::string& t : texts) {
+        char out[64], expected[64];
+        const std::size_t n = decimaltext(t, out);
+        if (n == 0) continue;
+        ++written;
+        const double x = pandasnumber(t);
+        const auto e = std::to_chars(expected, expected + sizeof expected, x).ptr;
+        EXPECT_EQ(std::string(out, n), std::string(expected, e)) << t;
+    }
+    EXPECT_GT(written, 10000);
+    char out[64];
+    EXPECT_EQ(decimaltext("1e5", out), 0u);
+    EXPECT_EQ(decimaltext("abc", out), 0u);
+    EXPECT_EQ(decimaltext("1234567890123456", out), 0u);
+}
+
 // The bad and odd fields met in catalogues from other people: each is read as the number
 // it stands for, or as no value (9999, never 0), or as not a number.
 TEST(ReadNumericField, TableOfFields) {
