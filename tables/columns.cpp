@@ -633,6 +633,58 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
     return true;
 }
 
+std::vector<quantityinfo> quantitylist(tablesystem system) {
+    std::vector<quantityinfo> out;
+    for (const quantitydef& d : definitions(system)) {
+        if (std::string_view(d.q.name) == "unused") continue;
+        quantityinfo q;
+        q.name = d.q.name;
+        q.required = d.q.required;
+        q.aliases.assign(d.q.aliases.begin(), d.q.aliases.end());
+        q.text = d.text;
+        const unitkind kind = unitkindof(d.q.name, d.text);
+        if (kind != unitkind::none) {
+            const std::string units = unitsof(kind);
+            q.unit = units.substr(0, units.find(','));
+        }
+        q.field = d.field;
+        out.push_back(std::move(q));
+    }
+    return out;
+}
+
+bool quantityunit(tablesystem system, std::string_view quantity, std::string_view unit,
+                  const std::string& what, unitscale& scale, std::string& error) {
+    scale = unitscale{};
+    const quantitydef* def = nullptr;
+    for (const quantitydef& d : definitions(system)) {
+        if (iequal(d.q.name, quantity) && std::string_view(d.q.name) != "unused") def = &d;
+    }
+    const unitkind kind = def ? unitkindof(def->q.name, def->text) : unitkind::none;
+    if (kind == unitkind::none) {
+        error = what + ": \"" + std::string(quantity) + "\" is no quantity read as numbers";
+        return false;
+    }
+    unit = trimmed(unit);
+    if (unitkey(unit).empty()) return true;
+    int power = 0;
+    const knownunit* u = findunit(unit, power);
+    const std::string named = what + " has the unit \"" + std::string(unit) + "\"";
+    if (!u) {
+        error = named + ", which is not a unit this program reads for " + kindname(kind) +
+                " (units read: " + unitsof(kind) + ")";
+        return false;
+    }
+    if (u->kind != kind) {
+        error = named + ", a unit of " + kindname(u->kind) + ", not of " + kindname(kind) +
+                " (units read: " + unitsof(kind) + ")";
+        return false;
+    }
+    scale = u->scale;
+    scale.shift += power;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Result columns.
 

@@ -50,6 +50,35 @@ struct columnmapping {
     void fill(const std::vector<std::string>& cells, row& fields) const;
 };
 
+// A quantity a system reads from a table column, as --columns and the Python module's
+// columns= name it.
+struct quantityinfo {
+    std::string name;                  // canonical name ("V", "b-y", "Hb", "Plx", "E(B-V)")
+    bool required = false;             // a table without such a column cannot be reduced
+    std::vector<std::string> aliases;  // column names looked for, in order (any case)
+    bool text = false;                 // read as a text (name, spectral type), else numbers
+    std::string unit;  // the unit the reduction reads its numbers in (mag, mas, km/s, dex);
+                       // empty for a text
+    int field = 0;     // its field of the star file (1-based); 0 for a colour that only
+                       // serves to derive a magnitude (Johnson B-V, V-R, ...)
+};
+
+// The quantities of `system` in the order of its star-file fields, then the colours that
+// derive magnitudes (a star-file field the system does not read is left out).
+std::vector<quantityinfo> quantitylist(tablesystem system);
+
+// The conversion of the numbers of one quantity from a unit to the one the reduction reads
+// (the units mapcolumns reads for a table column).
+//
+// Given:     system, quantity  the quantity (a name of quantitylist, any case)
+//            unit              the unit text; empty (or "-", "---") is no unit
+//            what              what holds the numbers, for the message ("parallax")
+// Returned:  scale (identity for no unit or the reduction's own); false with error set,
+//            naming `what` and the unit, when the quantity is not known or is a text, or
+//            the unit is not known or not one of the quantity.
+bool quantityunit(tablesystem system, std::string_view quantity, std::string_view unit,
+                  const std::string& what, unitscale& scale, std::string& error);
+
 // Finds the quantities of `system` among a table's column names.
 //
 // Given:     names          the table's column names, in order
