@@ -7,52 +7,8 @@ import numpy as np
 
 SYSTEMS = ("stromgren", "johnson", "geneva")
 
-# Quantities of each system: argument name -> normalised column names that feed it
-# (lower case; blanks, brackets, parentheses and underscores removed).
-_QUANTITIES = {
-    "stromgren": {
-        "V": ("v", "vmag"),
-        "by": ("b-y", "by", "b-ymag", "bymag"),
-        "m1": ("m1", "m1mag"),
-        "c1": ("c1", "c1mag"),
-        "hbeta": ("hb", "hbeta", "beta", "h-beta", "hbetamag", "betamag"),
-        "e_V": ("ev", "evmag", "verr", "vmagerr"),
-        "e_by": ("eb-y", "eby", "b-yerr", "byerr"),
-        "e_m1": ("em1", "m1err"),
-        "e_c1": ("ec1", "c1err"),
-        "e_hbeta": ("ehb", "ehbeta", "ebeta", "hbetaerr", "betaerr"),
-        "sptype": ("spec.type", "sptype", "sp", "mk", "spectraltype", "spt"),
-        "parallax": ("parallax", "plx"),
-        "eparallax": ("eparallax", "eplx", "plxerr", "parallaxerr"),
-        "vsini": ("vsini",),
-    },
-    "johnson": {
-        "B": ("b", "bmag"),
-        "V": ("v", "vmag"),
-        "R": ("r", "rmag", "rcmag", "rc"),
-        "I": ("i", "imag", "icmag", "ic"),
-        "J": ("j", "jmag"),
-        "H": ("h", "hmag"),
-        "K": ("k", "kmag", "ks", "ksmag"),
-        "feh": ("feh", "fe/h"),
-        "ebv": ("eb-v", "ebv"),
-    },
-    "geneva": {
-        "U": ("u", "u-b"),
-        "V": ("v", "v-b"),
-        "B1": ("b1", "b1-b"),
-        "B2": ("b2", "b2-b"),
-        "V1": ("v1", "v1-b"),
-        "G": ("g", "g-b"),
-        "eb2v1": ("eb2v1", "eb2-v1"),
-        "mh": ("mh", "m/h", "fe/h", "feh"),
-    },
-}
-_REQUIRED = {
-    "stromgren": ("V", "by", "m1", "c1"),
-    "johnson": (),
-    "geneva": ("U", "V", "B1", "B2", "V1", "G"),
-}
+# The quantities each system reads from a table's columns, their aliases and units are the
+# core's (quantities()); ARGUMENTS gives the argument each one feeds.
 _TEXTS = {"sptype"}
 
 
@@ -87,40 +43,71 @@ def result_columns(system="stromgren", calibrations=("uvbybeta",)):
     return cols + [("warning_text", None, obj)]
 
 
-def _normalise(name):
-    return re.sub(r"[\s()\[\]_]", "", str(name)).lower()
+def _quantity_names(system, columns):
+    """columns= with its keys as the core's quantity names: a canonical name (any case) or
+    the argument it feeds ("hbeta" for Hb, "by" for b-y, "parallax" for Plx, as earlier
+    versions named them). ValueError for an unknown key."""
+    from . import ARGUMENTS, _core
 
-
-def find_columns(names, system, columns=None):
-    """Which column feeds which quantity: {quantity: column name}. columns maps quantity
-    names to column names and takes precedence over the recognised names."""
-    if system not in _QUANTITIES:
+    if system not in SYSTEMS:
         raise ValueError(f"system must be one of {', '.join(SYSTEMS)}, not {system!r}")
-    quantities = _QUANTITIES[system]
+    names = [q["name"] for q in _core.quantities(system)]
+    arguments = {a: q for q, a in ARGUMENTS[system].items()}
+    out = {}
+    for key, col in (columns or {}).items():
+        q = next((n for n in names if str(key).lower() == n.lower()), arguments.get(key))
+        if q is None:
+            raise ValueError(f"columns: unknown quantity {key!r} for {system} (known: "
+                             f"{', '.join(names)}; or the arguments "
+                             f"{', '.join(ARGUMENTS[system].values())})")
+        out[q] = col
+    return out
+
+
+def map_columns(names, system, columns=None, units=None, what="the table"):
+    """The core's mapping of a table's columns onto the quantities of a system, as a table
+    run of the command line finds them (the same aliases, units and derived magnitudes).
+
+    names: the column names; columns: {quantity: column name} (quantity names as
+    --columns takes them, or the argument names); units: the unit text of each column
+    ("" for none). Returns {"fields": {quantity: (column, magnitude, colour, sign)},
+    "scales": [(multiplier, shift)] per column, "messages": [...]} (indices into names;
+    a magnitude derived as magnitude + sign * colour has column -1). ValueError naming
+    the quantity or column for a quantity or column that is not known, a required
+    quantity without a column, or a unit that is not one of its quantity."""
     names = [str(n) for n in names]
-    found = {}
-    for q, col in (columns or {}).items():
-        if q not in quantities:
-            raise ValueError(f"columns: unknown quantity {q!r} for {system} (known: "
-                             f"{', '.join(quantities)})")
+    chosen = _quantity_names(system, columns)
+    core_names = list(names)
+    option = []
+    for q, col in chosen.items():
         if col not in names:
             raise ValueError(f"columns: no column {col!r} in the table (columns: "
                              f"{', '.join(names)})")
-        found[q] = col
-    taken = set(found.values())
-    for q, aliases in quantities.items():
-        if q in found:
-            continue
-        for n in names:
-            if n not in taken and _normalise(n) in aliases:
-                found[q] = n
-                taken.add(n)
-                break
-    missing = [q for q in _REQUIRED[system] if q not in found]
-    if missing:
-        raise ValueError(f"no column for {', '.join(missing)} (columns: {', '.join(names)}); "
-                         "name it with columns={quantity: column}")
-    return found
+        k = names.index(col)
+        # A name the option cannot carry (a comma, "=", blanks around it) goes by a stand-in.
+        if any(c in col for c in ",=") or col != col.strip() or not col:
+            core_names[k] = f"\x1fcolumn{k}"
+        option.append(f"{q}={core_names[k]}")
+    from . import _core
+
+    try:
+        return _core.map_columns(core_names, list(units or []), system, ",".join(option), what)
+    except ValueError as e:
+        text = str(e).replace("\x1fcolumn", "column #")
+        text = re.sub(r"name it with --columns (.+)=COLUMN$",
+                      lambda m: "name it with columns={" + repr(m.group(1)) + ": column}", text)
+        raise ValueError(text) from None
+
+
+def find_columns(names, system, columns=None, units=None):
+    """Which column feeds which argument: {argument: column name} (map_columns; the
+    magnitudes it derives from colours are left out)."""
+    from . import ARGUMENTS
+
+    mapping = map_columns(names, system, columns, units)
+    names = [str(n) for n in names]
+    return {ARGUMENTS[system][q]: names[src[0]] for q, src in mapping["fields"].items()
+            if src[0] >= 0 and q in ARGUMENTS[system]}
 
 
 def _is_pandas(table):
@@ -211,16 +198,45 @@ def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settin
     """
     if system not in SYSTEMS:
         raise ValueError(f"system must be one of {', '.join(SYSTEMS)}, not {system!r}")
+    from . import ARGUMENTS, _core, _unit_text
+
     pandas = _is_pandas(table)
     names = list(table.columns) if pandas else list(table.colnames)
-    found = find_columns(names, system, columns)
+    if pandas:
+        given = table.attrs.get("units", {}) if isinstance(table.attrs, dict) else {}
+        units = [str(given.get(n) or "") for n in names]
+    else:
+        units = [_unit_text(getattr(table[n], "unit", None)) for n in names]
+    mapping = map_columns(names, system, columns, units)
+    scales = mapping["scales"]
+    sources = {ARGUMENTS[system][q]: src for q, src in mapping["fields"].items()
+               if q in ARGUMENTS[system]}
+    found = {q: names[src[0]] if src[0] >= 0 else None for q, src in sources.items()}
+
+    def numbers(k):
+        """The numbers of column k for the core (single precision kept: a table run
+        reads them by their shortest texts)."""
+        c = table[names[k]]
+        a = c.to_numpy(dtype=float, na_value=np.nan) if pandas and c.dtype != np.float32 \
+            else np.asarray(c)
+        if getattr(c, "mask", None) is not None and not pandas:
+            a = np.ma.asarray(c).astype(a.dtype if a.dtype.kind == "f" else float).filled(np.nan)
+        return np.ascontiguousarray(a if a.dtype in (np.float32, np.float64)
+                                    else a.astype(np.float64))
 
     def col(q):
-        if q not in found:
+        if q not in sources:
             return None
-        c = table[found[q]]
+        k, magnitude, colour, sign = sources[q]
+        if k < 0:
+            # A magnitude from a magnitude and a colour, as a table run derives it.
+            return _core.column_values([numbers(magnitude), numbers(colour)], -1, 0, 1, sign,
+                                       [scales[magnitude], scales[colour]])
+        c = table[names[k]]
         if q in _TEXTS:
             return c
+        if tuple(scales[k]) != (1, 0):
+            return _core.column_values([numbers(k)], 0, -1, -1, 1, [scales[k]])
         if pandas:
             return c
         return np.ma.asarray(c) if getattr(c, "mask", None) is not None else np.asarray(c)
