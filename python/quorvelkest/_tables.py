@@ -43,6 +43,84 @@ def result_columns(system="stromgren", calibrations=("uvbybeta",)):
     return cols + [("warning_text", None, obj)]
 
 
+# The column of a result file that holds each result (its classic CSV header name), for
+# the names, UCDs and descriptions of the core's result columns (tables/columns.cpp); a
+# calibration's results are "teff_" etc. with its key. None: no column of a result file.
+_CSV_NAMES = {
+    "stromgren": {"hbeta": "Hb", "by0": "(b-y)0", "m0": "m0", "c0": "c0", "eby": "E(b-y)",
+                  "e_eby": "e(E(b-y))", "dc0": "dc0", "dm0": "dm0", "mv": "Mv",
+                  "e_mv": "e(Mv)", "r0": "r0", "dmb": "dmb", "feh": "Fe/H",
+                  "e_feh": "e(Fe/H)", "mass": "Mass", "radius": "Radius", "region": None,
+                  "region_name": "Region", "sptype": "Spec. Type", "warnings": "",
+                  "warning_text": "Warnings"},
+    "johnson": {"bv": "B-V", "vr": "V-R", "vi": "V-I", "vj": "V-J", "vh": "V-H", "vk": "V-K",
+                "logg": "logg", "radius": "Radius", "teff_combined": "Teff (combined)",
+                "e_teff_combined": "e(Teff combined)", "sptype": "Spec. Type",
+                "warnings": "", "out_of_range": None, "out_of_limits": None,
+                "warning_text": "Warnings"},
+    "geneva": {"d": "d", "m2": "m2", "x": "X", "y": "Y", "z": "Z", "dv1g": "d(V1-G)",
+               "pt": "pT", "pg": "pG", "teff": "Teff", "e_teff": "e(Teff)", "logg": "logg",
+               "e_logg": "e(logg)", "feh": "Fe/H", "e_feh": "e(Fe/H)", "sptype": "Spec. Type",
+               "warnings": "", "warning_text": "Warnings"},
+}
+_COLOURS = ("B-V", "V-R", "V-I", "V-J", "V-H", "V-K")
+# The results that have no column in a result file: description and UCD.
+_OWN_FACTS = {
+    "region": ("Photometric region: 1 to 8 (REGION_NAMES), 0 not classified",
+               "meta.code.class"),
+    "out_of_range": ("Colours outside their relation's published range, left out of the "
+                     "combined Teff: bit k for colour k of B-V, V-R, V-I, V-J, V-H, V-K",
+                     "meta.code.qual"),
+    "out_of_limits": ("Colours outside the input limits, no Teff: bit k for colour k of "
+                      "B-V, V-R, V-I, V-J, V-H, V-K", "meta.code.qual"),
+}
+
+
+def result_metadata(system="stromgren", calibrations=("uvbybeta",), calibration="ramirez"):
+    """The core's facts of the result columns reduce_table adds: {key: {"name": the
+    column's name in FITS/VOTable/ECSV results, "csvname": its classic CSV header name
+    (None where a result file has no such column), "description", "ucd"}}."""
+    from . import CALIBRATIONS, _core
+
+    if isinstance(calibrations, str):
+        calibrations = (calibrations,)
+    asked = [c.lower() for c in calibrations]
+    ticked = [c for c in CALIBRATIONS if c in asked]
+    setting = ticked if system == "stromgren" else [str(calibration).lower()]
+    facts = _core.result_column_facts(_core.result_header(system, setting), system)
+    bycsv = {}
+    for f in facts:
+        bycsv.setdefault(f["csvname"], f)
+    out = {}
+    for key, _, _ in result_columns(system, calibrations):
+        csvname = _CSV_NAMES[system].get(key)
+        fact = None
+        if system == "stromgren" and key not in _CSV_NAMES[system]:
+            # teff_, e_teff_, logg_, e_logg_ of a calibration: its four columns after the
+            # fixed ones, in the same order.
+            quantity, _, group = key.rpartition("_")
+            first = [f["csvname"] for f in facts].index("Warnings") + 1
+            at = first + 4 * ticked.index(group) + \
+                ("teff", "e_teff", "logg", "e_logg").index(quantity)
+            fact = facts[at]
+        elif system == "johnson" and key.startswith("teff_") and key != "teff_combined":
+            colour = next(c for c in _COLOURS if c.replace("-", "").lower() == key[5:])
+            fact = next((f for f in facts if f["csvname"].endswith(f" Teff({colour})")), None)
+            if fact is None:
+                fact = {"csvname": None, "name": "Teff_" + colour.replace("-", "_"),
+                        "description": f"Effective temperature from {colour} (not given by "
+                                       "this calibration)",
+                        "ucd": "phys.temperature.effective"}
+        elif csvname is not None:
+            fact = bycsv[csvname]
+        if fact is None:
+            description, ucd = _OWN_FACTS[key]
+            fact = {"csvname": None, "name": None, "description": description, "ucd": ucd}
+        out[key] = {"name": fact["name"], "csvname": fact["csvname"] if csvname != "" else None,
+                    "description": fact["description"], "ucd": fact["ucd"]}
+    return out
+
+
 def _quantity_names(system, columns):
     """columns= with its keys as the core's quantity names: a canonical name (any case) or
     the argument it feeds ("hbeta" for Hb, "by" for b-y, "parallax" for Plx, as earlier
@@ -274,24 +352,43 @@ def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settin
         out.attrs = dict(table.attrs)
         out.attrs["units"] = {**table.attrs.get("units", {}),
                               **{prefix + c: u for c, u, _ in cols if u}}
+        facts = result_metadata(system, settings.get("calibrations", ("uvbybeta",)),
+                                settings.get("calibration", "ramirez"))
+        for what in ("description", "ucd"):
+            out.attrs[what + "s"] = {**table.attrs.get(what + "s", {}),
+                                     **{prefix + c: facts[c][what] for c, _, _ in cols}}
         return out
 
     import astropy.units as u
     from astropy.table import Column, MaskedColumn
 
+    facts = result_metadata(system, settings.get("calibrations", ("uvbybeta",)),
+                            settings.get("calibration", "ramirez"))
     out = table.copy()
     for name, unit, dtype in cols:
         v = np.asarray(res[name])
         if v.ndim == 0:
             v = np.full(n, v.item(), dtype=dtype)
         v = v.astype(dtype, copy=False)
+        if dtype == np.uint32:
+            # The warning bits (0 to 30) as a signed 64-bit integer: VOTable has no
+            # unsigned 32-bit type.
+            v = v.astype(np.int64)
+        fact = facts[name]
+        meta = {"ucd": fact["ucd"]} if fact["ucd"] else {}
+        common = dict(name=prefix + name, description=fact["description"], meta=meta)
         if dtype.kind == "f":
-            out[prefix + name] = MaskedColumn(v, mask=np.isnan(v), unit=u.Unit(unit),
-                                              name=prefix + name)
+            # A logarithm (log g, [Fe/H]: dex) has no unit, as in the core's FITS results
+            # (its description names it): astropy writes dex to FITS and VOTable with a
+            # warning, and its VOTable parser refuses both "dex" and "[cm.s-2]".
+            unit = u.Unit(unit)
+            if isinstance(unit, u.DexUnit) or unit == u.dex:
+                unit = None
+            out[prefix + name] = MaskedColumn(v, mask=np.isnan(v), unit=unit, **common)
         elif name == "region":
-            out[prefix + name] = MaskedColumn(v, mask=v == 0, name=prefix + name)
+            out[prefix + name] = MaskedColumn(v, mask=v == 0, **common)
         elif dtype.kind == "O":
-            out[prefix + name] = Column(v.astype(str), name=prefix + name)
+            out[prefix + name] = Column(v.astype(str), **common)
         else:
-            out[prefix + name] = Column(v, name=prefix + name)
+            out[prefix + name] = Column(v, **common)
     return out
