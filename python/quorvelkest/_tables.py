@@ -251,12 +251,15 @@ def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settin
     ----------
     table : astropy.table.Table (or QTable) or pandas.DataFrame, one star per row.
     system : "stromgren", "johnson" or "geneva".
-    columns : dict mapping quantity names (the argument names of stromgren(), johnson()
-        or geneva(); errors of the Strömgren indices as "e_V", "e_by", "e_m1", "e_c1",
-        "e_hbeta") to column names. Quantities not mapped are found by the usual
-        names, case-insensitive: e.g. V/Vmag, b-y/by/(b-y), m1, c1, Hb/beta/Hbeta,
-        e(V)/e_Vmag, SpType/Sp/MK/"Spec. Type", Plx/parallax, vsini; B/Bmag ... Ks;
-        [Fe/H]; U, V, B1, B2, V1, G, E(B2-V1), [M/H].
+    columns : dict mapping quantities to column names: the quantity names of the command
+        line's --columns (quantities(): "V", "b-y", "Hb", "e_V", "SpType", "Plx", "E(B-V)",
+        "[M/H]", ...) or the argument names of stromgren(), johnson() or geneva() ("by",
+        "hbeta", "e_by", "parallax", ...). Quantities not mapped are found by the names
+        the command line looks for (any case): e.g. V/Vmag, b-y/by/(b-y), m1, c1,
+        Hb/beta/Hbeta, e(V)/e_Vmag, SpType/Sp/MK/"Spec. Type", Plx/parallax, vsini;
+        B/Bmag ... K, a magnitude formed from V and a colour (B-V, V-R, ... V-K), [Fe/H],
+        E(B-V); U-B ... G-B, E(B2-V1), [M/H]. A column's unit (astropy's unit, or
+        df.attrs["units"] of a pandas frame) is converted as the command line converts it.
     prefix : put before every result column name (to keep clear of existing columns).
     **settings : the keyword settings of stromgren(), johnson() or geneva() (for the
         Strömgren errors: error columns found are passed on automatically).
@@ -264,14 +267,18 @@ def reduce_table(table, system="stromgren", columns=None, *, prefix="", **settin
     Returns
     -------
     A new table of the same kind: the input columns and the result columns of
-    result_columns(). astropy: columns with units (K, dex, mag, pc, solMass, solRad),
-    no value masked (NaN underneath). pandas: NaN for no value, the units in
-    ``df.attrs["units"]``.
+    result_columns(). astropy: columns with units (K, mag, pc, solMass, solRad; the
+    logarithms log g and [Fe/H] without one, their descriptions name it), descriptions
+    and UCDs (``meta["ucd"]``) of result_metadata(), the warning bits as int64, no value
+    masked (NaN underneath): writable to FITS, VOTable and ECSV. pandas: NaN for no
+    value, the units in ``df.attrs["units"]``, descriptions and UCDs in
+    ``df.attrs["descriptions"]`` and ``df.attrs["ucds"]``.
 
     Raises
     ------
     ValueError : an unknown system, quantity or column name, a required quantity without
-        a column, or a result column name that the table already has.
+        a column, a column whose unit is not one of its quantity, or a result column name
+        that the table already has.
     TypeError : a column that does not hold numbers (texts for the spectral type).
     """
     if system not in SYSTEMS:
