@@ -200,6 +200,15 @@ def test_a_value_in_the_reduction_s_unit_passes_unchanged_and_others_are_refused
     for unit, argument in ((u.mas, "parallax"), (u.mag, "V"), (u.km / u.s, "vsini")):
         got = quorvelkest._numeric(x * unit, argument, "stromgren")
         assert got.tobytes() == x.tobytes(), unit
+    # A masked column with a unit, and a pandas frame's units.
+    masked = MaskedColumn([0.015, 0.01], mask=[False, True], unit=u.arcsec)
+    np.testing.assert_array_equal(quorvelkest._numeric(masked, "parallax", "stromgren"),
+                                  [15.0, np.nan])
+    df = pd.DataFrame({"V": [7.4], "b-y": [0.29], "m1": [0.16], "c1": [0.45], "Hb": [2.66],
+                       "Plx": [0.015], "e_Plx": [0.1]})
+    df.attrs["units"] = {"Plx": "arcsec"}
+    assert quorvelkest.reduce_table(df)["r0"].iloc[0] == \
+        quorvelkest.stromgren(7.4, 0.29, 0.16, 0.45, 2.66, parallax=15.0, eparallax=0.1)["r0"]
     # A unit astropy converts but the table readers do not know: astropy's conversion.
     np.testing.assert_allclose(quorvelkest._numeric((15 * u.mas).to(u.rad), "parallax",
                                                     "stromgren"), [15.0], rtol=1e-12)
