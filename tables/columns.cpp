@@ -440,28 +440,6 @@ void columnmapping::fill(const std::vector<std::string>& cells, row& out) const 
     }
 }
 
-const std::vector<inputquantity>& tablequantities(tablesystem system) {
-    static const auto make = [](tablesystem s) {
-        std::vector<inputquantity> out;
-        for (const quantitydef& d : definitions(s)) {
-            if (std::string_view(d.q.name) == "unused") continue;
-            out.push_back({d.q.name, d.q.required, {d.q.aliases.begin(), d.q.aliases.end()}});
-        }
-        return out;
-    };
-    static const std::vector<inputquantity> stromgren = make(tablesystem::stromgren);
-    static const std::vector<inputquantity> johnson = make(tablesystem::johnson);
-    static const std::vector<inputquantity> geneva = make(tablesystem::geneva);
-    switch (system) {
-        case tablesystem::johnson:
-            return johnson;
-        case tablesystem::geneva:
-            return geneva;
-        default:
-            return stromgren;
-    }
-}
-
 std::string columnsoptiontext(const columnchoice& choice, std::string& error) {
     error.clear();
     std::string text;
@@ -699,6 +677,76 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
         for (const auto& a : absent) list += (list.empty() ? "" : ", ") + a;
         messages.push_back("  no column (no value) for: " + list);
     }
+    return true;
+}
+
+namespace {
+
+std::vector<quantityinfo> makequantities(tablesystem system) {
+    std::vector<quantityinfo> out;
+    for (const quantitydef& d : definitions(system)) {
+        if (std::string_view(d.q.name) == "unused") continue;
+        quantityinfo q;
+        q.name = d.q.name;
+        q.required = d.q.required;
+        q.aliases.assign(d.q.aliases.begin(), d.q.aliases.end());
+        q.text = d.text;
+        const unitkind kind = unitkindof(d.q.name, d.text);
+        if (kind != unitkind::none) {
+            const std::string units = unitsof(kind);
+            q.unit = units.substr(0, units.find(','));
+        }
+        q.field = d.field;
+        out.push_back(std::move(q));
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<quantityinfo>& tablequantities(tablesystem system) {
+    static const std::vector<quantityinfo> stromgren = makequantities(tablesystem::stromgren);
+    static const std::vector<quantityinfo> johnson = makequantities(tablesystem::johnson);
+    static const std::vector<quantityinfo> geneva = makequantities(tablesystem::geneva);
+    switch (system) {
+        case tablesystem::johnson:
+            return johnson;
+        case tablesystem::geneva:
+            return geneva;
+        default:
+            return stromgren;
+    }
+}
+
+bool quantityunit(tablesystem system, std::string_view quantity, std::string_view unit,
+                  const std::string& what, unitscale& scale, std::string& error) {
+    scale = unitscale{};
+    const quantitydef* def = nullptr;
+    for (const quantitydef& d : definitions(system)) {
+        if (iequal(d.q.name, quantity) && std::string_view(d.q.name) != "unused") def = &d;
+    }
+    const unitkind kind = def ? unitkindof(def->q.name, def->text) : unitkind::none;
+    if (kind == unitkind::none) {
+        error = what + ": \"" + std::string(quantity) + "\" is no quantity read as numbers";
+        return false;
+    }
+    unit = trimmed(unit);
+    if (unitkey(unit).empty()) return true;
+    int power = 0;
+    const knownunit* u = findunit(unit, power);
+    const std::string named = what + " has the unit \"" + std::string(unit) + "\"";
+    if (!u) {
+        error = named + ", which is not a unit this program reads for " + kindname(kind) +
+                " (units read: " + unitsof(kind) + ")";
+        return false;
+    }
+    if (u->kind != kind) {
+        error = named + ", a unit of " + kindname(u->kind) + ", not of " + kindname(kind) +
+                " (units read: " + unitsof(kind) + ")";
+        return false;
+    }
+    scale = u->scale;
+    scale.shift += power;
     return true;
 }
 

@@ -50,17 +50,24 @@ struct columnmapping {
     void fill(const std::vector<std::string>& cells, row& fields) const;
 };
 
-// A quantity a star table's columns are read into.
-struct inputquantity {
-    std::string name;                  // canonical name (--columns, the messages)
-    bool required = false;             // a table without its column cannot be reduced
+// A quantity a system reads from a table column, as --columns and the Python module's
+// columns= name it.
+struct quantityinfo {
+    std::string name;                  // canonical name ("V", "b-y", "Hb", "Plx", "E(B-V)")
+    bool required = false;             // a table without such a column cannot be reduced
     std::vector<std::string> aliases;  // column names looked for, in order (any case)
+    bool text = false;                 // read as a text (name, spectral type), else numbers
+    std::string unit;  // the unit the reduction reads its numbers in (mag, mas, km/s, dex);
+                       // empty for a text
+    int field = 0;     // its field of the star file (1-based); 0 for a colour that only
+                       // serves to derive a magnitude (Johnson B-V, V-R, ...)
 };
 
-// The quantities of `system` that a column can be mapped to, in the order of the
-// system's star-file fields (Johnson: the magnitudes, [Fe/H], then the colours a magnitude
-// is derived from with V).
-const std::vector<inputquantity>& tablequantities(tablesystem system);
+// The quantities of `system` that a column can be mapped to, in the order of its star-file
+// fields, then the colours that derive magnitudes with V (Johnson); a star-file field the
+// system does not read is left out. The one list the front ends take the vocabulary from:
+// the window's column dialog, the Python module.
+const std::vector<quantityinfo>& tablequantities(tablesystem system);
 
 // How a table's columns were mapped onto the quantities of a system, as named data for a
 // front end that lets the user choose the columns (mapcolumns records it, a failed mapping
@@ -90,6 +97,18 @@ std::string columnsoptiontext(const columnchoice& choice, std::string& error);
 // The column choice of the last mapcolumns on the calling thread (the table readers map
 // their columns when they are opened, so this is the choice of the last table opened).
 columnchoice& lastcolumnchoice();
+
+// The conversion of the numbers of one quantity from a unit to the one the reduction reads
+// (the units mapcolumns reads for a table column).
+//
+// Given:     system, quantity  the quantity (a name of quantitylist, any case)
+//            unit              the unit text; empty (or "-", "---") is no unit
+//            what              what holds the numbers, for the message ("parallax")
+// Returned:  scale (identity for no unit or the reduction's own); false with error set,
+//            naming `what` and the unit, when the quantity is not known or is a text, or
+//            the unit is not known or not one of the quantity.
+bool quantityunit(tablesystem system, std::string_view quantity, std::string_view unit,
+                  const std::string& what, unitscale& scale, std::string& error);
 
 // Finds the quantities of `system` among a table's column names.
 //

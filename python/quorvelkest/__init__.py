@@ -59,6 +59,7 @@ __all__ = [
     "OutputBusyError",
     "SameFileError",
     "result_columns",
+    "quantities",
 ]
 
 #: The Strömgren calibration groups, in the order of the result file's columns.
@@ -87,9 +88,87 @@ def _is_scalar(x):
     return np.ndim(x) == 0 and not isinstance(x, (list, tuple))
 
 
-def _numeric(x, name):
+# The argument of each quantity of the core's vocabulary (quantities()):
+# canonical name -> argument name of stromgren(), johnson() or geneva(). The errors of
+# the Strömgren indices are the keys of the errors argument, "e_" before them.
+ARGUMENTS = {
+    "stromgren": {"V": "V", "e_V": "e_V", "b-y": "by", "e_b-y": "e_by", "m1": "m1",
+                  "e_m1": "e_m1", "c1": "c1", "e_c1": "e_c1", "Hb": "hbeta",
+                  "e_Hb": "e_hbeta", "SpType": "sptype", "Plx": "parallax",
+                  "e_Plx": "eparallax", "vsini": "vsini"},
+    "johnson": {"B": "B", "V": "V", "R": "R", "I": "I", "J": "J", "H": "H", "K": "K",
+                "Fe/H": "feh", "E(B-V)": "ebv"},
+    "geneva": {"U": "U", "V": "V", "B1": "B1", "B2": "B2", "V1": "V1", "G": "G",
+               "E(B2-V1)": "eb2v1", "[M/H]": "mh"},
+}
+# Argument name (as the messages name it) -> quantity, for the units of the arguments.
+_ARGUMENT_QUANTITY = {
+    system: {**{a: q for q, a in names.items()},
+             **({f"errors[{a[2:]!r}]": q for q, a in names.items() if a.startswith("e_")}
+                if system == "stromgren" else {})}
+    for system, names in ARGUMENTS.items()}
+
+
+def quantities(system="stromgren"):
+    """The quantities a system reads from a table's columns, as the command line's
+    --columns and reduce_table's columns= name them, in the order of the system's star
+    file: a list of dicts with name (canonical), argument (the argument of stromgren(),
+    johnson() or geneva() it feeds; None for a star's name or a colour that derives a
+    magnitude), required, aliases (column names recognised, any case), text (read as
+    texts) and unit (the unit the reduction reads its numbers in)."""
+    out = []
+    for q in _core.quantities(system):
+        q = dict(q)
+        q["argument"] = ARGUMENTS[system].get(q["name"])
+        del q["field"]
+        out.append(q)
+    return out
+
+
+def _unit_text(unit):
+    """An astropy unit as text ("" for none or dimensionless)."""
+    if unit is None:
+        return ""
+    try:
+        return unit.to_string()
+    except AttributeError:
+        return str(unit)
+
+
+def _in_unit(a, unit, name, system):
+    """The numbers a (float64) of argument `name` that came with `unit` (an astropy unit)
+    in the unit the reduction reads: as they are when they are in it already (or have
+    no unit), converted on their decimal digits with the units the table readers know,
+    else by astropy; ValueError naming the argument and the unit when the unit is not one
+    of the quantity."""
+    text = _unit_text(unit)
+    quantity = _ARGUMENT_QUANTITY[system].get(name) if system else None
+    if not text or quantity is None:
+        return a
+    try:
+        multiplier, shift = _core.unit_scale(system, quantity, text, name)
+    except ValueError as refused:
+        target = next(q["unit"] for q in _core.quantities(system) if q["name"] == quantity)
+        try:
+            from astropy import units as u
+
+            return np.ascontiguousarray(
+                (a * unit).to_value(u.Unit(target)), dtype=np.float64)
+        except Exception:
+            raise refused from None
+    if multiplier == 1 and shift == 0:
+        return a
+    return _core.column_values([a], 0, -1, -1, 1, [(multiplier, shift)])
+
+
+def _numeric(x, name, system=None):
     """x as a 1-D float64 array (masked and missing values as NaN); TypeError naming the
-    argument for anything that is not numbers."""
+    argument for anything that is not numbers. An astropy Quantity, or a Column with a
+    unit, is converted to the unit the reduction reads (system: the system of the
+    argument; None: units not looked at)."""
+    unit = getattr(x, "unit", None) if not isinstance(x, (str, bytes)) else None
+    if not hasattr(unit, "to_string"):
+        unit = None  # not an astropy unit
     if hasattr(x, "to_numpy") and not isinstance(x, np.ndarray):  # pandas Series
         if getattr(x, "dtype", None) == np.float64:
             return np.ascontiguousarray(x.to_numpy())  # no copy: NaN is no value already
@@ -115,21 +194,22 @@ def _numeric(x, name):
     a = a.astype(np.float64, copy=False)
     if a.ndim > 1:
         raise ValueError(f"{name}: expected a 1-dimensional array, got shape {a.shape}")
-    return np.ascontiguousarray(a.ravel())
+    return _in_unit(np.ascontiguousarray(a.ravel()), unit, name, system)
 
 
 class _Args:
     """Collects the per-star arguments of one call and checks that they have one length."""
 
-    def __init__(self):
+    def __init__(self, system=None):
         self.n = None
         self.first = None
         self.scalar = True
+        self.system = system  # the units of the arguments are those of its quantities
 
     def take(self, x, name, default=np.nan):
         if x is None:
             return ("fill", default)
-        a = _numeric(x, name)
+        a = _numeric(x, name, self.system)
         if not _is_scalar(x):
             self.scalar = False
             if self.n is None:
@@ -328,7 +408,7 @@ def _stromgren(V, by, m1, c1, hbeta, sptype, errors, parallax, eparallax, vsini,
     # Spectral types are first given to the compiled module as they come (a list of str
     # is read there without a conversion); other elements make it ask for plain texts.
     for plain in (False, True):
-        args = _Args()
+        args = _Args("stromgren")
         cols = {}
         for name, x in (("V", V), ("by", by), ("m1", m1), ("c1", c1), ("hbeta", hbeta),
                         ("parallax", parallax), ("eparallax", eparallax), ("vsini", vsini)):
@@ -461,7 +541,7 @@ def johnson(B=None, V=None, R=None, I=None, J=None, H=None, K=None, *,  # noqa: 
     combined value; outside the input limits of the window, no temperature, as in a
     file run), warning_text (the Warnings column of a result file).
     """
-    args = _Args()
+    args = _Args("johnson")
     mags = [args.take(x, name) for x, name in
             ((B, "B"), (V, "V"), (R, "R"), (I, "I"), (J, "J"), (H, "H"), (K, "K"))]
     f = args.take(feh, "feh", default=0.0)
@@ -510,7 +590,7 @@ def geneva(U, V, B1, B2, V1, G, *, eb2v1=None, mh=0.0, threads=None):
 def _geneva(U, V, B1, B2, V1, G, *, eb2v1=None, mh=0.0, threads=None, mh_choices=True):
     """geneva(); mh_choices False: mh is a star file's [M/H] column, read as the Geneva
     file run reads it (any number)."""
-    args = _Args()
+    args = _Args("geneva")
     idx = [args.take(x, name) for x, name in
            ((U, "U"), (V, "V"), (B1, "B1"), (B2, "B2"), (V1, "V1"), (G, "G"))]
     e = args.take(eb2v1, "eb2v1", default=0.0)

@@ -322,5 +322,6 @@ void bindstromgren(py::module_& m);
 void bindjohnson(py::module_& m);
 void bindgeneva(py::module_& m);
 void binddask(py::module_& m);
+void bindvocabulary(py::module_& m);
 
 }  // namespace qkpy

@@ -40,4 +40,5 @@ PYBIND11_MODULE(_core, m) {
     bindjohnson(m);
     bindgeneva(m);
     binddask(m);
+    bindvocabulary(m);
 }

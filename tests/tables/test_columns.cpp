@@ -430,7 +430,7 @@ TEST(ColumnMapping, JohnsonReddeningColumnPerStarAndColoursInMmag) {
 // The quantities of each system as front ends see them: canonical names, which are
 // required, the aliases looked for; no placeholder of an unread star-file field.
 TEST(ColumnChoice, QuantitiesOfEachSystem) {
-    auto find = [](tablesystem system, const std::string& name) -> const inputquantity* {
+    auto find = [](tablesystem system, const std::string& name) -> const quantityinfo* {
         for (const auto& q : tablequantities(system)) {
             if (q.name == name) return &q;
         }
@@ -451,7 +451,7 @@ TEST(ColumnChoice, QuantitiesOfEachSystem) {
                  {tablesystem::geneva, "[M/H]", false, "[Fe/H]"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const inputquantity* q = find(c.system, c.name);
+        const quantityinfo* q = find(c.system, c.name);
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q->required, c.required);
         EXPECT_NE(std::find(q->aliases.begin(), q->aliases.end(), c.alias), q->aliases.end());
