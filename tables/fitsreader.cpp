@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -24,6 +23,8 @@
 #include "common/numbers.h"
 #include "common/outputfile.h"
 #include "tables/fits.h"
+#include "tables/fitsheader.h"
+#include "tables/tableinput.h"
 
 namespace quorvel {
 
@@ -291,7 +292,9 @@ fitslayout walkheaders(int fd, std::uint64_t size) {
 }
 
 // The kind of compression whose bytes a file begins with (CFITSIO's and gzip's marks),
-// or nullptr.
+// or nullptr. These are the short marks CFITSIO tells a compressed file by ("PK" and
+// "BZh" alone), not the full ones of compressionname(): a file named as FITS that CFITSIO
+// would take for compressed is refused by that name.
 const char* compressionof(const unsigned char* head, std::size_t n) {
     if (n < 2) return nullptr;
     if (head[0] == 0x1f && head[1] == 0x8b) return "gzip";
@@ -301,30 +304,6 @@ const char* compressionof(const unsigned char* head, std::size_t n) {
     if (head[0] == 'P' && head[1] == 'K') return "zip";
     if (n >= 3 && head[0] == 'B' && head[1] == 'Z' && head[2] == 'h') return "bzip2";
     return nullptr;
-}
-
-// An unnamed temporary file (in TMPDIR, else /tmp), open for reading and writing; -1 when
-// none can be made.
-int maketemporary() {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) dir = "/tmp";
-#ifdef O_TMPFILE
-    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-#endif
-    std::string name = (dir / "qk-fits-XXXXXX").string();
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0) ::unlink(name.c_str());
-    return named;
-}
-
-// The path by which the file open at fd can be opened again, meaning that file whatever
-// names it has now: its /proc/self/fd entry; empty where the system has none.
-std::string descriptorpath(int fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const fileid a = fileidof(fd), b = fileidofpath(link);
-    return a.same(b) ? link : std::string();
 }
 
 class fitsreader : public tablereader, public recordsizes {
@@ -439,8 +418,7 @@ class fitsreader : public tablereader, public recordsizes {
         }
         // The first table extension, as walkheaders found it.
         int hdutype = IMAGE_HDU;
-        ffghdt(file_, &hdutype, &status);
-        while (!status && hdutype == IMAGE_HDU) ffmrhd(file_, 1, &hdutype, &status);
+        movetofirsttable(file_, hdutype, status);
         int ncols = 0;
         LONGLONG nrows = 0;
         ffgncl(file_, &ncols, &status);
@@ -463,11 +441,7 @@ class fitsreader : public tablereader, public recordsizes {
         std::vector<std::string> names, units;
         columns_.resize(static_cast<std::size_t>(ncols));
         for (int c = 1; c <= ncols; ++c) {
-            char key[FLEN_KEYWORD], value[FLEN_VALUE] = {};
-            std::snprintf(key, sizeof key, "TTYPE%d", c);
-            int s = 0;
-            if (ffgkys(file_, key, value, nullptr, &s)) value[0] = '\0';
-            names.push_back(value[0] ? value : "col" + std::to_string(c));
+            names.push_back(fitscolumnname(file_, c));
             column& col = columns_[static_cast<std::size_t>(c - 1)];
             ffeqtyll(file_, c, &col.type, &col.repeat, &col.width, &status);
         }
@@ -525,7 +499,7 @@ class fitsreader : public tablereader, public recordsizes {
     // few buffers. False with error set when it cannot be read, is a damaged or cut-short
     // gzip file, or no temporary file can be made.
     bool spool(bool& gunzipped, std::string& error) {
-        spool_ = maketemporary();
+        spool_ = unnamedtemporary();
         if (spool_ < 0) {
             error = "Cannot read \"" + path_ +
                     "\": no temporary file for its bytes: " + std::strerror(errno);

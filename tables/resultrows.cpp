@@ -22,6 +22,7 @@
 #include "common/numbers.h"
 #include "tables/columns.h"
 #include "tables/fits.h"
+#include "tables/fitsheader.h"
 #include "tables/resultfile.h"
 #include "tables/tableinput.h"
 
@@ -72,21 +73,29 @@ std::string quotedname(const std::filesystem::path& file) {
     return "\"" + file.string() + "\"";
 }
 
+// Opens a text result file for reading line by line through buffer; size: its bytes.
+// False with error set when it cannot be opened.
+bool openlines(std::ifstream& in, std::vector<char>& buffer, const std::filesystem::path& file,
+               std::uint64_t& size, std::string& error) {
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.open(file, std::ios::binary);
+    if (!in) {
+        error = "The result file " + quotedname(file) + " could not be opened (" +
+                std::generic_category().message(errno) + ")";
+        return false;
+    }
+    std::error_code ec;
+    size = std::filesystem::file_size(file, ec);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Comma-separated results, read line by line as the result files hold them.
 
 class csvrows : public resultrows {
   public:
     bool open(const std::filesystem::path& file, std::string& error) {
-        in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        in_.open(file, std::ios::binary);
-        if (!in_) {
-            error = "The result file " + quotedname(file) + " could not be opened (" +
-                    std::generic_category().message(errno) + ")";
-            return false;
-        }
-        std::error_code ec;
-        size_ = std::filesystem::file_size(file, ec);
+        if (!openlines(in_, buffer_, file, size_, error)) return false;
         if (!std::getline(in_, line_)) {
             error = "The result file " + quotedname(file) + " is empty";
             return false;
@@ -169,15 +178,7 @@ class textrows : public tablerows {
     bool open(const std::filesystem::path& file, resultformat format, std::string& error) {
         format_ = format;
         file_ = file;
-        in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        in_.open(file, std::ios::binary);
-        if (!in_) {
-            error = "The result file " + quotedname(file) + " could not be opened (" +
-                    std::generic_category().message(errno) + ")";
-            return false;
-        }
-        std::error_code ec;
-        size_ = std::filesystem::file_size(file, ec);
+        if (!openlines(in_, buffer_, file, size_, error)) return false;
         delimiter_ = format == resultformat::tsv ? '\t' : ' ';
         std::string line;
         bool named = false;
@@ -362,10 +363,8 @@ class fitsrows : public tablerows {
         }
         size_ = static_cast<std::uint64_t>(st.st_size);
         int status = 0;
-        const std::string link = "/proc/self/fd/" + std::to_string(fd_);
-        struct stat ls {};
-        if (!gzipped && S_ISREG(st.st_mode) && ::stat(link.c_str(), &ls) == 0 &&
-            ls.st_dev == st.st_dev && ls.st_ino == st.st_ino) {
+        const std::string link = !gzipped && S_ISREG(st.st_mode) ? descriptorpath(fd_) : "";
+        if (!link.empty()) {
             ffdkopn(&file_, link.c_str(), READONLY, &status);
         } else {
             if (!readintomemory(gzipped, error)) return false;
@@ -378,8 +377,7 @@ class fitsrows : public tablerows {
             return false;
         }
         int hdutype = IMAGE_HDU;
-        ffghdt(file_, &hdutype, &status);
-        while (!status && hdutype == IMAGE_HDU) ffmrhd(file_, 1, &hdutype, &status);
+        movetofirsttable(file_, hdutype, status);
         if (status) {
             error = "The FITS file " + quotedname(file) + " holds no table (" +
                     fitsmessage(status) + ")";
@@ -391,11 +389,7 @@ class fitsrows : public tablerows {
         std::vector<std::string> tablenames;
         columns_.resize(static_cast<std::size_t>(std::max(ncols, 0)));
         for (int c = 1; c <= ncols && !status; ++c) {
-            char key[FLEN_KEYWORD], value[FLEN_VALUE] = {};
-            std::snprintf(key, sizeof key, "TTYPE%d", c);
-            int s = 0;
-            if (ffgkys(file_, key, value, nullptr, &s)) value[0] = '\0';
-            tablenames.push_back(value[0] ? value : "col" + std::to_string(c));
+            tablenames.push_back(fitscolumnname(file_, c));
             column& col = columns_[static_cast<std::size_t>(c - 1)];
             ffeqtyll(file_, c, &col.type, &col.repeat, &col.width, &status);
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/batchio.h"
+#include "common/outputfile.h"
 
 namespace quorvel {
 
@@ -207,6 +208,12 @@ int unnamedtemporary() {
     const int named = ::mkostemp(name.data(), O_CLOEXEC);
     if (named >= 0) ::unlink(name.c_str());
     return named;
+}
+
+std::string descriptorpath(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const fileid a = fileidof(fd), b = fileidofpath(link);
+    return a.same(b) ? link : std::string();
 }
 
 int gunziptotemporary(int fd, const std::string& name, std::string& error) {

@@ -1,6 +1,7 @@
 // The input of a star table before its reader: the first bytes of a file or of standard
-// input looked at without taking them from it, the format those bytes show, and a
-// gzip-compressed table uncompressed into an unnamed temporary file.
+// input looked at without taking them from it, the format those bytes show, a
+// gzip-compressed table uncompressed into an unnamed temporary file, and the path by which
+// a reader's library opens the file it was given open.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,10 @@ bool peekinput(int fd, std::size_t most, std::string& head, bool& whole, std::st
 // An unnamed temporary file (in TMPDIR, else /tmp), open for reading and writing; -1 with
 // errno set when none can be made.
 int unnamedtemporary();
+
+// The path by which the file open at fd can be opened again, meaning that file whatever
+// names it has now: its /proc/self/fd entry; empty where the system has none.
+std::string descriptorpath(int fd);
 
 // Uncompresses the gzip stream read from fd (at its position; a pipe too; concatenated
 // members one after the other) into an unnamed temporary file.
