@@ -48,19 +48,6 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Reading.
 
-// Reads up to n bytes at `at` of a file (fewer only where the file ends or fails).
-std::size_t readat(int fd, void* to, std::size_t n, std::uint64_t at) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r =
-            ::pread(fd, static_cast<char*>(to) + got, n - got, static_cast<off_t>(at + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return got;
-}
-
 // Reads up to n bytes from the position of a file (a pipe too).
 std::size_t readsome(int fd, void* to, std::size_t n, bool& failed) {
     std::size_t got = 0;
@@ -1201,20 +1188,7 @@ std::unique_ptr<tablereader> openfitsreader(int fd, const std::string& path, tab
 }
 
 bool gzipholdsfits(std::string_view head) {
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
-    unsigned char out[16] = {};
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(head.data()));
-    z.avail_in = static_cast<uInt>(std::min<std::size_t>(head.size(), 1u << 20));
-    z.next_out = out;
-    z.avail_out = sizeof out;
-    while (z.avail_out > 0) {
-        const int r = inflate(&z, Z_NO_FLUSH);
-        if (r != Z_OK) break;
-    }
-    const std::size_t got = sizeof out - z.avail_out;
-    inflateEnd(&z);
-    return got >= 9 && std::memcmp(out, "SIMPLE  =", 9) == 0;
+    return gunzippedhead(head, 16).rfind("SIMPLE  =", 0) == 0;
 }
 
 }  // namespace quorvel

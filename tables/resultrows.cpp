@@ -61,14 +61,6 @@ bool dashesline(std::string_view l) {
            l.find_first_not_of("-\t ") == std::string_view::npos;
 }
 
-int openliteral(const std::filesystem::path& file) {
-    int fd = -1;
-    do {
-        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 std::string quotedname(const std::filesystem::path& file) {
     return "\"" + file.string() + "\"";
 }
@@ -1014,21 +1006,13 @@ std::unique_ptr<resultrows> openresultrows(const std::filesystem::path& file, st
     // The binary formats are read from the descriptor their first bytes were read from;
     // the text formats open the file again by its name.
     std::string head(4096, '\0');
-    std::size_t got = 0;
-    const int fd = openliteral(file);
+    const int fd = opennamed(file.string());
     if (fd < 0) {
         error = "The result file " + quotedname(file) + " could not be opened (" +
                 std::generic_category().message(errno) + ")";
         return nullptr;
     }
-    while (got < head.size()) {
-        const ssize_t r =
-            ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    head.resize(got);
+    head.resize(readat(fd, head.data(), head.size(), 0));
     const resultformat format = resultformatof(head);
     if (format == resultformat::fits) {
         if (startswith(head, "\x1f\x8b") && !gzipholdsfits(head)) {

@@ -196,6 +196,26 @@ bool peekinput(int fd, std::size_t most, std::string& head, bool& whole, std::st
     }
 }
 
+int opennamed(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::size_t readat(int fd, void* to, std::size_t n, std::uint64_t at) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r =
+            ::pread(fd, static_cast<char*>(to) + got, n - got, static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
 int unnamedtemporary() {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::temp_directory_path(ec);

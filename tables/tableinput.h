@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,14 @@ std::string gunzippedhead(std::string_view head, std::size_t most);
 //            whole  head is all of the input
 //            error  set (errno text) when the input cannot be read; false returned
 bool peekinput(int fd, std::size_t most, std::string& head, bool& whole, std::string& error);
+
+// Opens a file by its name exactly as given, for reading (never as the controlling
+// terminal; closed on exec); -1 with errno set when it cannot be opened.
+int opennamed(const std::string& path);
+
+// Reads up to n bytes at offset `at` of a file (fewer only where the file ends or a read
+// fails); the bytes read.
+std::size_t readat(int fd, void* to, std::size_t n, std::uint64_t at);
 
 // An unnamed temporary file (in TMPDIR, else /tmp), open for reading and writing; -1 with
 // errno set when none can be made.
