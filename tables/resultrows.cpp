@@ -30,10 +30,6 @@ namespace quorvel {
 
 namespace {
 
-bool startswith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
-
 // Whether a text spells a NaN ("nan", "NaN", "-nan"): the null of a number column of a
 // table once another program has written it again.
 bool spellsnan(std::string_view f) {
@@ -182,7 +178,7 @@ class textrows : public tablerows {
                 // ECSV: "# delimiter: ','" (blank when not given).
                 if (format == resultformat::ecsv) {
                     const std::string_view l = trimmed(std::string_view(line).substr(1));
-                    if (startswith(l, "delimiter:")) {
+                    if (l.starts_with("delimiter:")) {
                         const std::string_view d = trimmed(l.substr(10));
                         if (d.size() == 3 && (d[0] == '\'' || d[0] == '"')) delimiter_ = d[1];
                         if (d.size() == 1) delimiter_ = d[0];
@@ -980,7 +976,7 @@ std::vector<std::string> csvnamesoftable(const std::vector<std::string>& tablena
         // (Johnson): the names resultcolumns gives those header names.
         for (const char* quantity : {"Teff", "logg"}) {
             const std::string prefix = std::string(quantity) + "_";
-            if (!startswith(t, prefix)) continue;
+            if (!t.starts_with(prefix)) continue;
             const std::string rest = t.substr(prefix.size());
             const auto last = rest.rfind('_');
             if (last == std::string::npos) {
@@ -1015,14 +1011,14 @@ std::unique_ptr<resultrows> openresultrows(const std::filesystem::path& file, st
     head.resize(readat(fd, head.data(), head.size(), 0));
     const resultformat format = resultformatof(head);
     if (format == resultformat::fits) {
-        if (startswith(head, "\x1f\x8b") && !gzipholdsfits(head)) {
+        if (head.starts_with("\x1f\x8b") && !gzipholdsfits(head)) {
             ::close(fd);
             error = "The result file " + quotedname(file) +
                     " is gzip-compressed and holds no FITS table: uncompress it first";
             return nullptr;
         }
         auto r = std::make_unique<fitsrows>();
-        if (!r->open(fd, file, startswith(head, "\x1f\x8b"), error)) return nullptr;
+        if (!r->open(fd, file, head.starts_with("\x1f\x8b"), error)) return nullptr;
         return r;
     }
     if (format == resultformat::votable) {
