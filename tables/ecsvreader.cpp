@@ -1,14 +1,11 @@
 #include "tables/ecsvreader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "common/numbers.h"
+#include "tables/textreader.h"
 
 namespace quorvel {
 
@@ -19,26 +16,17 @@ struct ecsvcolumn {
     std::string name, unit, datatype;
 };
 
-class ecsvreader : public tablereader, public recordsizes {
+class ecsvreader : public textreader {
   public:
-    ~ecsvreader() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
     // Reads the header and the column-name line of the table open at fd (named path).
     bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
               std::string& error) {
-        path_ = path;
-        fd_ = fd;
-        struct stat st {};
-        if (!takefile(fd_, path, st, error)) return false;
-        if (S_ISREG(st.st_mode)) total_ = static_cast<std::uint64_t>(st.st_size);
+        if (!takeinput(fd, path, error)) return false;
         const std::string what = "ECSV table \"" + path + "\"";
         std::string line;
         if (readline(line) && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         if (line.rfind("# %ECSV", 0) != 0) {
-            error = failed_ ? "Cannot read \"" + path + "\": " + std::strerror(readerrno_)
-                            : what + " does not begin with \"# %ECSV\"";
+            error = failed_ ? readfailure() : what + " does not begin with \"# %ECSV\"";
             return false;
         }
         // The header: the comment lines after the first, each without its "#" and the
@@ -53,7 +41,7 @@ class ecsvreader : public tablereader, public recordsizes {
             yaml.append(line, line.size() > 1 && line[1] == ' ' ? 2 : 1).push_back('\n');
         }
         if (failed_) {
-            error = "Cannot read \"" + path + "\": " + std::strerror(readerrno_);
+            error = readfailure();
             return false;
         }
         if (!readheader(yaml, what, error)) return false;
@@ -101,7 +89,7 @@ class ecsvreader : public tablereader, public recordsizes {
         std::uint64_t bytes = 0;
         for (;;) {
             if (!readline(line)) {
-                if (failed_) error_ = "Cannot read \"" + path_ + "\": " + std::strerror(readerrno_);
+                if (failed_) error_ = readfailure();
                 return false;
             }
             bytes = linebytes_;
@@ -112,7 +100,7 @@ class ecsvreader : public tablereader, public recordsizes {
         std::string more;
         while (!split(line, parts_)) {
             if (!readline(more)) {
-                error_ = failed_ ? "Cannot read \"" + path_ + "\": " + std::strerror(readerrno_)
+                error_ = failed_ ? readfailure()
                                  : "ECSV table \"" + path_ + "\" ends inside a quoted text";
                 return false;
             }
@@ -132,8 +120,6 @@ class ecsvreader : public tablereader, public recordsizes {
         ++rows_;
         return true;
     }
-
-    std::uint64_t recordbytes() const override { return lastrecord_; }
 
   private:
     // The columns and the delimiter from the YAML header; false with error set when it is
@@ -234,54 +220,6 @@ class ecsvreader : public tablereader, public recordsizes {
         }
     }
 
-    // The next line, without its LF and a CR before it (linebytes_: its bytes in the file);
-    // false at the end of the file or when it cannot be read (failed_).
-    bool readline(std::string& line) {
-        line.clear();
-        std::uint64_t bytes = 0;
-        for (;;) {
-            if (at_ == buffer_.size()) {
-                if (eof_) break;
-                buffer_.resize(1 << 16);
-                ssize_t r = 0;
-                do {
-                    r = ::read(fd_, buffer_.data(), buffer_.size());
-                } while (r < 0 && errno == EINTR);
-                if (r < 0) {
-                    failed_ = true;
-                    readerrno_ = errno;
-                }
-                buffer_.resize(r > 0 ? static_cast<std::size_t>(r) : 0);
-                at_ = 0;
-                if (r <= 0) {
-                    eof_ = true;
-                    break;
-                }
-            }
-            const char* begin = buffer_.data() + at_;
-            const char* end = buffer_.data() + buffer_.size();
-            const auto* lf = static_cast<const char*>(
-                std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-            line.append(begin, lf ? lf : end);
-            const char* next = lf ? lf + 1 : end;
-            bytes += static_cast<std::uint64_t>(next - begin);
-            at_ = static_cast<std::size_t>(next - buffer_.data());
-            if (lf) break;
-        }
-        if (bytes == 0) return false;
-        done_ += bytes;
-        linebytes_ = bytes;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
-
-    std::string path_;
-    int fd_ = -1;
-    std::vector<char> buffer_;  // bytes read from the file, from at_ on not yet taken
-    std::size_t at_ = 0;
-    bool eof_ = false, failed_ = false;
-    int readerrno_ = 0;
-    std::uint64_t linebytes_ = 0, lastrecord_ = 0;
     bool blank_ = true;  // ECSV's default delimiter is a blank
     std::vector<ecsvcolumn> columns_;
     std::vector<std::string> units_;  // of each column ("" without a unit)

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -24,6 +23,8 @@
 #include "common/numbers.h"
 #include "common/outputfile.h"
 #include "tables/fits.h"
+#include "tables/fitsheader.h"
+#include "tables/tableinput.h"
 
 namespace quorvel {
 
@@ -46,19 +47,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------
 // Reading.
-
-// Reads up to n bytes at `at` of a file (fewer only where the file ends or fails).
-std::size_t readat(int fd, void* to, std::size_t n, std::uint64_t at) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r =
-            ::pread(fd, static_cast<char*>(to) + got, n - got, static_cast<off_t>(at + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return got;
-}
 
 // Reads up to n bytes from the position of a file (a pipe too).
 std::size_t readsome(int fd, void* to, std::size_t n, bool& failed) {
@@ -291,7 +279,9 @@ fitslayout walkheaders(int fd, std::uint64_t size) {
 }
 
 // The kind of compression whose bytes a file begins with (CFITSIO's and gzip's marks),
-// or nullptr.
+// or nullptr. These are the short marks CFITSIO tells a compressed file by ("PK" and
+// "BZh" alone), not the full ones of compressionname(): a file named as FITS that CFITSIO
+// would take for compressed is refused by that name.
 const char* compressionof(const unsigned char* head, std::size_t n) {
     if (n < 2) return nullptr;
     if (head[0] == 0x1f && head[1] == 0x8b) return "gzip";
@@ -301,30 +291,6 @@ const char* compressionof(const unsigned char* head, std::size_t n) {
     if (head[0] == 'P' && head[1] == 'K') return "zip";
     if (n >= 3 && head[0] == 'B' && head[1] == 'Z' && head[2] == 'h') return "bzip2";
     return nullptr;
-}
-
-// An unnamed temporary file (in TMPDIR, else /tmp), open for reading and writing; -1 when
-// none can be made.
-int maketemporary() {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) dir = "/tmp";
-#ifdef O_TMPFILE
-    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-#endif
-    std::string name = (dir / "qk-fits-XXXXXX").string();
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0) ::unlink(name.c_str());
-    return named;
-}
-
-// The path by which the file open at fd can be opened again, meaning that file whatever
-// names it has now: its /proc/self/fd entry; empty where the system has none.
-std::string descriptorpath(int fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const fileid a = fileidof(fd), b = fileidofpath(link);
-    return a.same(b) ? link : std::string();
 }
 
 class fitsreader : public tablereader, public recordsizes {
@@ -439,8 +405,7 @@ class fitsreader : public tablereader, public recordsizes {
         }
         // The first table extension, as walkheaders found it.
         int hdutype = IMAGE_HDU;
-        ffghdt(file_, &hdutype, &status);
-        while (!status && hdutype == IMAGE_HDU) ffmrhd(file_, 1, &hdutype, &status);
+        movetofirsttable(file_, hdutype, status);
         int ncols = 0;
         LONGLONG nrows = 0;
         ffgncl(file_, &ncols, &status);
@@ -463,11 +428,7 @@ class fitsreader : public tablereader, public recordsizes {
         std::vector<std::string> names, units;
         columns_.resize(static_cast<std::size_t>(ncols));
         for (int c = 1; c <= ncols; ++c) {
-            char key[FLEN_KEYWORD], value[FLEN_VALUE] = {};
-            std::snprintf(key, sizeof key, "TTYPE%d", c);
-            int s = 0;
-            if (ffgkys(file_, key, value, nullptr, &s)) value[0] = '\0';
-            names.push_back(value[0] ? value : "col" + std::to_string(c));
+            names.push_back(fitscolumnname(file_, c));
             column& col = columns_[static_cast<std::size_t>(c - 1)];
             ffeqtyll(file_, c, &col.type, &col.repeat, &col.width, &status);
         }
@@ -525,7 +486,7 @@ class fitsreader : public tablereader, public recordsizes {
     // few buffers. False with error set when it cannot be read, is a damaged or cut-short
     // gzip file, or no temporary file can be made.
     bool spool(bool& gunzipped, std::string& error) {
-        spool_ = maketemporary();
+        spool_ = unnamedtemporary();
         if (spool_ < 0) {
             error = "Cannot read \"" + path_ +
                     "\": no temporary file for its bytes: " + std::strerror(errno);
@@ -1227,20 +1188,7 @@ std::unique_ptr<tablereader> openfitsreader(int fd, const std::string& path, tab
 }
 
 bool gzipholdsfits(std::string_view head) {
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
-    unsigned char out[16] = {};
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(head.data()));
-    z.avail_in = static_cast<uInt>(std::min<std::size_t>(head.size(), 1u << 20));
-    z.next_out = out;
-    z.avail_out = sizeof out;
-    while (z.avail_out > 0) {
-        const int r = inflate(&z, Z_NO_FLUSH);
-        if (r != Z_OK) break;
-    }
-    const std::size_t got = sizeof out - z.avail_out;
-    inflateEnd(&z);
-    return got >= 9 && std::memcmp(out, "SIMPLE  =", 9) == 0;
+    return gunzippedhead(head, 16).rfind("SIMPLE  =", 0) == 0;
 }
 
 }  // namespace quorvel

@@ -22,16 +22,13 @@
 #include "common/numbers.h"
 #include "tables/columns.h"
 #include "tables/fits.h"
+#include "tables/fitsheader.h"
 #include "tables/resultfile.h"
 #include "tables/tableinput.h"
 
 namespace quorvel {
 
 namespace {
-
-bool startswith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
 
 // Whether a text spells a NaN ("nan", "NaN", "-nan"): the null of a number column of a
 // table once another program has written it again.
@@ -60,16 +57,24 @@ bool dashesline(std::string_view l) {
            l.find_first_not_of("-\t ") == std::string_view::npos;
 }
 
-int openliteral(const std::filesystem::path& file) {
-    int fd = -1;
-    do {
-        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 std::string quotedname(const std::filesystem::path& file) {
     return "\"" + file.string() + "\"";
+}
+
+// Opens a text result file for reading line by line through buffer; size: its bytes.
+// False with error set when it cannot be opened.
+bool openlines(std::ifstream& in, std::vector<char>& buffer, const std::filesystem::path& file,
+               std::uint64_t& size, std::string& error) {
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.open(file, std::ios::binary);
+    if (!in) {
+        error = "The result file " + quotedname(file) + " could not be opened (" +
+                std::generic_category().message(errno) + ")";
+        return false;
+    }
+    std::error_code ec;
+    size = std::filesystem::file_size(file, ec);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -78,15 +83,7 @@ std::string quotedname(const std::filesystem::path& file) {
 class csvrows : public resultrows {
   public:
     bool open(const std::filesystem::path& file, std::string& error) {
-        in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        in_.open(file, std::ios::binary);
-        if (!in_) {
-            error = "The result file " + quotedname(file) + " could not be opened (" +
-                    std::generic_category().message(errno) + ")";
-            return false;
-        }
-        std::error_code ec;
-        size_ = std::filesystem::file_size(file, ec);
+        if (!openlines(in_, buffer_, file, size_, error)) return false;
         if (!std::getline(in_, line_)) {
             error = "The result file " + quotedname(file) + " is empty";
             return false;
@@ -169,15 +166,7 @@ class textrows : public tablerows {
     bool open(const std::filesystem::path& file, resultformat format, std::string& error) {
         format_ = format;
         file_ = file;
-        in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        in_.open(file, std::ios::binary);
-        if (!in_) {
-            error = "The result file " + quotedname(file) + " could not be opened (" +
-                    std::generic_category().message(errno) + ")";
-            return false;
-        }
-        std::error_code ec;
-        size_ = std::filesystem::file_size(file, ec);
+        if (!openlines(in_, buffer_, file, size_, error)) return false;
         delimiter_ = format == resultformat::tsv ? '\t' : ' ';
         std::string line;
         bool named = false;
@@ -189,7 +178,7 @@ class textrows : public tablerows {
                 // ECSV: "# delimiter: ','" (blank when not given).
                 if (format == resultformat::ecsv) {
                     const std::string_view l = trimmed(std::string_view(line).substr(1));
-                    if (startswith(l, "delimiter:")) {
+                    if (l.starts_with("delimiter:")) {
                         const std::string_view d = trimmed(l.substr(10));
                         if (d.size() == 3 && (d[0] == '\'' || d[0] == '"')) delimiter_ = d[1];
                         if (d.size() == 1) delimiter_ = d[0];
@@ -362,10 +351,8 @@ class fitsrows : public tablerows {
         }
         size_ = static_cast<std::uint64_t>(st.st_size);
         int status = 0;
-        const std::string link = "/proc/self/fd/" + std::to_string(fd_);
-        struct stat ls {};
-        if (!gzipped && S_ISREG(st.st_mode) && ::stat(link.c_str(), &ls) == 0 &&
-            ls.st_dev == st.st_dev && ls.st_ino == st.st_ino) {
+        const std::string link = !gzipped && S_ISREG(st.st_mode) ? descriptorpath(fd_) : "";
+        if (!link.empty()) {
             ffdkopn(&file_, link.c_str(), READONLY, &status);
         } else {
             if (!readintomemory(gzipped, error)) return false;
@@ -378,8 +365,7 @@ class fitsrows : public tablerows {
             return false;
         }
         int hdutype = IMAGE_HDU;
-        ffghdt(file_, &hdutype, &status);
-        while (!status && hdutype == IMAGE_HDU) ffmrhd(file_, 1, &hdutype, &status);
+        movetofirsttable(file_, hdutype, status);
         if (status) {
             error = "The FITS file " + quotedname(file) + " holds no table (" +
                     fitsmessage(status) + ")";
@@ -391,11 +377,7 @@ class fitsrows : public tablerows {
         std::vector<std::string> tablenames;
         columns_.resize(static_cast<std::size_t>(std::max(ncols, 0)));
         for (int c = 1; c <= ncols && !status; ++c) {
-            char key[FLEN_KEYWORD], value[FLEN_VALUE] = {};
-            std::snprintf(key, sizeof key, "TTYPE%d", c);
-            int s = 0;
-            if (ffgkys(file_, key, value, nullptr, &s)) value[0] = '\0';
-            tablenames.push_back(value[0] ? value : "col" + std::to_string(c));
+            tablenames.push_back(fitscolumnname(file_, c));
             column& col = columns_[static_cast<std::size_t>(c - 1)];
             ffeqtyll(file_, c, &col.type, &col.repeat, &col.width, &status);
         }
@@ -994,7 +976,7 @@ std::vector<std::string> csvnamesoftable(const std::vector<std::string>& tablena
         // (Johnson): the names resultcolumns gives those header names.
         for (const char* quantity : {"Teff", "logg"}) {
             const std::string prefix = std::string(quantity) + "_";
-            if (!startswith(t, prefix)) continue;
+            if (!t.starts_with(prefix)) continue;
             const std::string rest = t.substr(prefix.size());
             const auto last = rest.rfind('_');
             if (last == std::string::npos) {
@@ -1020,31 +1002,23 @@ std::unique_ptr<resultrows> openresultrows(const std::filesystem::path& file, st
     // The binary formats are read from the descriptor their first bytes were read from;
     // the text formats open the file again by its name.
     std::string head(4096, '\0');
-    std::size_t got = 0;
-    const int fd = openliteral(file);
+    const int fd = opennamed(file.string());
     if (fd < 0) {
         error = "The result file " + quotedname(file) + " could not be opened (" +
                 std::generic_category().message(errno) + ")";
         return nullptr;
     }
-    while (got < head.size()) {
-        const ssize_t r =
-            ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    head.resize(got);
+    head.resize(readat(fd, head.data(), head.size(), 0));
     const resultformat format = resultformatof(head);
     if (format == resultformat::fits) {
-        if (startswith(head, "\x1f\x8b") && !gzipholdsfits(head)) {
+        if (head.starts_with("\x1f\x8b") && !gzipholdsfits(head)) {
             ::close(fd);
             error = "The result file " + quotedname(file) +
                     " is gzip-compressed and holds no FITS table: uncompress it first";
             return nullptr;
         }
         auto r = std::make_unique<fitsrows>();
-        if (!r->open(fd, file, startswith(head, "\x1f\x8b"), error)) return nullptr;
+        if (!r->open(fd, file, head.starts_with("\x1f\x8b"), error)) return nullptr;
         return r;
     }
     if (format == resultformat::votable) {

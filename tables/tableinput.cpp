@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/batchio.h"
+#include "common/outputfile.h"
 
 namespace quorvel {
 
@@ -195,6 +196,26 @@ bool peekinput(int fd, std::size_t most, std::string& head, bool& whole, std::st
     }
 }
 
+int opennamed(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::size_t readat(int fd, void* to, std::size_t n, std::uint64_t at) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r =
+            ::pread(fd, static_cast<char*>(to) + got, n - got, static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
 int unnamedtemporary() {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
@@ -207,6 +228,12 @@ int unnamedtemporary() {
     const int named = ::mkostemp(name.data(), O_CLOEXEC);
     if (named >= 0) ::unlink(name.c_str());
     return named;
+}
+
+std::string descriptorpath(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const fileid a = fileidof(fd), b = fileidofpath(link);
+    return a.same(b) ? link : std::string();
 }
 
 int gunziptotemporary(int fd, const std::string& name, std::string& error) {

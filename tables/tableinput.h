@@ -1,9 +1,11 @@
 // The input of a star table before its reader: the first bytes of a file or of standard
-// input looked at without taking them from it, the format those bytes show, and a
-// gzip-compressed table uncompressed into an unnamed temporary file.
+// input looked at without taking them from it, the format those bytes show, a
+// gzip-compressed table uncompressed into an unnamed temporary file, and the path by which
+// a reader's library opens the file it was given open.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -49,9 +51,21 @@ std::string gunzippedhead(std::string_view head, std::size_t most);
 //            error  set (errno text) when the input cannot be read; false returned
 bool peekinput(int fd, std::size_t most, std::string& head, bool& whole, std::string& error);
 
+// Opens a file by its name exactly as given, for reading (never as the controlling
+// terminal; closed on exec); -1 with errno set when it cannot be opened.
+int opennamed(const std::string& path);
+
+// Reads up to n bytes at offset `at` of a file (fewer only where the file ends or a read
+// fails); the bytes read.
+std::size_t readat(int fd, void* to, std::size_t n, std::uint64_t at);
+
 // An unnamed temporary file (in TMPDIR, else /tmp), open for reading and writing; -1 with
 // errno set when none can be made.
 int unnamedtemporary();
+
+// The path by which the file open at fd can be opened again, meaning that file whatever
+// names it has now: its /proc/self/fd entry; empty where the system has none.
+std::string descriptorpath(int fd);
 
 // Uncompresses the gzip stream read from fd (at its position; a pipe too; concatenated
 // members one after the other) into an unnamed temporary file.

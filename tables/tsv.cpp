@@ -1,16 +1,11 @@
 #include "tables/tsv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <utility>
 
 #include "common/linesplit.h"
 #include "common/numbers.h"
+#include "tables/textreader.h"
 #include "tables/textwriter.h"
 
 namespace quorvel {
@@ -20,20 +15,12 @@ namespace quorvel {
 
 namespace {
 
-class tsvreader : public tablereader, public recordsizes {
+class tsvreader : public textreader {
   public:
-    ~tsvreader() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
     // Reads the header of the table open at fd (named path).
     bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
               std::string& error) {
-        path_ = path;
-        fd_ = fd;
-        struct stat st {};
-        if (!takefile(fd_, path, st, error)) return false;
-        if (S_ISREG(st.st_mode)) total_ = static_cast<std::uint64_t>(st.st_size);
+        if (!takeinput(fd, path, error)) return false;
         // The header: the first line that is neither a comment nor blank.
         std::string line;
         bool found = false;
@@ -43,7 +30,7 @@ class tsvreader : public tablereader, public recordsizes {
             break;
         }
         if (failed_) {
-            error = "Cannot read \"" + path + "\": " + std::strerror(readerrno_);
+            error = readfailure();
             return false;
         }
         if (!found) {
@@ -82,7 +69,7 @@ class tsvreader : public tablereader, public recordsizes {
                 lastrecord_ = pending_.front().second;
                 pending_.erase(pending_.begin());
             } else if (!readline(line)) {
-                if (failed_) error_ = "Cannot read \"" + path_ + "\": " + std::strerror(readerrno_);
+                if (failed_) error_ = readfailure();
                 return false;
             } else {
                 lastrecord_ = linebytes_;
@@ -100,62 +87,13 @@ class tsvreader : public tablereader, public recordsizes {
         return true;
     }
 
-    std::uint64_t recordbytes() const override { return lastrecord_; }
-
   private:
-    // The next line, without its LF and a CR before it (linebytes_: its bytes in the file);
-    // false at the end of the file or when it cannot be read (failed_).
-    bool readline(std::string& line) {
-        line.clear();
-        std::uint64_t bytes = 0;
-        for (;;) {
-            if (at_ == buffer_.size()) {
-                if (eof_) break;
-                buffer_.resize(1 << 16);
-                ssize_t r = 0;
-                do {
-                    r = ::read(fd_, buffer_.data(), buffer_.size());
-                } while (r < 0 && errno == EINTR);
-                if (r < 0) {
-                    failed_ = true;
-                    readerrno_ = errno;
-                }
-                buffer_.resize(r > 0 ? static_cast<std::size_t>(r) : 0);
-                at_ = 0;
-                if (r <= 0) {
-                    eof_ = true;
-                    break;
-                }
-            }
-            const char* begin = buffer_.data() + at_;
-            const char* end = buffer_.data() + buffer_.size();
-            const auto* lf = static_cast<const char*>(
-                std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-            line.append(begin, lf ? lf : end);
-            const char* next = lf ? lf + 1 : end;
-            bytes += static_cast<std::uint64_t>(next - begin);
-            at_ = static_cast<std::size_t>(next - buffer_.data());
-            if (lf) break;
-        }
-        if (bytes == 0) return false;
-        done_ += bytes;
-        linebytes_ = bytes;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-    }
     // The fields of a line cut at its tabs (splitline, tabs mode).
     void split(const std::string& line, std::vector<std::string>& out) {
         splitline(line, views_, splitmode::tabs);
         out.assign(views_.begin(), views_.end());
     }
 
-    std::string path_;
-    int fd_ = -1;
-    std::vector<char> buffer_;  // bytes read from the file, from at_ on not yet taken
-    std::size_t at_ = 0;
-    bool eof_ = false, failed_ = false;
-    int readerrno_ = 0;
-    std::uint64_t linebytes_ = 0, lastrecord_ = 0;
     columnmapping map_;
     std::vector<std::string> cells_, parts_;
     std::vector<std::string_view> views_;

@@ -1,10 +1,12 @@
 // The first bytes of an input: the mark they show, looked at in a file and in a pipe
-// without taking them, and gzip streams uncompressed into a temporary file.
+// without taking them, gzip streams uncompressed into a temporary file, and files opened by
+// their names as given and again by their descriptors.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -149,4 +151,29 @@ TEST(Gunzip, WholeStreamsMembersAndDamage) {
             EXPECT_NE(error.find("\"in.gz\""), std::string::npos) << error;
         }
     }
+}
+
+TEST(InputFiles, NamesTakenAsGivenBytesAtOffsetsAndTheDescriptorsPath) {
+    // A name with what CFITSIO would read as a filter opens that file; the descriptor's path
+    // opens the same file after it has been renamed; a missing name is -1 with errno.
+    testutil::scratchdir dir;
+    const auto path = dir.write("stars.fits[1]", "SIMPLE  = T");
+    const int fd = opennamed(path);
+    ASSERT_GE(fd, 0);
+    char bytes[16] = {};
+    EXPECT_EQ(readat(fd, bytes, sizeof bytes, 8), 3u);
+    EXPECT_EQ(std::string(bytes, 3), "= T");
+    EXPECT_EQ(readat(fd, bytes, sizeof bytes, 100), 0u);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+    ASSERT_EQ(::rename(path.c_str(), (path + ".moved").c_str()), 0);
+    const std::string again = descriptorpath(fd);
+    ASSERT_FALSE(again.empty());
+    const int second = opennamed(again);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(readall(second), "SIMPLE  = T");
+    ::close(second);
+    ::close(fd);
+    errno = 0;
+    EXPECT_EQ(opennamed(path), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
