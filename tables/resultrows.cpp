@@ -25,6 +25,7 @@
 #include "tables/fitsheader.h"
 #include "tables/resultfile.h"
 #include "tables/tableinput.h"
+#include "tables/votable.h"
 
 namespace quorvel {
 
@@ -603,8 +604,8 @@ class votablerows : public tablerows {
   private:
     struct field {
         std::string name, datatype;
-        long fixed = 1;         // elements of a fixed arraysize
-        bool variable = false;  // arraysize "*" or "N*"
+        std::uint64_t fixed = 1;  // elements of a fixed arraysize
+        bool variable = false;    // arraysize "*" or "N*"
     };
 
     bool start() {
@@ -691,15 +692,11 @@ class votablerows : public tablerows {
             f.name = attribute(atts, "name");
             f.datatype = attribute(atts, "datatype");
             const std::string size = attribute(atts, "arraysize");
-            if (!size.empty()) {
-                f.variable = size.back() == '*';
-                long n = 1;
-                std::string part;
-                std::istringstream s(size);
-                while (std::getline(s, part, 'x')) {
-                    if (!part.empty() && part != "*") n *= std::max(1L, std::atol(part.c_str()));
-                }
-                f.fixed = n;
+            if (!votablearraysize(size, f.fixed, f.variable)) {
+                error_ = "The VOTable " + quotedname(path_) + " has a FIELD \"" + f.name +
+                         "\" with arraysize=\"" + size + "\", which is not a size";
+                XML_StopParser(parser_, XML_FALSE);
+                return;
             }
             fields_.push_back(f);
         } else if (name == "DATA") {
@@ -837,7 +834,7 @@ class votablerows : public tablerows {
             for (std::size_t c = 0; c < fields_.size(); ++c) {
                 const field& f = fields_[c];
                 const std::size_t each = bytesof(f.datatype);
-                std::size_t count = static_cast<std::size_t>(f.fixed);
+                std::uint64_t count = f.fixed;
                 if (f.datatype == "bit") {
                     error_ = "The VOTable " + quotedname(path_) + " has a bit column (" + f.name +
                              "), which is not read in a binary stream";
@@ -849,8 +846,16 @@ class votablerows : public tablerows {
                     count = big<std::uint32_t>(stream_.data() + at);
                     at += 4;
                 }
-                const std::size_t bytes = count * each;
-                if (stream_.size() < at + bytes) return;
+                // A size beyond the stream is either more to come or, at the end of the
+                // stream, a table cut short; one beyond 64 bits is never a row.
+                std::uint64_t bytes = 0;
+                if (__builtin_mul_overflow(count, static_cast<std::uint64_t>(each), &bytes)) {
+                    error_ = "The VOTable " + quotedname(path_) + " has a value of " + f.name +
+                             " too large for any row";
+                    XML_StopParser(parser_, XML_FALSE);
+                    return;
+                }
+                if (bytes > stream_.size() - at) return;
                 const char* p = stream_.data() + at;
                 const bool null =
                     binary2_ &&
@@ -980,7 +985,10 @@ std::vector<std::string> csvnamesoftable(const std::vector<std::string>& tablena
             const std::string rest = t.substr(prefix.size());
             const auto last = rest.rfind('_');
             if (last == std::string::npos) {
-                const std::string header = rest + " Teff,e(Teff)," + rest + " logg,e(logg),";
+                std::string header = rest;
+                header += " Teff,e(Teff),";
+                header += rest;
+                header += " logg,e(logg),";
                 const auto cols = resultcolumns(header, tablesystem::stromgren);
                 const std::size_t at = quantity[0] == 'T' ? 0 : 2;
                 if (cols.size() > at && cols[at].name == t) csv = cols[at].csvname;

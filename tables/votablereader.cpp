@@ -40,31 +40,9 @@ bool streambytes(const vofield& f, std::uint64_t count, std::uint64_t& bytes) {
     return !__builtin_mul_overflow(count, static_cast<std::uint64_t>(f.elemsize), &bytes);
 }
 
-// Reads an arraysize ("8", "*", "10*", "3x2", "3x*") into a field's count: the product of
-// its fixed sizes, a variable count when it ends in "*". badsize for any other text and
-// for a product beyond 64 bits.
+// Reads a field's arraysize into its count (votablearraysize); badsize when it is not a size.
 void readarraysize(vofield& f) {
-    f.count = 1;
-    std::string_view size = f.arraysize;
-    for (;;) {
-        const auto x = size.find('x');
-        std::string_view part = size.substr(0, x);
-        if (!part.empty() && part.back() == '*') {
-            f.variable = true;
-            part.remove_suffix(1);
-        }
-        std::uint64_t n = 0;
-        const auto r = std::from_chars(part.data(), part.data() + part.size(), n);
-        if (!part.empty() && (r.ec != std::errc() || r.ptr != part.data() + part.size())) {
-            f.badsize = true;
-        } else if (part.empty() && !f.variable) {
-            f.badsize = true;
-        } else if (!f.variable && __builtin_mul_overflow(f.count, n, &f.count)) {
-            f.badsize = true;
-        }
-        if (x == std::string_view::npos) break;
-        size.remove_prefix(x + 1);
-    }
+    f.badsize = !votablearraysize(f.arraysize, f.count, f.variable);
 }
 
 std::size_t elementsize(const std::string& datatype) {
@@ -552,6 +530,34 @@ class votablereader : public tablereader, public recordsizes {
 };
 
 }  // namespace
+
+bool votablearraysize(std::string_view arraysize, std::uint64_t& count, bool& variable) {
+    count = 1;
+    variable = false;
+    if (arraysize.empty()) return true;
+    bool ok = true;
+    std::string_view size = arraysize;
+    for (;;) {
+        const auto x = size.find('x');
+        std::string_view part = size.substr(0, x);
+        if (!part.empty() && part.back() == '*') {
+            variable = true;
+            part.remove_suffix(1);
+        }
+        std::uint64_t n = 0;
+        const auto r = std::from_chars(part.data(), part.data() + part.size(), n);
+        if (!part.empty() && (r.ec != std::errc() || r.ptr != part.data() + part.size())) {
+            ok = false;
+        } else if (part.empty() && !variable) {
+            ok = false;
+        } else if (!variable && __builtin_mul_overflow(count, n, &count)) {
+            ok = false;
+        }
+        if (x == std::string_view::npos) break;
+        size.remove_prefix(x + 1);
+    }
+    return ok;
+}
 
 std::unique_ptr<tablereader> openvotablereader(int fd, const std::string& path, tablesystem system,
                                                const std::string& columnsoption,

@@ -687,6 +687,19 @@ TEST_F(ResultFile, BinaryVotablesAndTablesCutShort) {
                 << cut << ": " << part.error;
         }
     }
+    // Sizes a FIELD cannot have: refused by name, never read past the stream (a size whose
+    // bytes overflow 64 bits, one beyond 64 bits, one that is no number).
+    for (const char* size : {"2305843009213693953", "99999999999999999999", "3xq", "x"}) {
+        SCOPED_TRACE(size);
+        std::string text = binaryvotable(false);
+        const std::string field = "<FIELD name=\"Teff_Moon1985\" datatype=\"double\"/>";
+        text.replace(text.find(field), field.size(),
+                     "<FIELD name=\"Teff_Moon1985\" datatype=\"double\" arraysize=\"" +
+                         std::string(size) + "\"/>");
+        const cataloguediagrams c = loadcatalogue(write("badsize.vot", text));
+        EXPECT_FALSE(c.ok);
+        EXPECT_NE(c.error.find("badsize.vot"), std::string::npos) << c.error;
+    }
     // Every result table cut short.
     const fs::path csv = fs::path(QK_SOURCE_DIR) / "tests/cli/stars_uvbybeta.expected.csv";
     const std::vector<std::string> lines = linesof(csv);
