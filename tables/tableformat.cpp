@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "tables/csvnames.h"
 #include "tables/ecsv.h"
 #include "tables/fits.h"
 #include "tables/tsv.h"
@@ -81,7 +82,7 @@ namespace {
 // (read by the run itself: fd is closed).
 std::unique_ptr<tablereader> openreaderof(tableformat format, int fd, const std::string& path,
                                           tablesystem system, const std::string& columnsoption,
-                                          std::string& error) {
+                                          std::string& error, bool csvbyposition = false) {
     switch (format) {
         case tableformat::fits:
             return openfitsreader(fd, path, system, columnsoption, error);
@@ -89,6 +90,8 @@ std::unique_ptr<tablereader> openreaderof(tableformat format, int fd, const std:
             return openvotablereader(fd, path, system, columnsoption, error);
         case tableformat::tsv:
             return opentsvreader(fd, path, system, columnsoption, error);
+        case tableformat::csv:
+            return opencsvreader(fd, path, system, columnsoption, error, csvbyposition);
         default:
             ::close(fd);
             return nullptr;
@@ -119,7 +122,8 @@ int openliteral(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
-                                             const std::string& columnsoption, std::string& error) {
+                                             const std::string& columnsoption, std::string& error,
+                                             bool csvbyposition) {
     error.clear();
     if (path == "-") return nullptr;
     // The name is the name of a file as it stands: no part of it is read as a filter, an
@@ -202,7 +206,7 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
             }
         }
     }
-    return openreaderof(format, fd, path, system, columnsoption, error);
+    return openreaderof(format, fd, path, system, columnsoption, error, csvbyposition);
 }
 
 std::unique_ptr<tablewriter> maketablewriter(tableformat format, tablesystem system,

@@ -29,13 +29,18 @@ tableformat tableformatofname(std::string_view path);
 // Given:     path           the table file
 //            system         photometric system (the column order of its fields)
 //            columnsoption  the --columns text, "QUANTITY=NAME,..." (may be empty)
+//            csvbyposition  a comma-separated file is read by the run by position whatever
+//                           its header names (--by-position)
 // Returned:  a reader for a FITS, VOTable or tab-separated table (chosen by the file's
-//            content, then its extension); nullptr with error empty for a comma-separated
-//            star file or "-" (read by the run itself); nullptr with error set (naming the
+//            content, then its extension), or for a comma-separated table read by its
+//            header's names (tables/csvnames.h); nullptr with error empty for a
+//            comma-separated star file in the classic layout or read by position, or "-"
+//            (read by the run itself); nullptr with error set (naming the
 //            file) when the table cannot be opened, is damaged, or lacks a required
 //            quantity (the error names it and lists the columns seen).
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
-                                             const std::string& columnsoption, std::string& error);
+                                             const std::string& columnsoption, std::string& error,
+                                             bool csvbyposition = false);
 
 // A writer of a result table, not yet attached to an output.
 //

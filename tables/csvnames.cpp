@@ -1,0 +1,266 @@
+#include "tables/csvnames.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/linesplit.h"
+#include "common/numbers.h"
+
+namespace quorvel {
+
+namespace {
+
+// Whether a line (or the lines of a record joined so far) ends inside a quoted field: a
+// field that opens with a double quote (grid mode) without the quote that closes it.
+bool quoteopen(std::string_view line) {
+    const std::size_t n = line.size();
+    for (std::size_t at = 0;;) {
+        if (at < n && line[at] == '"') {
+            std::size_t p = at + 1;
+            while (p < n && !(line[p] == '"' && (p + 1 >= n || line[p + 1] != '"')))
+                p += line[p] == '"' ? 2 : 1;
+            if (p >= n) return true;
+        }
+        const std::size_t end = fieldend(line, at, splitmode::grid);
+        if (end >= n) return false;
+        at = end + 1;
+    }
+}
+
+// Lines of a file open at fd, read in blocks.
+class linesource {
+  public:
+    explicit linesource(int fd) : fd_(fd) {}
+
+    // The next line, without its LF and a CR before it (bytes: its bytes in the file);
+    // false at the end of the file or when it cannot be read (failed()).
+    bool line(std::string& out, std::uint64_t& bytes) {
+        out.clear();
+        bytes = 0;
+        for (;;) {
+            if (at_ == buffer_.size()) {
+                if (eof_) break;
+                buffer_.resize(1 << 16);
+                ssize_t r = 0;
+                do {
+                    r = ::read(fd_, buffer_.data(), buffer_.size());
+                } while (r < 0 && errno == EINTR);
+                if (r < 0) readerrno_ = errno;
+                buffer_.resize(r > 0 ? static_cast<std::size_t>(r) : 0);
+                at_ = 0;
+                if (r <= 0) {
+                    eof_ = true;
+                    break;
+                }
+            }
+            const char* begin = buffer_.data() + at_;
+            const char* end = buffer_.data() + buffer_.size();
+            const auto* lf = static_cast<const char*>(
+                std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+            out.append(begin, lf ? lf : end);
+            const char* next = lf ? lf + 1 : end;
+            bytes += static_cast<std::uint64_t>(next - begin);
+            at_ = static_cast<std::size_t>(next - buffer_.data());
+            if (lf) break;
+        }
+        if (bytes == 0) return false;
+        if (!out.empty() && out.back() == '\r') out.pop_back();
+        return true;
+    }
+
+    // The next record: a line, with the lines after it while a quoted field is open (each
+    // joined by the LF that ended it). Same returns as line().
+    bool record(std::string& out, std::uint64_t& bytes) {
+        if (!line(out, bytes)) return false;
+        std::string more;
+        std::uint64_t morebytes = 0;
+        while (quoteopen(out) && line(more, morebytes)) {
+            out += '\n';
+            out += more;
+            bytes += morebytes;
+        }
+        return true;
+    }
+
+    bool failed() const { return readerrno_ != 0; }
+    int readerrno() const { return readerrno_; }
+
+  private:
+    int fd_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    bool eof_ = false;
+    int readerrno_ = 0;
+};
+
+bool starts(std::string_view text, std::string_view head) {
+    return text.substr(0, head.size()) == head;
+}
+
+class csvnamesreader : public tablereader, public recordsizes {
+  public:
+    explicit csvnamesreader(int fd) : fd_(fd), lines_(fd) {}
+    ~csvnamesreader() override { ::close(fd_); }
+    csvnamesreader(const csvnamesreader&) = delete;
+    csvnamesreader& operator=(const csvnamesreader&) = delete;
+
+    // Reads the header of the file (named path) and decides how it is read. Returned: the
+    // reading; false with error set when the file cannot be read or mapped.
+    bool open(const std::string& path, tablesystem system, const std::string& columnsoption,
+              bool byposition, csvreading& reading, std::string& error) {
+        path_ = path;
+        struct stat st {};
+        if (!takefile(fd_, path, st, error)) return false;
+        if (S_ISREG(st.st_mode)) total_ = static_cast<std::uint64_t>(st.st_size);
+        std::string header;
+        std::uint64_t bytes = 0;
+        if (!lines_.record(header, bytes)) {
+            if (lines_.failed()) {
+                error = "Cannot read \"" + path + "\": " + std::strerror(lines_.readerrno());
+                return false;
+            }
+            reading = csvreading::classic;  // an empty file: the run says so
+            return true;
+        }
+        done_ += bytes;
+        const std::vector<std::string> names = csvheadernames(header);
+        reading = byposition ? csvreading::classic
+                             : csvreadingof(names, system, !trimmed(columnsoption).empty());
+        if (reading != csvreading::byname) return true;
+        if (!mapcolumns(names, system, columnsoption, "comma-separated table \"" + path + "\"",
+                        map_, messages_, error))
+            return false;
+        cells_.resize(names.size());
+        return true;
+    }
+
+    bool next(row& fields) override {
+        std::uint64_t bytes = 0;
+        for (;;) {
+            if (!lines_.record(record_, bytes)) {
+                if (lines_.failed())
+                    error_ = "Cannot read \"" + path_ + "\": " + std::strerror(lines_.readerrno());
+                return false;
+            }
+            done_ += bytes;
+            if (starts(record_, "#") || trimmed(record_).empty()) continue;
+            break;
+        }
+        lastrecord_ = bytes;
+        splitline(record_, parts_, splitmode::grid);
+        for (std::size_t c = 0; c < cells_.size(); ++c) {
+            if (!map_.used[c]) continue;
+            if (c < parts_.size()) {
+                cells_[c].assign(fieldtext(parts_[c], scratch_, splitmode::grid));
+            } else {
+                cells_[c].clear();
+            }
+        }
+        map_.fill(cells_, fields);
+        ++rows_;
+        return true;
+    }
+
+    std::uint64_t recordbytes() const override { return lastrecord_; }
+
+  private:
+    int fd_;
+    linesource lines_;
+    std::string path_;
+    columnmapping map_;
+    std::vector<std::string> cells_;
+    std::vector<std::string_view> parts_;
+    std::string record_, scratch_;
+    std::uint64_t lastrecord_ = 0;
+};
+
+}  // namespace
+
+const std::vector<std::string>& classiccsvheader(tablesystem system) {
+    static const std::vector<std::string> stromgren = {
+        "Name",  "V",  "e(V)",  "b-y",        "e(b-y)",   "m1",          "e(m1)", "c1",
+        "e(c1)", "Hb", "e(Hb)", "Spec. Type", "parallax", "e(parallax)", "vsini"};
+    static const std::vector<std::string> johnson = {"Name", "B", "V",     "R",    "I",     "J",
+                                                     "H",    "K", "Extra", "Fe/H", "E(B-V)"};
+    static const std::vector<std::string> geneva = {"Name", "U", "V",        "B1",   "B2",
+                                                    "V1",   "G", "E(B2-V1)", "[M/H]"};
+    switch (system) {
+        case tablesystem::johnson:
+            return johnson;
+        case tablesystem::geneva:
+            return geneva;
+        default:
+            return stromgren;
+    }
+}
+
+std::vector<std::string> csvheadernames(std::string_view line) {
+    if (starts(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
+    std::vector<std::string_view> fields;
+    splitline(line, fields, splitmode::grid);
+    std::vector<std::string> names;
+    std::string scratch;
+    for (const auto f : fields)
+        names.emplace_back(trimmed(fieldtext(trimmed(f), scratch, splitmode::grid)));
+    return names;
+}
+
+csvreading csvreadingof(const std::vector<std::string>& names, tablesystem system,
+                        bool columnsgiven) {
+    if (columnsgiven) return csvreading::byname;
+    bool known = false, inplace = true;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const int field = quantityfield(names[i], system);
+        if (field < 0) continue;
+        known = true;
+        // A colour (field 0) has no place in the classic layout.
+        if (field != static_cast<int>(i) + 1) inplace = false;
+    }
+    if (!known) return csvreading::byposition;
+    return inplace ? csvreading::classic : csvreading::byname;
+}
+
+std::string csvpositionnotice(const std::string& path) {
+    return "Header of \"" + path + "\" names no known column: read by position as a classic " +
+           "star file";
+}
+
+csvreading csvfilereading(const std::string& path, tablesystem system,
+                          const std::string& columnsoption, std::string& notice) {
+    notice.clear();
+    struct stat st {};
+    if (path == "-" || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return csvreading::classic;
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return csvreading::classic;  // the run reports it
+    linesource lines(fd);
+    std::string header;
+    std::uint64_t bytes = 0;
+    const bool read = lines.record(header, bytes);
+    ::close(fd);
+    if (!read) return csvreading::classic;
+    const csvreading reading =
+        csvreadingof(csvheadernames(header), system, !trimmed(columnsoption).empty());
+    if (reading == csvreading::byposition) notice = csvpositionnotice(path);
+    return reading;
+}
+
+std::unique_ptr<tablereader> opencsvreader(int fd, const std::string& path, tablesystem system,
+                                           const std::string& columnsoption, std::string& error,
+                                           bool byposition) {
+    error.clear();
+    auto reader = std::make_unique<csvnamesreader>(fd);
+    csvreading reading = csvreading::classic;
+    if (!reader->open(path, system, columnsoption, byposition, reading, error)) return nullptr;
+    if (reading != csvreading::byname) return nullptr;
+    return reader;
+}
+
+}  // namespace quorvel
