@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -86,6 +87,20 @@ class linesource {
         return true;
     }
 
+    // The next record that is neither a comment line (one beginning with "#") nor blank;
+    // bytes counts the lines passed over too. Same returns as line().
+    bool starrecord(std::string& out, std::uint64_t& bytes) {
+        bytes = 0;
+        std::uint64_t more = 0;
+        while (record(out, more)) {
+            bytes += more;
+            if (!out.empty() && out[0] == '#') continue;
+            if (trimmed(out).empty()) continue;
+            return true;
+        }
+        return false;
+    }
+
     bool failed() const { return readerrno_ != 0; }
     int readerrno() const { return readerrno_; }
 
@@ -99,6 +114,48 @@ class linesource {
 
 bool starts(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
+}
+
+bool iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// The fields of a record (grid mode), empty ones at the end not counted.
+std::size_t recordfields(std::string_view record) {
+    std::vector<std::string_view> fields;
+    splitline(record, fields, splitmode::grid);
+    std::size_t n = fields.size();
+    while (n > 0 && trimmed(fields[n - 1]).empty()) --n;
+    return n;
+}
+
+// The names of a header, empty ones at the end not counted.
+std::size_t namecount(const std::vector<std::string>& names) {
+    std::size_t n = names.size();
+    while (n > 0 && names[n - 1].empty()) --n;
+    return n;
+}
+
+// Whether the names are the classic header of a system other than `system`, or its first
+// names (at least three).
+bool otherclassicheader(const std::vector<std::string>& names, tablesystem system) {
+    const std::size_t n = namecount(names);
+    if (n < 3) return false;
+    for (const tablesystem other :
+         {tablesystem::stromgren, tablesystem::johnson, tablesystem::geneva}) {
+        const auto& classic = classiccsvheader(other);
+        if (other == system || n > classic.size()) continue;
+        std::size_t k = 0;
+        while (k < n && iequal(names[k], classic[k])) ++k;
+        if (k == n) return true;
+    }
+    return false;
 }
 
 class csvnamesreader : public tablereader, public recordsizes {
@@ -128,8 +185,24 @@ class csvnamesreader : public tablereader, public recordsizes {
         }
         done_ += bytes;
         const std::vector<std::string> names = csvheadernames(header);
-        reading = byposition ? csvreading::classic
-                             : csvreadingof(names, system, !trimmed(columnsoption).empty());
+        if (byposition) {
+            reading = csvreading::classic;
+            return true;
+        }
+        havefirst_ = lines_.starrecord(record_, firstbytes_);
+        if (lines_.failed()) {
+            error = "Cannot read \"" + path + "\": " + std::strerror(lines_.readerrno());
+            return false;
+        }
+        const std::size_t fields = havefirst_ ? recordfields(record_) : 0;
+        const bool columnsgiven = !trimmed(columnsoption).empty();
+        if (columnsgiven && !headernamescolumns(names, fields)) {
+            error = "--columns: the header of \"" + path + "\" has " +
+                    std::to_string(namecount(names)) + " names and its first star " +
+                    std::to_string(fields) + " fields: the header does not name its columns";
+            return false;
+        }
+        reading = csvreadingof(names, fields, system, columnsgiven);
         if (reading != csvreading::byname) return true;
         if (!mapcolumns(names, system, columnsoption, "comma-separated table \"" + path + "\"",
                         map_, messages_, error))
@@ -140,16 +213,16 @@ class csvnamesreader : public tablereader, public recordsizes {
 
     bool next(row& fields) override {
         std::uint64_t bytes = 0;
-        for (;;) {
-            if (!lines_.record(record_, bytes)) {
-                if (lines_.failed())
-                    error_ = "Cannot read \"" + path_ + "\": " + std::strerror(lines_.readerrno());
-                return false;
-            }
+        if (havefirst_) {  // the first star, read with the header
+            havefirst_ = false;
+            bytes = firstbytes_;
+        } else if (!lines_.starrecord(record_, bytes)) {
+            if (lines_.failed())
+                error_ = "Cannot read \"" + path_ + "\": " + std::strerror(lines_.readerrno());
             done_ += bytes;
-            if (starts(record_, "#") || trimmed(record_).empty()) continue;
-            break;
+            return false;
         }
+        done_ += bytes;
         lastrecord_ = bytes;
         splitline(record_, parts_, splitmode::grid);
         for (std::size_t c = 0; c < cells_.size(); ++c) {
@@ -176,6 +249,8 @@ class csvnamesreader : public tablereader, public recordsizes {
     std::vector<std::string_view> parts_;
     std::string record_, scratch_;
     std::uint64_t lastrecord_ = 0;
+    bool havefirst_ = false;
+    std::uint64_t firstbytes_ = 0;
 };
 
 }  // namespace
@@ -209,9 +284,15 @@ std::vector<std::string> csvheadernames(std::string_view line) {
     return names;
 }
 
-csvreading csvreadingof(const std::vector<std::string>& names, tablesystem system,
-                        bool columnsgiven) {
+bool headernamescolumns(const std::vector<std::string>& names, std::size_t fields) {
+    return namecount(names) >= fields;
+}
+
+csvreading csvreadingof(const std::vector<std::string>& names, std::size_t fields,
+                        tablesystem system, bool columnsgiven) {
+    if (!headernamescolumns(names, fields)) return csvreading::byposition;
     if (columnsgiven) return csvreading::byname;
+    if (otherclassicheader(names, system)) return csvreading::classic;
     bool known = false, inplace = true;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const int field = quantityfield(names[i], system);
@@ -224,9 +305,10 @@ csvreading csvreadingof(const std::vector<std::string>& names, tablesystem syste
     return inplace ? csvreading::classic : csvreading::byname;
 }
 
-std::string csvpositionnotice(const std::string& path) {
-    return "Header of \"" + path + "\" names no known column: read by position as a classic " +
-           "star file";
+std::string csvpositionnotice(const std::string& path, bool named) {
+    return "Header of \"" + path +
+           (named ? "\" names no known column" : "\" does not name the columns of its stars") +
+           ": read by position as a classic star file";
 }
 
 csvreading csvfilereading(const std::string& path, tablesystem system,
@@ -243,12 +325,15 @@ csvreading csvfilereading(const std::string& path, tablesystem system,
     linesource lines(fd);
     std::string header;
     std::uint64_t bytes = 0;
+    std::string first;
     const bool read = lines.record(header, bytes);
+    const std::size_t fields = read && lines.starrecord(first, bytes) ? recordfields(first) : 0;
     ::close(fd);
     if (!read) return csvreading::classic;
-    const csvreading reading =
-        csvreadingof(csvheadernames(header), system, !trimmed(columnsoption).empty());
-    if (reading == csvreading::byposition) notice = csvpositionnotice(path);
+    const std::vector<std::string> names = csvheadernames(header);
+    const csvreading reading = csvreadingof(names, fields, system, !trimmed(columnsoption).empty());
+    if (reading == csvreading::byposition)
+        notice = csvpositionnotice(path, headernamescolumns(names, fields));
     return reading;
 }
 

@@ -16,12 +16,15 @@ namespace quorvel {
 // How a comma-separated star file is read.
 //   classic     by the run itself, field by field in the order of the system's star files:
 //               its header names only quantities that stand where the classic layout has
-//               them (and any names the vocabulary does not know)
+//               them (and any names the vocabulary does not know), or it is the classic
+//               header of another system (a star file given to the wrong command, whose
+//               stars then get no results, as always)
 //   byname      by the names of its columns (tables/columns.h, mapcolumns) in whatever
 //               order they stand: its header names a quantity where the classic layout
 //               has another, or a colour, or --columns is given
 //   byposition  by the run itself as a classic star file, with a notice: its header names
-//               no quantity at all (a stored file with a header of its own, or none)
+//               no quantity at all, or it has fewer names than its first star has fields
+//               (a stored file with a header line of its own, or none)
 enum class csvreading { classic, byname, byposition };
 
 // The header line of the classic star file of a system, as the program's star files and
@@ -35,14 +38,24 @@ const std::vector<std::string>& classiccsvheader(tablesystem system);
 // the blanks at their ends; a UTF-8 byte order mark before the first is dropped.
 std::vector<std::string> csvheadernames(std::string_view line);
 
+// Whether a header names the columns of the records: it has at least as many names as
+// the first record has fields (empty names and fields at the ends not counted).
+//
+// Given:     names   the header's names (csvheadernames)
+//            fields  the fields of the first record after the header (its fields cut as
+//                    csvheadernames cuts them, empty ones at the end dropped; 0 for none)
+bool headernamescolumns(const std::vector<std::string>& names, std::size_t fields);
+
 // How a star file with the given header names is read.
 //
 // Given:     names         the header's names (csvheadernames)
+//            fields        the fields of the first record (as headernamescolumns)
 //            system        photometric system
-//            columnsgiven  --columns names columns (the file is then read by name)
+//            columnsgiven  --columns names columns (the file is then read by name when
+//                          its header names its columns)
 // Returned:  classic, byname or byposition (see csvreading).
-csvreading csvreadingof(const std::vector<std::string>& names, tablesystem system,
-                        bool columnsgiven);
+csvreading csvreadingof(const std::vector<std::string>& names, std::size_t fields,
+                        tablesystem system, bool columnsgiven);
 
 // How the comma-separated star file `path` is read, from its first line, for a front end
 // to say so before the run.
@@ -51,14 +64,16 @@ csvreading csvreadingof(const std::vector<std::string>& names, tablesystem syste
 //                           read: classic)
 //            system         photometric system
 //            columnsoption  the --columns text (may be empty)
-// Returned:  the reading; notice, for byposition, the line that says so (empty otherwise):
-//            Header of "PATH" names no known column: read by position as a classic star
-//            file.
+// Returned:  the reading; notice, for byposition, the line that says so (empty otherwise,
+//            csvpositionnotice).
 csvreading csvfilereading(const std::string& path, tablesystem system,
                           const std::string& columnsoption, std::string& notice);
 
-// The line a front end shows for a file read by position (csvfilereading's notice).
-std::string csvpositionnotice(const std::string& path);
+// The line a front end shows for a file read by position (csvfilereading's notice):
+// Header of "PATH" names no known column: read by position as a classic star file; or,
+// for a header that does not name the columns of its stars (named false), Header of
+// "PATH" does not name the columns of its stars: read by position as a classic star file.
+std::string csvpositionnotice(const std::string& path, bool named = true);
 
 // The reader of a comma-separated star table read by its header, given the file opened
 // by its name as the user gave it (fd, open for reading; the reader closes it, also when
@@ -69,8 +84,9 @@ std::string csvpositionnotice(const std::string& path);
 // Returned:  the reader when the file is read by name (csvreadingof; byposition false);
 //            nullptr with error empty when the run reads it itself (classic, by position,
 //            or byposition set: today's reading); nullptr with error set (naming the file,
-//            or the quantity without a column and the columns seen; a wrong --columns
-//            starts with "--columns") when it cannot be read.
+//            or the quantity without a column and the columns seen; a wrong --columns,
+//            and --columns for a file whose header does not name its columns, start with
+//            "--columns") when it cannot be read.
 std::unique_ptr<tablereader> opencsvreader(int fd, const std::string& path, tablesystem system,
                                            const std::string& columnsoption, std::string& error,
                                            bool byposition = false);
