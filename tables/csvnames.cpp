@@ -197,9 +197,10 @@ class csvnamesreader : public tablereader, public recordsizes {
         const std::size_t fields = havefirst_ ? recordfields(record_) : 0;
         const bool columnsgiven = !trimmed(columnsoption).empty();
         if (columnsgiven && !headernamescolumns(names, fields)) {
-            error = "--columns: the header of \"" + path + "\" has " +
-                    std::to_string(namecount(names)) + " names and its first star " +
-                    std::to_string(fields) + " fields: the header does not name its columns";
+            error = "--columns: the header of \"" + path +
+                    "\" does not name the columns of its stars (names: " +
+                    std::to_string(namecount(names)) + ", fields of the first star: " +
+                    std::to_string(fields) + ")";
             return false;
         }
         reading = csvreadingof(names, fields, system, columnsgiven);
