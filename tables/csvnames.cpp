@@ -69,23 +69,31 @@ class linesource {
             if (lf) break;
         }
         if (bytes == 0) return false;
+        ++lines_;
         if (!out.empty() && out.back() == '\r') out.pop_back();
         return true;
     }
 
     // The next record: a line, with the lines after it while a quoted field is open (each
-    // joined by the LF that ended it). Same returns as line().
-    bool record(std::string& out, std::uint64_t& bytes) {
+    // joined by the LF that ended it), at most maxlines lines in all. Same returns as
+    // line(); unclosed() tells whether the record ends inside a quoted field (at the end
+    // of the file, or of maxlines lines), first() on which line it begins.
+    bool record(std::string& out, std::uint64_t& bytes, std::size_t maxlines = 1000) {
+        unclosed_ = false;
         if (!line(out, bytes)) return false;
+        first_ = lines_;
         std::string more;
         std::uint64_t morebytes = 0;
-        while (quoteopen(out) && line(more, morebytes)) {
+        while ((unclosed_ = quoteopen(out))) {
+            if (lines_ - first_ + 1 >= maxlines || !line(more, morebytes)) break;
             out += '\n';
             out += more;
             bytes += morebytes;
         }
         return true;
     }
+    bool unclosed() const { return unclosed_; }
+    std::size_t first() const { return first_; }
 
     // The next record that is neither a comment line (one beginning with "#") nor blank;
     // bytes counts the lines passed over too. Same returns as line().
@@ -110,6 +118,9 @@ class linesource {
     std::size_t at_ = 0;
     bool eof_ = false;
     int readerrno_ = 0;
+    std::size_t lines_ = 0;  // lines read
+    std::size_t first_ = 0;  // line on which the last record begins
+    bool unclosed_ = false;
 };
 
 bool starts(std::string_view text, std::string_view head) {
@@ -175,7 +186,7 @@ class csvnamesreader : public tablereader, public recordsizes {
         if (S_ISREG(st.st_mode)) total_ = static_cast<std::uint64_t>(st.st_size);
         std::string header;
         std::uint64_t bytes = 0;
-        if (!lines_.record(header, bytes)) {
+        if (!lines_.record(header, bytes, 1)) {  // the header: its first line
             if (lines_.failed()) {
                 error = "Cannot read \"" + path + "\": " + std::strerror(lines_.readerrno());
                 return false;
@@ -199,8 +210,8 @@ class csvnamesreader : public tablereader, public recordsizes {
         if (columnsgiven && !headernamescolumns(names, fields)) {
             error = "--columns: the header of \"" + path +
                     "\" does not name the columns of its stars (names: " +
-                    std::to_string(namecount(names)) + ", fields of the first star: " +
-                    std::to_string(fields) + ")";
+                    std::to_string(namecount(names)) +
+                    ", fields of the first star: " + std::to_string(fields) + ")";
             return false;
         }
         reading = csvreadingof(names, fields, system, columnsgiven);
@@ -225,6 +236,12 @@ class csvnamesreader : public tablereader, public recordsizes {
         }
         done_ += bytes;
         lastrecord_ = bytes;
+        if (lines_.unclosed()) {
+            error_ = "Comma-separated table \"" + path_ + "\", line " +
+                     std::to_string(lines_.first()) +
+                     ": a quoted field opens on it and is not closed (within 1000 lines)";
+            return false;
+        }
         splitline(record_, parts_, splitmode::grid);
         for (std::size_t c = 0; c < cells_.size(); ++c) {
             if (!map_.used[c]) continue;
@@ -327,7 +344,7 @@ csvreading csvfilereading(const std::string& path, tablesystem system,
     std::string header;
     std::uint64_t bytes = 0;
     std::string first;
-    const bool read = lines.record(header, bytes);
+    const bool read = lines.record(header, bytes, 1);
     const std::size_t fields = read && lines.starrecord(first, bytes) ? recordfields(first) : 0;
     ::close(fd);
     if (!read) return csvreading::classic;

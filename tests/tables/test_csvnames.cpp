@@ -136,6 +136,16 @@ TEST(CsvNamesReader, ColumnsOptionAndRefusals) {
     EXPECT_NE(error.find("no column for b-y"), std::string::npos) << error;
     EXPECT_NE(error.find("partial.csv"), std::string::npos) << error;
 
+    // A quoted field that is not closed stops the reading, naming its line.
+    const auto open =
+        dir.write("open.csv", "Vmag,(b-y),m1,c1,Name\n5,0.3,0.15,0.4,\"open\n6,0.3,0.15,0.4,B\n");
+    reader = opentablereader(open, tablesystem::stromgren, "", error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_TRUE(readall(*reader).empty());
+    EXPECT_NE(reader->error().find("line 2: a quoted field opens on it and is not closed"),
+              std::string::npos)
+        << reader->error();
+
     // --columns cannot name the columns of a header that does not name them.
     const auto bare = dir.write("bare.csv", "h\nVega,0.03,,0.004\n");
     EXPECT_FALSE(opentablereader(bare, tablesystem::stromgren, "V=h", error));
