@@ -308,8 +308,8 @@ bool headernamescolumns(const std::vector<std::string>& names, std::size_t field
 
 csvreading csvreadingof(const std::vector<std::string>& names, std::size_t fields,
                         tablesystem system, bool columnsgiven) {
-    if (!headernamescolumns(names, fields)) return csvreading::byposition;
-    if (columnsgiven) return csvreading::byname;
+    const bool namescolumns = headernamescolumns(names, fields);
+    if (columnsgiven) return namescolumns ? csvreading::byname : csvreading::byposition;
     if (otherclassicheader(names, system)) return csvreading::classic;
     bool known = false, inplace = true;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -319,8 +319,10 @@ csvreading csvreadingof(const std::vector<std::string>& names, std::size_t field
         // A colour (field 0) has no place in the classic layout.
         if (field != static_cast<int>(i) + 1) inplace = false;
     }
-    if (!known) return csvreading::byposition;
-    return inplace ? csvreading::classic : csvreading::byname;
+    // Known names all in their places: the classic layout, whatever follows the header.
+    if (known && inplace) return csvreading::classic;
+    if (!known || !namescolumns) return csvreading::byposition;
+    return csvreading::byname;
 }
 
 std::string csvpositionnotice(const std::string& path, bool named) {

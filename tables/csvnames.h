@@ -23,8 +23,9 @@ namespace quorvel {
 //               order they stand: its header names a quantity where the classic layout
 //               has another, or a colour, or --columns is given
 //   byposition  by the run itself as a classic star file, with a notice: its header names
-//               no quantity at all, or it has fewer names than its first star has fields
-//               (a stored file with a header line of its own, or none)
+//               no quantity at all, or names one out of its place but has fewer names
+//               than its first star has fields (a stored file with a header line of its
+//               own, or none)
 enum class csvreading { classic, byname, byposition };
 
 // The header line of the classic star file of a system, as the program's star files and

@@ -35,6 +35,7 @@ TEST(CsvReading, HeaderDecidesTheReading) {
         {"Name,B,V,R,I,J,H,K,Extra,Fe/H", 10, tablesystem::johnson, csvreading::classic},
         {"Name,U,V,B1,B2,V1,G,E(B2-V1),[M/H]", 9, tablesystem::geneva, csvreading::classic},
         {"Name,V", 2, tablesystem::stromgren, csvreading::classic},
+        {"Name,V,e(V),b-y", 16, tablesystem::stromgren, csvreading::classic},
         // The classic header of another system: a star file given to the wrong command.
         {"Name,B,V,R,I,J,H,K,Extra,Fe/H", 10, tablesystem::stromgren, csvreading::classic},
         {"Name,V,e(V),b-y,e(b-y),m1,e(m1),c1,e(c1),Hb,e(Hb),Spec. Type,parallax,e(parallax),vsini",
