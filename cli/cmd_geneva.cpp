@@ -170,7 +170,8 @@ const cli::registration filecommand({"geneva", usage, manual, 30, [](int argc, c
                                              cli::tablevalueoptions();
                                          options.push_back("--threads");
                                          options.push_back(cli::datadiroption);
-                                         const args a = cli::parseargs(argc, argv, 2, options, {});
+                                         const args a = cli::parseargs(argc, argv, 2, options,
+                                                                       {"--by-position"});
                                          if (a.has("--help"))
                                              return std::cout << cli::helptext(), cli::exitok;
                                          return runfile(a);

@@ -238,7 +238,7 @@ const cli::registration johnsoncommand({"johnson", "", "", 21, [](int argc, char
                                                 argc, argv, 2,
                                                 {"--calibration", "--ebv", "--threads", "--format",
                                                  "--columns"},
-                                                {"--giant"});
+                                                {"--giant", "--by-position"});
                                             if (a.has("--help"))
                                                 return std::cout << cli::helptext(), cli::exitok;
                                             return runfile(a);

@@ -264,6 +264,7 @@ const cli::registration starcommand({"star", usage, manual, 10, [](int argc, cha
 const cli::registration stromgrencommand({"stromgren", "", "", 11, [](int argc, char** argv) {
                                               std::vector<std::string> flags = settingflags;
                                               flags.push_back("--errors");
+                                              flags.push_back("--by-position");
                                               const args a =
                                                   cli::parseargs(argc, argv, 2,
                                                                  {"--calibrations", "--threads",

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <utility>
 
+#include "tables/csvnames.h"
+
 namespace cli {
 
 using namespace quorvel;
@@ -17,7 +19,7 @@ const std::vector<std::string>& tablevalueoptions() {
 
 const char* const tableusage =
     "  quorvel-kest stromgren|johnson|geneva INPUT OUTPUT ... [--format FORMAT]\n"
-    "                    [--columns QUANTITY=NAME,...]\n";
+    "                    [--columns QUANTITY=NAME,...] [--by-position]\n";
 
 const char* const tablemanual = R"(TABLES (stromgren, johnson, geneva)
   INPUT may also be a FITS binary table, a VOTable (TABLEDATA, BINARY or BINARY2), an ECSV
@@ -26,7 +28,13 @@ const char* const tablemanual = R"(TABLES (stromgren, johnson, geneva)
   b-y, m1, c1, Hb or beta, e_ for errors, SpType, Plx, vsini; Johnson B, V, ... or V with
   B-V, V-I, ...; Geneva U-B, V-B, B1-B, B2-B, V1-B, G-B) in any order, and the mapping is
   printed before the run. Null values read as no value.
+  A comma-separated INPUT whose header names the quantities so (a TOPCAT or pandas
+  export) is read by those names too, in any order, quoted fields as RFC 4180 has them;
+  one in the classic layout of the star files is read as always, and one whose header
+  names no known column is read by position as a classic star file (a notice says so).
   --columns QUANTITY=NAME,...  names the column of a quantity (e.g. --columns m1=M1_str)
+  --by-position    read a comma-separated INPUT by position as a classic star file,
+                   whatever its header names
   --format FORMAT  result as csv (default), fits, votable, tsv or ecsv; without it the
                    extension of OUTPUT chooses (.fits .fit .vot .xml .tsv .ecsv);
                    a compressed OUTPUT name (.gz) or one of another program's format
@@ -103,18 +111,29 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
         throw usageerror{"--format takes csv, fits, votable, tsv or ecsv"};
     }
     const std::string columns = a.value("--columns");
+    const bool byposition = a.has("--by-position");
+    if (byposition && !columns.empty()) {
+        throw usageerror{"--by-position reads a star file by position: it takes no --columns"};
+    }
 
     std::string error;
     std::unique_ptr<tablereader> reader;
     if (!input.empty()) {
-        reader = opentablereader(input, system, columns, error);
+        reader = opentablereader(input, system, columns, error, byposition);
         if (!error.empty()) {
             std::cerr << error << '\n';
             return error.rfind("--columns", 0) == 0 ? exitusage : exiterror;
         }
     }
     if (!reader && !columns.empty()) {
-        throw usageerror{"--columns applies to FITS, VOTable, ECSV and tab-separated input tables"};
+        throw usageerror{
+            "--columns applies to input tables read from a file (not from standard input or a "
+            "pipe)"};
+    }
+    if (!reader && !byposition && !input.empty()) {
+        std::string notice;
+        if (csvfilereading(input, system, "", notice) == csvreading::byposition)
+            std::cerr << notice << '\n';
     }
     // The run opens the output (whole or nothing, locked, never the input) and attaches
     // the writer to it.

@@ -1,5 +1,6 @@
 // The table options of the file commands (stromgren, johnson, geneva): --format for the
-// result file and --columns for an input table, shared by the three commands.
+// result file, --columns for an input table and --by-position for a comma-separated star
+// file, shared by the three commands.
 #pragma once
 
 #include <functional>
@@ -15,10 +16,11 @@
 
 namespace cli {
 
-// The value options to add to a file command: --format and --columns.
+// The value options to add to a file command: --format and --columns (the flag
+// --by-position is added by each command).
 const std::vector<std::string>& tablevalueoptions();
 
-// The USAGE and manual lines of the two options.
+// The USAGE and manual lines of the options.
 extern const char* const tableusage;
 extern const char* const tablemanual;
 
@@ -31,7 +33,7 @@ using quorvel::stromgrentablesettings;
 // Runs a file command with its table input and output.
 //
 // Given:     a         the command's arguments (positional INPUT and OUTPUT, --format,
-//                      --columns)
+//                      --columns, --by-position)
 //            system    photometric system of the command
 //            settings  what a result table records (the run's settings, warning texts)
 //            run       the command's file run, given the tables to use (none for a
@@ -39,9 +41,13 @@ using quorvel::stromgrentablesettings;
 // Returned:  the exit code: that of the run; 1 when a table cannot be opened or created
 //            (the message names the file, or the quantity without a column and the
 //            columns seen) or when the output is the input; 2 for a wrong --format or
-//            --columns. The column mapping is printed on standard error before the run.
-// A comma-separated input and output go to the run as they are, byte for byte as without
-// the options. The run writes a result table whole or not at all, as it writes a CSV file.
+//            --columns, and for --columns with --by-position or with standard input. The
+//            column mapping is printed on standard error before the run.
+// A comma-separated input is read by its header (tables/csvnames.h): in the classic layout,
+// and with --by-position, it goes to the run as it is, byte for byte as without the
+// options; read by position, a notice on standard error says so; read by name, through
+// its reader. A comma-separated output goes to the run as it is. The run writes a result table
+// whole or not at all, as it writes a CSV file.
 int runwithtables(const args& a, quorvel::tablesystem system, quorvel::tablesettings settings,
                   const std::function<int(const quorvel::tableio& tables)>& run);
 

@@ -467,6 +467,15 @@ columnchoice& lastcolumnchoice() {
     return choice;
 }
 
+int quantityfield(std::string_view name, tablesystem system) {
+    for (const quantitydef& d : definitions(system)) {
+        for (const char* alias : d.q.aliases) {
+            if (iequal(trimmed(name), alias)) return d.field;
+        }
+    }
+    return -1;
+}
+
 bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
                 std::vector<std::string>& messages, std::string& error) {

@@ -124,6 +124,12 @@ bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
                 std::vector<std::string>& messages, std::string& error);
 
+// The star-file field a column of the given name feeds in `system`, as mapcolumns finds
+// it among the quantities' names (any case, blanks at the ends ignored): 1 for the name,
+// then the fields in the order of the system's star files; 0 for a colour that only
+// serves to derive a magnitude; -1 for a name that is no quantity's.
+int quantityfield(std::string_view name, tablesystem system);
+
 // mapcolumns of a table whose columns have units.
 //
 // Given:     units  the unit of each column as the table gives it (FITS TUNITn, VOTable

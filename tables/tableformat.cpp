@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tables/csvnames.h"
 #include "tables/ecsv.h"
 #include "tables/ecsvreader.h"
 #include "tables/fits.h"
@@ -82,7 +83,7 @@ namespace {
 // (read by the run itself: fd is closed).
 std::unique_ptr<tablereader> openreaderof(tableformat format, int fd, const std::string& path,
                                           tablesystem system, const std::string& columnsoption,
-                                          std::string& error) {
+                                          std::string& error, bool csvbyposition = false) {
     switch (format) {
         case tableformat::fits:
             return openfitsreader(fd, path, system, columnsoption, error);
@@ -92,6 +93,8 @@ std::unique_ptr<tablereader> openreaderof(tableformat format, int fd, const std:
             return opentsvreader(fd, path, system, columnsoption, error);
         case tableformat::ecsv:
             return openecsvreader(fd, path, system, columnsoption, error);
+        case tableformat::csv:
+            return opencsvreader(fd, path, system, columnsoption, error, csvbyposition);
         default:
             ::close(fd);
             return nullptr;
@@ -183,12 +186,13 @@ class uncompressedreader : public tablereader, public recordsizes {
 // file (fd closed: the run reads it); with error set when it cannot be read.
 std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tableformat named,
                                            const std::string& head, bool whole, tablesystem system,
-                                           const std::string& columnsoption, std::string& error) {
+                                           const std::string& columnsoption, std::string& error,
+                                           bool csvbyposition = false) {
     const inputmark mark = inputmarkof(head, whole);
     if (mark == inputmark::compressed) {
         // A name of a FITS file: its reader names the compression as FITS files have it.
         if (named == tableformat::fits)
-            return openreaderof(named, fd, path, system, columnsoption, error);
+            return openreaderof(named, fd, path, system, columnsoption, error, csvbyposition);
         ::close(fd);
         error = "\"" + path + "\" is compressed with " + compressionname(head) +
                 ", which is not read: uncompress it first";
@@ -198,20 +202,22 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
         // An empty file is a star file without stars unless it is named as FITS.
         if (head.empty() && whole)
             return openreaderof(named == tableformat::fits ? named : tableformat::csv, fd, path,
-                                system, columnsoption, error);
+                                system, columnsoption, error, csvbyposition);
         // A file named as FITS or VOTable whose bytes show no table is left to the reader
         // of its name, which says what it is not.
         if ((named == tableformat::fits || named == tableformat::votable) &&
             mark == inputmark::text)
-            return openreaderof(named, fd, path, system, columnsoption, error);
-        return openreaderof(formatofmark(mark, named), fd, path, system, columnsoption, error);
+            return openreaderof(named, fd, path, system, columnsoption, error, csvbyposition);
+        return openreaderof(formatofmark(mark, named), fd, path, system, columnsoption, error,
+                            csvbyposition);
     }
     // gzip: FITS is uncompressed by its reader (up to the end of its table); any other
     // table into a temporary file first.
     const std::string inner = gunzippedhead(head, headbytes);
     const inputmark innermark = inputmarkof(inner, true);
     if (innermark == inputmark::fits || named == tableformat::fits)
-        return openreaderof(tableformat::fits, fd, path, system, columnsoption, error);
+        return openreaderof(tableformat::fits, fd, path, system, columnsoption, error,
+                            csvbyposition);
     const fileid source = fileidof(fd);
     const int spool = gunziptotemporary(fd, path, error);
     ::close(fd);
@@ -244,7 +250,7 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
                 "FILE | quorvel-kest ... - OUTPUT)";
         return nullptr;
     }
-    auto reader = openreaderof(format, spool, path, system, columnsoption, error);
+    auto reader = openreaderof(format, spool, path, system, columnsoption, error, csvbyposition);
     if (!reader) return nullptr;
     return std::make_unique<uncompressedreader>(std::move(reader), source);
 }
@@ -252,7 +258,8 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
 }  // namespace
 
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
-                                             const std::string& columnsoption, std::string& error) {
+                                             const std::string& columnsoption, std::string& error,
+                                             bool csvbyposition) {
     error.clear();
     std::string head;
     bool whole = false;
@@ -274,7 +281,7 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
             return nullptr;
         }
         return openbycontent(fd, "standard input", tableformat::csv, head, whole, system,
-                             columnsoption, error);
+                             columnsoption, error, csvbyposition);
     }
     // The name is the name of a file as it stands: no part of it is read as a filter, an
     // extension number, a URL, standard input or a compressed file's suffix. The file is
@@ -295,7 +302,7 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
             error = "Cannot open \"" + path + "\": " + std::strerror(errno);
             return nullptr;
         }
-        return openreaderof(named, fd, path, system, columnsoption, error);
+        return openreaderof(named, fd, path, system, columnsoption, error, csvbyposition);
     }
     const int fd = openliteral(path);
     if (fd < 0) {
@@ -312,7 +319,7 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
         error = "Cannot read \"" + path + "\": " + failure;
         return nullptr;
     }
-    return openbycontent(fd, path, named, head, whole, system, columnsoption, error);
+    return openbycontent(fd, path, named, head, whole, system, columnsoption, error, csvbyposition);
 }
 
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,

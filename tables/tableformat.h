@@ -32,16 +32,20 @@ tableformat tableformatofname(std::string_view path);
 //                           without taking its bytes, a regular file from its position)
 //            system         photometric system (the column order of its fields)
 //            columnsoption  the --columns text, "QUANTITY=NAME,..." (may be empty)
+//            csvbyposition  a comma-separated file is read by the run by position whatever
+//                           its header names (--by-position)
 // Returned:  a reader of the table (its identity that of the file named, also when it
-//            reads an uncompressed copy); nullptr with error empty for a comma-separated
-//            star file, also on standard input, whose bytes are all left to the run; nullptr
-//            with error set (naming the file) when the table cannot be opened, is damaged,
-//            is compressed in a way that is not read, is a gzip-compressed star file, or
-//            lacks a required quantity (the error names it and lists the columns seen). A
-//            file named as FITS or VOTable whose bytes show no table is refused by the
-//            reader of its name.
+//            reads an uncompressed copy), also of a comma-separated table read by its
+//            header's names (tables/csvnames.h); nullptr with error empty for a
+//            comma-separated star file in the classic layout or read by position, also on
+//            standard input, whose bytes are all left to the run; nullptr with error set
+//            (naming the file) when the table cannot be opened, is damaged, is compressed
+//            in a way that is not read, is a gzip-compressed star file, or lacks a required
+//            quantity (the error names it and lists the columns seen). A file named as FITS
+//            or VOTable whose bytes show no table is refused by the reader of its name.
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
-                                             const std::string& columnsoption, std::string& error);
+                                             const std::string& columnsoption, std::string& error,
+                                             bool csvbyposition = false);
 
 // opentablereader that also hands back how the table's columns were mapped.
 //

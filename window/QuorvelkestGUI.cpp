@@ -38,6 +38,7 @@
 #include "stromgren/filerun.h"
 #include "stromgren/reduction.h"
 #include "stromgren/resulttable.h"
+#include "tables/csvnames.h"
 #include "tools/catalogtools.h"
 
 namespace {
@@ -499,6 +500,9 @@ bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem syste
     }
     if (reader) {
         for (const auto& line : reader->mappingmessages()) say(line);
+    } else if (std::string notice; quorvel::csvfilereading(input, system, "", notice) ==
+                                   quorvel::csvreading::byposition) {
+        say(notice);
     }
     return true;
 }
