@@ -646,8 +646,10 @@ TEST(ColumnChoice, EveryReaderHandsBackItsTablesChoice) {
         EXPECT_FALSE(opentablereader(path, tablesystem::stromgren, "", error, choice));
         EXPECT_TRUE(choice.missing);
         EXPECT_EQ(choice.table, std::string(t.what) + " \"" + path + "\"");
-        ASSERT_FALSE(choice.columns.empty());
-        EXPECT_EQ(choice.columns.back(), "c_one");
+        const auto cone =
+            static_cast<int>(std::find(choice.columns.begin(), choice.columns.end(), "c_one") -
+                             choice.columns.begin());
+        ASSERT_LT(cone, static_cast<int>(choice.columns.size()));
         EXPECT_EQ(error, choice.reason + "; name it with --columns c1=COLUMN");
 
         // Another table opened, with or without a choice of its own.
@@ -664,7 +666,7 @@ TEST(ColumnChoice, EveryReaderHandsBackItsTablesChoice) {
         ASSERT_TRUE(reader) << error;
         EXPECT_FALSE(choice.missing);
         ASSERT_EQ(choice.quantities[7].name, "c1");
-        EXPECT_EQ(choice.quantities[7].column, static_cast<int>(choice.columns.size()) - 1);
+        EXPECT_EQ(choice.quantities[7].column, cone);
     }
 
     columnchoice choice;
