@@ -462,11 +462,6 @@ std::string columnsoptiontext(const columnchoice& choice, std::string& error) {
     return text;
 }
 
-columnchoice& lastcolumnchoice() {
-    thread_local columnchoice choice;
-    return choice;
-}
-
 int quantityfield(std::string_view name, tablesystem system) {
     for (const quantitydef& d : definitions(system)) {
         for (const char* alias : d.q.aliases) {
@@ -478,23 +473,27 @@ int quantityfield(std::string_view name, tablesystem system) {
 
 bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
-                std::vector<std::string>& messages, std::string& error) {
-    return mapcolumns(names, {}, system, columnsoption, what, mapping, messages, error);
+                std::vector<std::string>& messages, std::string& error, columnchoice* choice) {
+    return mapcolumns(names, {}, system, columnsoption, what, mapping, messages, error, choice);
 }
 
 bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::string>& units,
                 tablesystem system, const std::string& columnsoption, const std::string& what,
-                columnmapping& mapping, std::vector<std::string>& messages, std::string& error) {
+                columnmapping& mapping, std::vector<std::string>& messages, std::string& error,
+                columnchoice* choice) {
     const auto& defs = definitions(system);
-    // The choice, as far as it is made; the quantities' columns are set once they are
-    // found.
-    columnchoice& choice = lastcolumnchoice();
-    choice = columnchoice{};
-    choice.table = what;
-    choice.columns = names;
-    for (const auto& d : defs) {
-        if (std::string_view(d.q.name) != "unused")
-            choice.quantities.push_back({d.q.name, d.q.required, -1});
+    // The choice, as far as it is made, when the caller wants it; the quantities' columns
+    // are set once they are found. It is made apart first: names and what may be those of
+    // the choice it replaces.
+    if (choice) {
+        columnchoice made;
+        made.table = what;
+        made.columns = names;
+        for (const auto& d : defs) {
+            if (std::string_view(d.q.name) != "unused")
+                made.quantities.push_back({d.q.name, d.q.required, -1});
+        }
+        *choice = std::move(made);
     }
     auto seen = [&names] {
         std::string list;
@@ -559,8 +558,9 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
         }
     }
 
-    for (std::size_t k = 0, j = 0; k < defs.size(); ++k) {
-        if (std::string_view(defs[k].q.name) != "unused") choice.quantities[j++].column = column[k];
+    for (std::size_t k = 0, j = 0; choice && k < defs.size(); ++k) {
+        if (std::string_view(defs[k].q.name) != "unused")
+            choice->quantities[j++].column = column[k];
     }
 
     mapping = columnmapping{};
@@ -651,10 +651,13 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
             std::string looked;
             for (const char* a : d.q.aliases)
                 looked += (looked.empty() ? "" : ", ") + std::string(a);
-            choice.missing = true;
-            choice.reason = what + ": no column for " + d.q.name + " (looked for " + looked +
-                            "; columns: " + seen() + ")";
-            error = choice.reason + "; name it with --columns " + d.q.name + "=COLUMN";
+            const std::string reason = what + ": no column for " + d.q.name + " (looked for " +
+                                       looked + "; columns: " + seen() + ")";
+            if (choice) {
+                choice->missing = true;
+                choice->reason = reason;
+            }
+            error = reason + "; name it with --columns " + d.q.name + "=COLUMN";
             return false;
         }
         if (d.field == 11 && system == tablesystem::johnson) {
@@ -676,8 +679,10 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
             error = what +
                     ": no column for any of B, R, I, J, H, K or their colours with V (columns: " +
                     seen() + ")";
-            choice.missing = true;
-            choice.reason = error;
+            if (choice) {
+                choice->missing = true;
+                choice->reason = error;
+            }
             return false;
         }
     }

@@ -70,8 +70,8 @@ struct quantityinfo {
 const std::vector<quantityinfo>& tablequantities(tablesystem system);
 
 // How a table's columns were mapped onto the quantities of a system, as named data for a
-// front end that lets the user choose the columns (mapcolumns records it, a failed mapping
-// too).
+// front end that lets the user choose the columns (mapcolumns records it where its caller
+// asks for it, a failed mapping too).
 struct columnchoice {
     struct quantity {
         std::string name;  // canonical name, as in tablequantities
@@ -94,10 +94,6 @@ struct columnchoice {
 // blanks at their ends ignored).
 std::string columnsoptiontext(const columnchoice& choice, std::string& error);
 
-// The column choice of the last mapcolumns on the calling thread (the table readers map
-// their columns when they are opened, so this is the choice of the last table opened).
-columnchoice& lastcolumnchoice();
-
 // The conversion of the numbers of one quantity from a unit to the one the reduction reads
 // (the units mapcolumns reads for a table column).
 //
@@ -117,12 +113,15 @@ bool quantityunit(tablesystem system, std::string_view quantity, std::string_vie
 //            columnsoption  "QUANTITY=NAME,..." (may be empty); "QUANTITY=" leaves the
 //                           quantity without a column
 //            what           description of the table for the messages ("FITS table \"x\"")
+//            choice         where the choice made is recorded, or nullptr when it is not
+//                           wanted
 // Returned:  mapping and the mapping messages; false with error set (naming the missing
 //            quantity and the columns seen) when a required quantity has no column or the
-//            option is wrong. lastcolumnchoice() holds the choice made, either way.
+//            option is wrong. *choice (when given) holds the choice made, either way; when
+//            the option is wrong its quantities have no columns.
 bool mapcolumns(const std::vector<std::string>& names, tablesystem system,
                 const std::string& columnsoption, const std::string& what, columnmapping& mapping,
-                std::vector<std::string>& messages, std::string& error);
+                std::vector<std::string>& messages, std::string& error, columnchoice* choice);
 
 // The star-file field a column of the given name feeds in `system`, as mapcolumns finds
 // it among the quantities' names (any case, blanks at the ends ignored): 1 for the name,
@@ -144,7 +143,8 @@ int quantityfield(std::string_view name, tablesystem system);
 //            read as it is, as a column in the reduction's own unit.
 bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::string>& units,
                 tablesystem system, const std::string& columnsoption, const std::string& what,
-                columnmapping& mapping, std::vector<std::string>& messages, std::string& error);
+                columnmapping& mapping, std::vector<std::string>& messages, std::string& error,
+                columnchoice* choice);
 
 // The decimal text of the number `text` (a star-file number field, exponents allowed)
 // times scale.multiplier times 10^scale.shift, computed on its digits (exact); a text that

@@ -179,7 +179,7 @@ class csvnamesreader : public tablereader, public recordsizes {
     // Reads the header of the file (named path) and decides how it is read. Returned: the
     // reading; false with error set when the file cannot be read or mapped.
     bool open(const std::string& path, tablesystem system, const std::string& columnsoption,
-              bool byposition, csvreading& reading, std::string& error) {
+              bool byposition, csvreading& reading, std::string& error, columnchoice* choice) {
         path_ = path;
         struct stat st {};
         if (!takefile(fd_, path, st, error)) return false;
@@ -217,7 +217,7 @@ class csvnamesreader : public tablereader, public recordsizes {
         reading = csvreadingof(names, fields, system, columnsgiven);
         if (reading != csvreading::byname) return true;
         if (!mapcolumns(names, system, columnsoption, "comma-separated table \"" + path + "\"",
-                        map_, messages_, error))
+                        map_, messages_, error, choice))
             return false;
         cells_.resize(names.size());
         return true;
@@ -359,11 +359,12 @@ csvreading csvfilereading(const std::string& path, tablesystem system,
 
 std::unique_ptr<tablereader> opencsvreader(int fd, const std::string& path, tablesystem system,
                                            const std::string& columnsoption, std::string& error,
-                                           bool byposition) {
+                                           bool byposition, columnchoice* choice) {
     error.clear();
     auto reader = std::make_unique<csvnamesreader>(fd);
     csvreading reading = csvreading::classic;
-    if (!reader->open(path, system, columnsoption, byposition, reading, error)) return nullptr;
+    if (!reader->open(path, system, columnsoption, byposition, reading, error, choice))
+        return nullptr;
     if (reading != csvreading::byname) return nullptr;
     return reader;
 }

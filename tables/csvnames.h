@@ -87,9 +87,10 @@ std::string csvpositionnotice(const std::string& path, bool named = true);
 //            or byposition set: today's reading); nullptr with error set (naming the file,
 //            or the quantity without a column and the columns seen; a wrong --columns,
 //            and --columns for a file whose header does not name its columns, start with
-//            "--columns") when it cannot be read.
+//            "--columns") when it cannot be read. The mapping of a file read by name goes
+//            to *choice (nullptr: not wanted).
 std::unique_ptr<tablereader> opencsvreader(int fd, const std::string& path, tablesystem system,
                                            const std::string& columnsoption, std::string& error,
-                                           bool byposition = false);
+                                           bool byposition = false, columnchoice* choice = nullptr);
 
 }  // namespace quorvel

@@ -20,7 +20,7 @@ class ecsvreader : public textreader {
   public:
     // Reads the header and the column-name line of the table open at fd (named path).
     bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
-              std::string& error) {
+              std::string& error, columnchoice* choice) {
         if (!takeinput(fd, path, error)) return false;
         const std::string what = "ECSV table \"" + path + "\"";
         std::string line;
@@ -70,7 +70,8 @@ class ecsvreader : public textreader {
         // Each column's unit, in the column order of the names, for the mapping.
         units_.clear();
         for (const auto& c : columns_) units_.push_back(c.unit);
-        if (!mapcolumns(declared, units_, system, columnsoption, what, map_, messages_, error))
+        if (!mapcolumns(declared, units_, system, columnsoption, what, map_, messages_, error,
+                        choice))
             return false;
         // A masked column written as its data and a boolean NAME.mask column.
         mask_.assign(declared.size(), -1);
@@ -231,9 +232,10 @@ class ecsvreader : public textreader {
 }  // namespace
 
 std::unique_ptr<tablereader> openecsvreader(int fd, const std::string& path, tablesystem system,
-                                            const std::string& columnsoption, std::string& error) {
+                                            const std::string& columnsoption, std::string& error,
+                                            columnchoice* choice) {
     auto r = std::make_unique<ecsvreader>();
-    if (!r->open(fd, path, system, columnsoption, error)) return nullptr;
+    if (!r->open(fd, path, system, columnsoption, error, choice)) return nullptr;
     return r;
 }
 

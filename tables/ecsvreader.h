@@ -17,8 +17,10 @@ namespace quorvel {
 // (NAME.mask, as astropy writes a masked column with serialize_method="data_mask") marks
 // are no value. nullptr with error set (naming the file) when the header is not ECSV or
 // not valid YAML, names other columns than its column-name line, or lacks a required
-// quantity.
+// quantity. The mapping of its columns goes to *choice (nullptr: not wanted), a failed one
+// too.
 std::unique_ptr<tablereader> openecsvreader(int fd, const std::string& path, tablesystem system,
-                                            const std::string& columnsoption, std::string& error);
+                                            const std::string& columnsoption, std::string& error,
+                                            columnchoice* choice);
 
 }  // namespace quorvel

@@ -13,9 +13,11 @@ namespace quorvel {
 
 // The reader of a FITS star table, given the file opened by its name as the user gave it
 // (fd, open for reading; the reader closes it, also when it fails) and that name for the
-// messages. nullptr with error set (naming the file) when the table cannot be read.
+// messages. nullptr with error set (naming the file) when the table cannot be read. The
+// mapping of its columns goes to *choice (nullptr: not wanted), a failed one too.
 std::unique_ptr<tablereader> openfitsreader(int fd, const std::string& path, tablesystem system,
-                                            const std::string& columnsoption, std::string& error);
+                                            const std::string& columnsoption, std::string& error,
+                                            columnchoice* choice);
 
 // Whether the gzip-compressed bytes at the start of a file (head) uncompress to the start
 // of a FITS file ("SIMPLE  =").

@@ -314,7 +314,7 @@ class fitsreader : public tablereader, public recordsizes {
     // compressions are refused by name. Every size the headers give is checked against
     // the rows and the file before anything is read or allocated for them.
     bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
-              std::string& error) {
+              std::string& error, columnchoice* choice) {
         path_ = path;
         fd_ = fd;
         struct stat st {};
@@ -443,7 +443,7 @@ class fitsreader : public tablereader, public recordsizes {
             if (n <= ncols) units[static_cast<std::size_t>(n - 1)] = unit;
         }
         if (!mapcolumns(names, units, system, columnsoption, "FITS table \"" + path + "\"", map_,
-                        messages_, error))
+                        messages_, error, choice))
             return false;
         if (!columnlayout(names, hdutype == BINARY_TBL, error)) return false;
         messages_.front() =
@@ -1181,9 +1181,10 @@ class fitsreader : public tablereader, public recordsizes {
 }  // namespace
 
 std::unique_ptr<tablereader> openfitsreader(int fd, const std::string& path, tablesystem system,
-                                            const std::string& columnsoption, std::string& error) {
+                                            const std::string& columnsoption, std::string& error,
+                                            columnchoice* choice) {
     auto r = std::make_unique<fitsreader>();
-    if (!r->open(fd, path, system, columnsoption, error)) return nullptr;
+    if (!r->open(fd, path, system, columnsoption, error, choice)) return nullptr;
     return r;
 }
 

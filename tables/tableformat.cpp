@@ -80,21 +80,23 @@ tableformat tableformatofname(std::string_view path) {
 namespace {
 
 // The reader of a table format for the file open at fd (which it takes); nullptr for csv
-// (read by the run itself: fd is closed).
+// (read by the run itself: fd is closed). The reader records the mapping of its columns in
+// *choice (nullptr: not wanted).
 std::unique_ptr<tablereader> openreaderof(tableformat format, int fd, const std::string& path,
                                           tablesystem system, const std::string& columnsoption,
-                                          std::string& error, bool csvbyposition = false) {
+                                          std::string& error, columnchoice* choice,
+                                          bool csvbyposition = false) {
     switch (format) {
         case tableformat::fits:
-            return openfitsreader(fd, path, system, columnsoption, error);
+            return openfitsreader(fd, path, system, columnsoption, error, choice);
         case tableformat::votable:
-            return openvotablereader(fd, path, system, columnsoption, error);
+            return openvotablereader(fd, path, system, columnsoption, error, choice);
         case tableformat::tsv:
-            return opentsvreader(fd, path, system, columnsoption, error);
+            return opentsvreader(fd, path, system, columnsoption, error, choice);
         case tableformat::ecsv:
-            return openecsvreader(fd, path, system, columnsoption, error);
+            return openecsvreader(fd, path, system, columnsoption, error, choice);
         case tableformat::csv:
-            return opencsvreader(fd, path, system, columnsoption, error, csvbyposition);
+            return opencsvreader(fd, path, system, columnsoption, error, csvbyposition, choice);
         default:
             ::close(fd);
             return nullptr;
@@ -183,16 +185,18 @@ class uncompressedreader : public tablereader, public recordsizes {
 
 // The reader of the table open at fd (taken) whose first bytes are head (whole: all of
 // it), named path in the messages. nullptr with error empty for a comma-separated star
-// file (fd closed: the run reads it); with error set when it cannot be read.
+// file (fd closed: the run reads it); with error set when it cannot be read. The mapping
+// of its columns goes to *choice (nullptr: not wanted).
 std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tableformat named,
                                            const std::string& head, bool whole, tablesystem system,
                                            const std::string& columnsoption, std::string& error,
-                                           bool csvbyposition = false) {
+                                           columnchoice* choice, bool csvbyposition = false) {
     const inputmark mark = inputmarkof(head, whole);
     if (mark == inputmark::compressed) {
         // A name of a FITS file: its reader names the compression as FITS files have it.
         if (named == tableformat::fits)
-            return openreaderof(named, fd, path, system, columnsoption, error, csvbyposition);
+            return openreaderof(named, fd, path, system, columnsoption, error, choice,
+                                csvbyposition);
         ::close(fd);
         error = "\"" + path + "\" is compressed with " + compressionname(head) +
                 ", which is not read: uncompress it first";
@@ -202,21 +206,22 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
         // An empty file is a star file without stars unless it is named as FITS.
         if (head.empty() && whole)
             return openreaderof(named == tableformat::fits ? named : tableformat::csv, fd, path,
-                                system, columnsoption, error, csvbyposition);
+                                system, columnsoption, error, choice, csvbyposition);
         // A file named as FITS or VOTable whose bytes show no table is left to the reader
         // of its name, which says what it is not.
         if ((named == tableformat::fits || named == tableformat::votable) &&
             mark == inputmark::text)
-            return openreaderof(named, fd, path, system, columnsoption, error, csvbyposition);
+            return openreaderof(named, fd, path, system, columnsoption, error, choice,
+                                csvbyposition);
         return openreaderof(formatofmark(mark, named), fd, path, system, columnsoption, error,
-                            csvbyposition);
+                            choice, csvbyposition);
     }
     // gzip: FITS is uncompressed by its reader (up to the end of its table); any other
     // table into a temporary file first.
     const std::string inner = gunzippedhead(head, headbytes);
     const inputmark innermark = inputmarkof(inner, true);
     if (innermark == inputmark::fits || named == tableformat::fits)
-        return openreaderof(tableformat::fits, fd, path, system, columnsoption, error,
+        return openreaderof(tableformat::fits, fd, path, system, columnsoption, error, choice,
                             csvbyposition);
     const fileid source = fileidof(fd);
     const int spool = gunziptotemporary(fd, path, error);
@@ -250,16 +255,17 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
                 "FILE | quorvel-kest ... - OUTPUT)";
         return nullptr;
     }
-    auto reader = openreaderof(format, spool, path, system, columnsoption, error, csvbyposition);
+    auto reader =
+        openreaderof(format, spool, path, system, columnsoption, error, choice, csvbyposition);
     if (!reader) return nullptr;
     return std::make_unique<uncompressedreader>(std::move(reader), source);
 }
 
-}  // namespace
-
-std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
-                                             const std::string& columnsoption, std::string& error,
-                                             bool csvbyposition) {
+// opentablereader, the mapping of the table's columns recorded in *choice (nullptr: not
+// wanted) when the table is read up to its columns.
+std::unique_ptr<tablereader> opentable(const std::string& path, tablesystem system,
+                                       const std::string& columnsoption, std::string& error,
+                                       columnchoice* choice, bool csvbyposition) {
     error.clear();
     std::string head;
     bool whole = false;
@@ -281,7 +287,7 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
             return nullptr;
         }
         return openbycontent(fd, "standard input", tableformat::csv, head, whole, system,
-                             columnsoption, error, csvbyposition);
+                             columnsoption, error, choice, csvbyposition);
     }
     // The name is the name of a file as it stands: no part of it is read as a filter, an
     // extension number, a URL, standard input or a compressed file's suffix. The file is
@@ -302,7 +308,7 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
             error = "Cannot open \"" + path + "\": " + std::strerror(errno);
             return nullptr;
         }
-        return openreaderof(named, fd, path, system, columnsoption, error, csvbyposition);
+        return openreaderof(named, fd, path, system, columnsoption, error, choice, csvbyposition);
     }
     const int fd = openliteral(path);
     if (fd < 0) {
@@ -319,18 +325,25 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
         error = "Cannot read \"" + path + "\": " + failure;
         return nullptr;
     }
-    return openbycontent(fd, path, named, head, whole, system, columnsoption, error, csvbyposition);
+    return openbycontent(fd, path, named, head, whole, system, columnsoption, error, choice,
+                         csvbyposition);
+}
+
+}  // namespace
+
+std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
+                                             const std::string& columnsoption, std::string& error,
+                                             bool csvbyposition) {
+    return opentable(path, system, columnsoption, error, nullptr, csvbyposition);
 }
 
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
                                              const std::string& columnsoption, std::string& error,
                                              columnchoice& choice) {
-    // The readers map the columns as they open the table.
-    lastcolumnchoice() = columnchoice{};
-    auto reader = opentablereader(path, system, columnsoption, error);
-    choice = std::move(lastcolumnchoice());
-    lastcolumnchoice() = columnchoice{};
-    return reader;
+    // The readers map the columns as they open the table; a table not read up to its
+    // columns leaves the choice empty.
+    choice = columnchoice{};
+    return opentable(path, system, columnsoption, error, &choice, false);
 }
 
 std::unique_ptr<tablewriter> maketablewriter(tableformat format, tablesystem system,

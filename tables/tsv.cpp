@@ -19,7 +19,7 @@ class tsvreader : public textreader {
   public:
     // Reads the header of the table open at fd (named path).
     bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
-              std::string& error) {
+              std::string& error, columnchoice* choice) {
         if (!takeinput(fd, path, error)) return false;
         // The header: the first line that is neither a comment nor blank.
         std::string line;
@@ -54,7 +54,7 @@ class tsvreader : public textreader {
             split(ahead[0].first, units);
         }
         if (!mapcolumns(names, units, system, columnsoption, "tab-separated table \"" + path + "\"",
-                        map_, messages_, error))
+                        map_, messages_, error, choice))
             return false;
         cells_.resize(names.size());
         for (std::size_t k = skip; k < ahead.size(); ++k) pending_.push_back(ahead[k]);
@@ -103,9 +103,10 @@ class tsvreader : public textreader {
 }  // namespace
 
 std::unique_ptr<tablereader> opentsvreader(int fd, const std::string& path, tablesystem system,
-                                           const std::string& columnsoption, std::string& error) {
+                                           const std::string& columnsoption, std::string& error,
+                                           columnchoice* choice) {
     auto r = std::make_unique<tsvreader>();
-    if (!r->open(fd, path, system, columnsoption, error)) return nullptr;
+    if (!r->open(fd, path, system, columnsoption, error, choice)) return nullptr;
     return r;
 }
 

@@ -14,10 +14,11 @@ namespace quorvel {
 
 // The reader of a VOTable star table, given the file opened by its name as the user gave it
 // (fd, open for reading; the reader closes it, also when it fails) and that name for the
-// messages. nullptr with error set (naming the file) when the table cannot be read.
+// messages. nullptr with error set (naming the file) when the table cannot be read. The
+// mapping of its columns goes to *choice (nullptr: not wanted), a failed one too.
 std::unique_ptr<tablereader> openvotablereader(int fd, const std::string& path, tablesystem system,
-                                               const std::string& columnsoption,
-                                               std::string& error);
+                                               const std::string& columnsoption, std::string& error,
+                                               columnchoice* choice);
 
 // The elements an arraysize gives a FIELD ("8", "*", "10*", "3x2", "3x*"): count, the product
 // of its fixed sizes (1 for an empty arraysize), and variable when it ends in "*" (the

@@ -82,9 +82,10 @@ class votablereader : public tablereader, public recordsizes {
         if (fd_ >= 0) ::close(fd_);
     }
 
-    // Reads the document open at fd (named path) up to the data of its first TABLE.
+    // Reads the document open at fd (named path) up to the data of its first TABLE, the
+    // mapping of its columns recorded in *choice (nullptr: not wanted).
     bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
-              std::string& error) {
+              std::string& error, columnchoice* choice) {
         path_ = path;
         system_ = system;
         columnsoption_ = columnsoption;
@@ -99,8 +100,11 @@ class votablereader : public tablereader, public recordsizes {
         // A VOTable needs no entities of its own: a declared one could make a text any
         // number of times longer than the file.
         XML_SetEntityDeclHandler(parser_, &votablereader::onentity);
-        // Everything up to the data: the fields and the column mapping.
+        // Everything up to the data: the fields and the column mapping (recorded in the
+        // caller's choice, which is not kept past the opening).
+        choice_ = choice;
         while (!mapped_ && error_.empty() && !finished_) pump();
+        choice_ = nullptr;
         if (error_.empty() && !mapped_) {
             error_ = "VOTable \"" + path + "\" holds no TABLE";
         }
@@ -342,7 +346,7 @@ class votablereader : public tablereader, public recordsizes {
         }
         std::string error;
         if (!mapcolumns(names, units, system_, columnsoption_, "VOTable \"" + path_ + "\"", map_,
-                        messages_, error)) {
+                        messages_, error, choice_)) {
             stop(error);
             return;
         }
@@ -506,6 +510,7 @@ class votablereader : public tablereader, public recordsizes {
     std::string path_;
     tablesystem system_ = tablesystem::stromgren;
     std::string columnsoption_;
+    columnchoice* choice_ = nullptr;  // where mapnow records the mapping, during open only
     int fd_ = -1;
     XML_Parser parser_ = nullptr;
     std::vector<char> buffer_;
@@ -560,10 +565,10 @@ bool votablearraysize(std::string_view arraysize, std::uint64_t& count, bool& va
 }
 
 std::unique_ptr<tablereader> openvotablereader(int fd, const std::string& path, tablesystem system,
-                                               const std::string& columnsoption,
-                                               std::string& error) {
+                                               const std::string& columnsoption, std::string& error,
+                                               columnchoice* choice) {
     auto r = std::make_unique<votablereader>();
-    if (!r->open(fd, path, system, columnsoption, error)) return nullptr;
+    if (!r->open(fd, path, system, columnsoption, error, choice)) return nullptr;
     return r;
 }
 

@@ -63,7 +63,7 @@ py::dict mapcolumns(const std::vector<std::string>& names, const std::vector<std
     quorvel::columnmapping mapping;
     std::vector<std::string> messages;
     std::string error;
-    if (!quorvel::mapcolumns(names, units, s, option, what, mapping, messages, error))
+    if (!quorvel::mapcolumns(names, units, s, option, what, mapping, messages, error, nullptr))
         throw std::invalid_argument(error);
     py::dict fields;
     for (const auto& q : quorvel::tablequantities(s)) {

@@ -472,9 +472,9 @@ TEST(ColumnChoice, MappingRecordsTheChoiceAndTakesItBack) {
     columnmapping mapping;
     std::vector<std::string> messages;
     std::string error;
+    columnchoice choice;
     EXPECT_FALSE(mapcolumns(names, tablesystem::stromgren, "", "FITS table \"t.fits\"", mapping,
-                            messages, error));
-    columnchoice choice = lastcolumnchoice();
+                            messages, error, &choice));
     EXPECT_EQ(choice.table, "FITS table \"t.fits\"");
     EXPECT_EQ(choice.columns, names);
     ASSERT_EQ(choice.quantities.size(), tablequantities(tablesystem::stromgren).size());
@@ -503,14 +503,16 @@ TEST(ColumnChoice, MappingRecordsTheChoiceAndTakesItBack) {
     const std::string option = columnsoptiontext(choice, error);
     EXPECT_TRUE(error.empty()) << error;
     EXPECT_EQ(option.rfind("Name=Star,V=Vmag,e_V=,b-y=b-y,", 0), 0u) << option;
-    ASSERT_TRUE(mapcolumns(names, tablesystem::stromgren, option, "t", mapping, messages, error))
+    columnchoice again;
+    ASSERT_TRUE(
+        mapcolumns(names, tablesystem::stromgren, option, "t", mapping, messages, error, &again))
         << error;
     EXPECT_EQ(mapping.fields[7].column, 5);   // field 8: c1
     EXPECT_EQ(mapping.fields[2].column, -1);  // field 3: e(V)
     EXPECT_FALSE(mapping.used[2]);
-    EXPECT_FALSE(lastcolumnchoice().missing);
-    EXPECT_EQ(column(lastcolumnchoice(), "c1"), 5);
-    EXPECT_EQ(column(lastcolumnchoice(), "e_V"), -1);
+    EXPECT_FALSE(again.missing);
+    EXPECT_EQ(column(again, "c1"), 5);
+    EXPECT_EQ(column(again, "e_V"), -1);
 
     // Failures that choosing columns mends, and one that it does not.
     const struct {
@@ -527,10 +529,12 @@ TEST(ColumnChoice, MappingRecordsTheChoiceAndTakesItBack) {
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.what);
-        EXPECT_FALSE(mapcolumns(f.names, f.system, f.option, "t", mapping, messages, error));
-        EXPECT_EQ(lastcolumnchoice().missing, f.missing);
+        columnchoice failed;
+        EXPECT_FALSE(
+            mapcolumns(f.names, f.system, f.option, "t", mapping, messages, error, &failed));
+        EXPECT_EQ(failed.missing, f.missing);
         if (f.missing) {
-            EXPECT_EQ(lastcolumnchoice().reason.find("--columns"), std::string::npos);
+            EXPECT_EQ(failed.reason.find("--columns"), std::string::npos);
         }
     }
 
@@ -554,7 +558,7 @@ TEST(ColumnChoice, MappingRecordsTheChoiceAndTakesItBack) {
         EXPECT_EQ(text.empty(), !n.named) << text;
         if (n.named) {
             ASSERT_TRUE(mapcolumns(n.names, tablesystem::stromgren, text + ",b-y=x,m1=x,c1=x", "t",
-                                   mapping, messages, error))
+                                   mapping, messages, error, nullptr))
                 << error;
             EXPECT_EQ(mapping.fields[1].column, n.column);
         }
@@ -579,7 +583,6 @@ TEST(ColumnChoice, TableReaderHandsBackTheChoice) {
     EXPECT_TRUE(choice.missing);
     EXPECT_EQ(choice.columns.size(), cols.size());
     EXPECT_NE(choice.table.find("cone.fits"), std::string::npos);
-    EXPECT_TRUE(lastcolumnchoice().columns.empty()) << "handed over, not kept";
 
     choice.quantities[7].column = 5;  // c1: "c_one"
     ASSERT_EQ(choice.quantities[7].name, "c1");
@@ -600,4 +603,84 @@ TEST(ColumnChoice, TableReaderHandsBackTheChoice) {
     EXPECT_FALSE(opentablereader(csv, tablesystem::stromgren, "", error, choice));
     EXPECT_TRUE(error.empty());
     EXPECT_TRUE(choice.columns.empty() && choice.quantities.empty());
+}
+
+// Every reader records the mapping of its columns in the choice it is given, the readers of
+// uncompressed copies too; a choice stays that of its own table when another table is
+// opened after it, and a mapping made again from a choice's own columns and table name
+// into that choice keeps them.
+TEST(ColumnChoice, EveryReaderHandsBackItsTablesChoice) {
+    testutil::scratchdir dir;
+    auto cols = stromgrencolumns();
+    for (auto& c : cols) {
+        if (c.name == "c1") c.name = "c_one";
+    }
+    auto renamed = [](std::string text) {
+        for (auto at = text.find("c1"); at != std::string::npos; at = text.find("c1", at))
+            text.replace(at, 2, "c_one");
+        return text;
+    };
+    const std::string ecsv =
+        "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: Name, datatype: string}\n"
+        "# - {name: V, datatype: float64}\n# - {name: b-y, datatype: float64}\n"
+        "# - {name: m1, datatype: float64}\n# - {name: c_one, datatype: float64}\n"
+        "Name V b-y m1 c_one\nx 5.5 0.25 0.2 0.9\n";
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* what;  // how the messages name the table
+    } tables[] = {
+        {"t.fits", makefits(cols, 3), "FITS table"},
+        {"t.fits.gz", testutil::gzipstored(makefits(cols, 3)), "FITS table"},
+        {"t.vot", renamed(stromgrenvot("x")), "VOTable"},
+        {"t.tsv", renamed(stromgrentsv("x")), "tab-separated table"},
+        {"t.tsv.gz", testutil::gzipstored(renamed(stromgrentsv("x"))), "tab-separated table"},
+        {"t.ecsv", ecsv, "ECSV table"},
+        {"t.csv", "Name,b-y,V,m1,c_one\nx,0.25,5.5,0.2,0.9\n", "comma-separated table"},
+    };
+    const auto other = dir.write("other.tsv", stromgrentsv("y"));
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.file);
+        const auto path = dir.write(t.file, t.bytes);
+        std::string error;
+        columnchoice choice;
+        EXPECT_FALSE(opentablereader(path, tablesystem::stromgren, "", error, choice));
+        EXPECT_TRUE(choice.missing);
+        EXPECT_EQ(choice.table, std::string(t.what) + " \"" + path + "\"");
+        const auto cone =
+            static_cast<int>(std::find(choice.columns.begin(), choice.columns.end(), "c_one") -
+                             choice.columns.begin());
+        ASSERT_LT(cone, static_cast<int>(choice.columns.size()));
+        EXPECT_EQ(error, choice.reason + "; name it with --columns c1=COLUMN");
+
+        // Another table opened, with or without a choice of its own.
+        const columnchoice before = choice;
+        columnchoice second;
+        ASSERT_TRUE(opentablereader(other, tablesystem::stromgren, "", error, second)) << error;
+        ASSERT_TRUE(opentablereader(other, tablesystem::stromgren, "", error)) << error;
+        EXPECT_FALSE(second.missing);
+        EXPECT_EQ(choice.table, before.table);
+        EXPECT_EQ(choice.columns, before.columns);
+        EXPECT_TRUE(choice.missing);
+
+        auto reader = opentablereader(path, tablesystem::stromgren, "c1=c_one", error, choice);
+        ASSERT_TRUE(reader) << error;
+        EXPECT_FALSE(choice.missing);
+        ASSERT_EQ(choice.quantities[7].name, "c1");
+        EXPECT_EQ(choice.quantities[7].column, cone);
+    }
+
+    columnchoice choice;
+    columnmapping mapping;
+    std::vector<std::string> messages;
+    std::string error;
+    const std::vector<std::string> names = {"Name", "V", "b-y", "m1", "c_one"};
+    EXPECT_FALSE(
+        mapcolumns(names, tablesystem::stromgren, "", "t", mapping, messages, error, &choice));
+    ASSERT_TRUE(mapcolumns(choice.columns, tablesystem::stromgren, "c1=c_one", choice.table,
+                           mapping, messages, error, &choice))
+        << error;
+    EXPECT_EQ(choice.columns, names);
+    EXPECT_EQ(choice.table, "t");
+    EXPECT_EQ(messages.front(), "Reading t:");
 }

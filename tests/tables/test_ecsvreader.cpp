@@ -33,7 +33,7 @@ std::vector<row> rowsof(const std::string& text, std::string& error) {
     testutil::scratchdir dir;
     const auto path = dir.write("t.ecsv", text);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    auto reader = openecsvreader(fd, path, tablesystem::stromgren, "", error);
+    auto reader = openecsvreader(fd, path, tablesystem::stromgren, "", error, nullptr);
     if (!reader) return {};
     auto rows = readall(*reader);
     error = reader->error();
