@@ -296,6 +296,7 @@ std::vector<std::string> csvheadernames(std::string_view line) {
     std::vector<std::string_view> fields;
     splitline(line, fields, splitmode::grid);
     std::vector<std::string> names;
+    names.reserve(fields.size());
     std::string scratch;
     for (const auto f : fields)
         names.emplace_back(trimmed(fieldtext(trimmed(f), scratch, splitmode::grid)));
