@@ -316,9 +316,9 @@ class fitsreader : public tablereader, public recordsizes {
     // no such entry, by the name as given (relative to "./", so that nothing in it is
     // read as more than a name) when that is still the same file. A gzip-compressed file,
     // and one that cannot be read at any offset (a pipe), are first copied, uncompressed,
-    // into an unnamed temporary file, up to the end of their first table's last block; other
-    // compressions are refused by name. Every size the headers give is checked against
-    // the rows and the file before anything is read or allocated for them.
+    // into an unnamed temporary file, up to the end of their first table's last block;
+    // other compressions are refused by name. Every size the headers give is checked
+    // against the rows and the file before anything is read or allocated for them.
     bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
               std::string& error) {
         path_ = path;
@@ -488,10 +488,10 @@ class fitsreader : public tablereader, public recordsizes {
     // Copies the file open at fd_ into an unnamed temporary file (spool_, spoolsize_
     // bytes), uncompressed when it is gzip-compressed (gunzipped), up to the end of the
     // 2880-byte block where its first table ends as its headers give it (walkheaders, once
-    // enough of them is there; padded()), which CFITSIO reads whole: a file of any size, and one
-    // that claims more than it holds, take no more memory than a few buffers. False with error set
-    // when it cannot be read, is a damaged or cut-short gzip file, or no temporary file can be
-    // made.
+    // enough of them is there; padded()), which CFITSIO reads whole: a file of any size,
+    // and one that claims more than it holds, take no more memory than a few buffers.
+    // False with error set when it cannot be read, is a damaged or cut-short gzip file, or
+    // no temporary file can be made.
     bool spool(bool& gunzipped, std::string& error) {
         spool_ = unnamedtemporary();
         if (spool_ < 0) {
