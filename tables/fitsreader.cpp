@@ -278,6 +278,12 @@ fitslayout walkheaders(int fd, std::uint64_t size) {
     return out;
 }
 
+// The end of the 2880-byte FITS block that holds the byte before `at` (at itself when it
+// ends a block).
+constexpr std::uint64_t blockend(std::uint64_t at) {
+    return (at + 2879) / 2880 * 2880;
+}
+
 // The kind of compression whose bytes a file begins with (CFITSIO's and gzip's marks),
 // or nullptr. These are the short marks CFITSIO tells a compressed file by ("PK" and
 // "BZh" alone), not the full ones of compressionname(): a file named as FITS that CFITSIO
@@ -310,9 +316,9 @@ class fitsreader : public tablereader, public recordsizes {
     // no such entry, by the name as given (relative to "./", so that nothing in it is
     // read as more than a name) when that is still the same file. A gzip-compressed file,
     // and one that cannot be read at any offset (a pipe), are first copied, uncompressed,
-    // into an unnamed temporary file, up to the end of their first table; other
-    // compressions are refused by name. Every size the headers give is checked against
-    // the rows and the file before anything is read or allocated for them.
+    // into an unnamed temporary file, up to the end of their first table's last block;
+    // other compressions are refused by name. Every size the headers give is checked
+    // against the rows and the file before anything is read or allocated for them.
     bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
               std::string& error, columnchoice* choice) {
         path_ = path;
@@ -480,11 +486,12 @@ class fitsreader : public tablereader, public recordsizes {
 
   private:
     // Copies the file open at fd_ into an unnamed temporary file (spool_, spoolsize_
-    // bytes), uncompressed when it is gzip-compressed (gunzipped), up to the end of its
-    // first table as its headers give it (walkheaders, once enough of them is there): a
-    // file of any size, and one that claims more than it holds, take no more memory than a
-    // few buffers. False with error set when it cannot be read, is a damaged or cut-short
-    // gzip file, or no temporary file can be made.
+    // bytes), uncompressed when it is gzip-compressed (gunzipped), up to the end of the
+    // 2880-byte block where its first table ends as its headers give it (walkheaders, once
+    // enough of them is there; padded()), which CFITSIO reads whole: a file of any size,
+    // and one that claims more than it holds, take no more memory than a few buffers.
+    // False with error set when it cannot be read, is a damaged or cut-short gzip file, or
+    // no temporary file can be made.
     bool spool(bool& gunzipped, std::string& error) {
         spool_ = unnamedtemporary();
         if (spool_ < 0) {
@@ -499,6 +506,7 @@ class fitsreader : public tablereader, public recordsizes {
         gunzipped = have >= 2 && in[0] == 0x1f && in[1] == 0x8b;
         std::uint64_t written = 0, check = 2880;
         std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t tableend = 0;  // where the first table's data ends, once the headers say
         const auto readerror = [&] {
             error = "Cannot read \"" + path_ + "\": " + std::strerror(errno);
             return false;
@@ -523,7 +531,9 @@ class fitsreader : public tablereader, public recordsizes {
                 } else {
                     const fitslayout layout = walkheaders(spool_, written);
                     if (!layout.damage.empty() || layout.whole) {
-                        limit = layout.damage.empty() ? std::max(layout.needed, written) : written;
+                        limit = layout.damage.empty() ? std::max(blockend(layout.needed), written)
+                                                      : written;
+                        tableend = layout.damage.empty() ? layout.needed : 0;
                     } else {
                         check = layout.needed;
                     }
@@ -540,8 +550,7 @@ class fitsreader : public tablereader, public recordsizes {
                 eof = have < in.size();
                 if (!put(in.data(), have)) return false;
             }
-            spoolsize_ = written;
-            return true;
+            return padded(written, tableend, error);
         }
         z_stream z{};
         if (inflateInit2(&z, 15 + 16) != Z_OK) {
@@ -591,6 +600,25 @@ class fitsreader : public tablereader, public recordsizes {
                     " uncompressed bytes: " + (z.msg ? z.msg : "zlib error " + std::to_string(r));
                 return false;
             }
+        }
+        return padded(written, tableend, error);
+    }
+
+    // Ends the spool of `written` bytes: when the source ended after the first table's data
+    // (which ends at tableend, 0 when unknown) but before the end of its last 2880-byte
+    // block, that block is completed with zeros, as a FITS file's last block is padded
+    // (CFITSIO reads whole blocks; it cannot read the last rows of a table whose block is
+    // cut). A source that ends inside the data is left as it is: open() names it as cut
+    // short. Sets spoolsize_; false with error set when the zeros cannot be written.
+    bool padded(std::uint64_t written, std::uint64_t tableend, std::string& error) {
+        if (tableend > 0 && written >= tableend && written < blockend(tableend)) {
+            const std::string zeros(static_cast<std::size_t>(blockend(tableend) - written), '\0');
+            if (!writeall(spool_, zeros.data(), zeros.size())) {
+                error = "Cannot read \"" + path_ +
+                        "\": its bytes do not fit in a temporary file: " + std::strerror(errno);
+                return false;
+            }
+            written += zeros.size();
         }
         spoolsize_ = written;
         return true;

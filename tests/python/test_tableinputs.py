@@ -10,6 +10,7 @@ import time
 
 import numpy as np
 import pytest
+from astropy.io import fits
 
 from test_tables import (GENEVA, GENEVA_NAMES, JOHNSON, STROMGREN, STROMGREN_NAMES,
                          STROMGREN_TYPES, table, writecsv, writetable)
@@ -103,6 +104,36 @@ def test_gzipped_and_standard_input_tables_reduce_as_the_star_file(qk, tmp_path,
         p = piped(["stromgren", "-", tmp_path / "out.csv", *SETTINGS], stdin=f)
     assert p.returncode == 0, p.stderr
     assert (tmp_path / "out.csv").read_bytes() == ref
+
+
+def test_large_fits_tables_gzipped_or_on_standard_input_reduce_to_their_last_star(qk, tmp_path):
+    # A FITS table as astropy writes it, of more rows than one buffer of the copy that a
+    # gzip-compressed table or one on a pipe is read from, with its rows ending at several
+    # places in their 2880-byte block (one on its end): every star is reduced, as from the
+    # uncompressed file.
+    def written(n):
+        rows = [(("%s %05d" % (r[0], k),) + tuple(r[1:])) for k in range(n // len(STROMGREN) + 1)
+                for r in STROMGREN][:n]
+        writetable(table(rows, STROMGREN_NAMES, STROMGREN_TYPES), tmp_path / "cat.fits", "fits")
+        return fits.getheader(tmp_path / "cat.fits", 1)["NAXIS1"]
+
+    rowbytes = written(1001)  # as wide as for up to 9999 rows
+    block = 2880 // int(np.gcd(rowbytes, 2880))  # rows whose bytes end on a block
+    m = -(-(1 << 16) // (block * rowbytes)) + 1
+    for n in (m * block - 1, m * block, m * block + 1, m * block + block // 2):
+        assert written(n) == rowbytes, n
+        plain = (tmp_path / "cat.fits").read_bytes()
+        assert len(plain) > 1 << 16
+        (tmp_path / "cat.fits.gz").write_bytes(gzip.compress(plain))
+        qk("stromgren", tmp_path / "cat.fits", tmp_path / "ref.csv", *SETTINGS)
+        ref = (tmp_path / "ref.csv").read_bytes()
+        assert ref.count(b"\n") == n + 1, n
+        qk("stromgren", tmp_path / "cat.fits.gz", tmp_path / "out.csv", *SETTINGS)
+        assert (tmp_path / "out.csv").read_bytes() == ref, n
+        for data in (plain, gzip.compress(plain)):
+            p = piped(["stromgren", "-", tmp_path / "out.csv", *SETTINGS], data=data)
+            assert p.returncode == 0, p.stderr
+            assert (tmp_path / "out.csv").read_bytes() == ref, n
 
 
 def test_star_file_on_standard_input_streams_as_before(qk, tmp_path, fixtures):

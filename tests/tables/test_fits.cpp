@@ -2,16 +2,20 @@
 // numbers, compression, damage, sizes beyond the file), and FITS result tables.
 #include <fitsio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "common/runengine.h"
 #include "tablefixture.h"
 #include "tables/fits.h"
+#include "tables/resultrows.h"
 
 using namespace quorvel;
 using namespace tablefixture;
@@ -254,6 +258,157 @@ TEST(FitsTableReader, CompressedTablesReadAsTheirFiles) {
         error = broken->error();
     }
     EXPECT_NE(error.find("cut.fits.gz"), std::string::npos) << error;
+}
+
+namespace {
+
+// A Strömgren table of n rows of 40 bytes (72 to a 2880-byte block), each row's values
+// its own.
+std::vector<fitscolumn> numberedcolumns(std::size_t n) {
+    std::vector<fitscolumn> cols = {{"Name", 'A', 12, {}, {}, ""},
+                                    {"V", 'E', 1, {}, {}, ""},
+                                    {"b-y", 'D', 1, {}, {}, ""},
+                                    {"m1", 'D', 1, {}, {}, ""},
+                                    {"c1", 'D', 1, {}, {}, ""}};
+    for (std::size_t r = 0; r < n; ++r) {
+        const auto k = static_cast<double>(r);
+        cols[0].texts.push_back("HD " + std::to_string(r + 1));
+        cols[1].numbers.push_back(5.0 + 0.001 * static_cast<double>(r % 4000));
+        cols[2].numbers.push_back(0.25 + 1e-6 * k);
+        cols[3].numbers.push_back(0.18 - 1e-7 * k);
+        cols[4].numbers.push_back(0.4 + 1e-6 * k);
+    }
+    return cols;
+}
+
+// The rows of the table whose bytes come on standard input (a pipe, written while they
+// are read); error: the opening's or the reading's.
+std::vector<row> readpiped(const std::string& bytes, std::string& error) {
+    int p[2];
+    if (::pipe(p) != 0) {
+        error = "no pipe";
+        return {};
+    }
+    const auto oldpipe = std::signal(SIGPIPE, SIG_IGN);  // the reader may stop early
+    std::thread writer([&bytes, fd = p[1]] {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+    const int saved = ::dup(0);
+    ::dup2(p[0], 0);
+    ::close(p[0]);
+    std::vector<row> rows;
+    error.clear();
+    if (auto reader = opentablereader("-", tablesystem::stromgren, "", error)) {
+        rows = readall(*reader);
+        error = reader->error();
+    }
+    ::dup2(saved, 0);  // the reader's end of the pipe is closed: the writer ends
+    ::close(saved);
+    writer.join();
+    std::signal(SIGPIPE, oldpipe);
+    return rows;
+}
+
+}  // namespace
+
+TEST(FitsTableReader, SpooledTablesAreReadToTheirLastRow) {
+    // A gzip-compressed table and one on standard input are copied into a temporary file
+    // before CFITSIO reads them, which it does in whole 2880-byte blocks: every row is read,
+    // as from the uncompressed file, whether the rows end inside a block or on its end,
+    // within the first buffer of the copy or far past it, and when the bytes end with the
+    // rows, without the padding of their last block. A table cut inside its rows, gzipped,
+    // is still an error naming the file.
+    testutil::scratchdir dir;
+    for (const std::size_t n : {10, 2159, 2160, 2161, 5000}) {
+        SCOPED_TRACE("rows: " + std::to_string(n));
+        const std::string table = makefits(numberedcolumns(n), n);
+        const std::size_t end = 2 * 2880 + 40 * n;  // where the rows end
+        const std::string bare = table.substr(0, end);
+        std::string error;
+        auto plain =
+            opentablereader(dir.write("cat.fits", table), tablesystem::stromgren, "", error);
+        ASSERT_TRUE(plain) << error;
+        const auto expected = readall(*plain);
+        ASSERT_EQ(plain->error(), "");
+        ASSERT_EQ(expected.size(), n);
+        EXPECT_EQ(expected.back()[1], "HD " + std::to_string(n));
+        const struct {
+            const char* what;
+            std::string bytes;
+            bool piped;
+        } sources[] = {{"cat.fits.gz", testutil::gzipstored(table), false},
+                       {"bare.fits.gz", testutil::gzipstored(bare), false},
+                       {"piped", table, true},
+                       {"piped gzip", testutil::gzipstored(table), true},
+                       {"piped without padding", bare, true}};
+        for (const auto& s : sources) {
+            SCOPED_TRACE(s.what);
+            std::vector<row> rows;
+            if (s.piped) {
+                rows = readpiped(s.bytes, error);
+            } else {
+                auto reader =
+                    opentablereader(dir.write(s.what, s.bytes), tablesystem::stromgren, "", error);
+                ASSERT_TRUE(reader) << error;
+                rows = readall(*reader);
+                error = reader->error();
+            }
+            EXPECT_EQ(error, "");
+            ASSERT_EQ(rows.size(), n);
+            for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(rows[k].field, expected[k].field) << k;
+        }
+        const struct {
+            const char* name;
+            std::string bytes;
+            const char* says;
+        } cut[] = {
+            {"cutgzip.fits.gz", testutil::gzipstored(table).substr(0, end - 100), "cut short"},
+            {"cutrows.fits.gz", testutil::gzipstored(table.substr(0, end - 1)),
+             "is cut short in its table"}};
+        for (const auto& c : cut) {
+            SCOPED_TRACE(c.name);
+            const auto path = dir.write(c.name, c.bytes);
+            auto reader = opentablereader(path, tablesystem::stromgren, "", error);
+            if (reader) {
+                EXPECT_LT(readall(*reader).size(), n);
+                error = reader->error();
+            }
+            EXPECT_NE(error.find(path), std::string::npos) << error;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(FitsResultRows, GzippedTablesAreReadToTheirLastRow) {
+    // The result files' reader takes a gzip-compressed FITS table whole into memory: every
+    // row is read, as from the uncompressed file, wherever the rows end in their block.
+    testutil::scratchdir dir;
+    const auto readrows = [](const std::string& path) {
+        std::string error;
+        std::vector<std::vector<std::string>> rows;
+        auto reader = openresultrows(path, error);
+        EXPECT_TRUE(reader) << error;
+        if (!reader) return rows;
+        std::vector<std::string_view> fields;
+        std::int64_t line = 0;
+        while (reader->next(fields, line)) rows.emplace_back(fields.begin(), fields.end());
+        EXPECT_EQ(reader->error(), "");
+        return rows;
+    };
+    for (const std::size_t n : {2159, 2160, 2161, 5000}) {
+        SCOPED_TRACE("rows: " + std::to_string(n));
+        const std::string table = makefits(numberedcolumns(n), n);
+        const auto plain = readrows(dir.write("result.fits", table));
+        const auto packed = readrows(dir.write("result.fits.gz", testutil::gzipstored(table)));
+        ASSERT_EQ(plain.size(), n);
+        EXPECT_EQ(plain.back()[0], "HD " + std::to_string(n));
+        EXPECT_EQ(packed, plain);
+    }
 }
 
 TEST(FitsTableReader, MissingQuantityAndColumnsOption) {
