@@ -34,8 +34,9 @@
 //             is the grid one. The text is read record by record by recordreader (below),
 //             which also passes over what pandas takes for no record: empty lines, lines of
 //             blanks and tabs only, lines that begin with "#", and a UTF-8 byte order mark
-//             at the start. Its recordrules (below) take "#" and CR as RFC 4180 takes them,
-//             for the comma-separated star tables read by their header.
+//             at the start. Its recordrules (below) make "#" within a line and CR
+//             ordinary characters, as RFC 4180 has them, for the comma-separated star
+//             tables read by their header.
 //
 // Adding a mode: an enumerator, its case in fieldend and quotedfieldend (where a field ends)
 // and in fieldtext (what it stands for); splitline then cuts a line in it. A mode whose
