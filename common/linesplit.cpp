@@ -6,19 +6,7 @@ namespace quorvel {
 
 std::size_t quotedfieldend(std::string_view line, std::size_t at, splitmode mode) {
     const std::size_t n = line.size();
-    if (mode == splitmode::pandas) {
-        // Up to the quote that is not doubled (none: the quote is open at the end of the
-        // text), then on to the next comma, "#" or line end.
-        for (std::size_t p = at + 1;;) {
-            const std::size_t q = line.find('"', p);
-            if (q == std::string_view::npos) return std::string_view::npos;
-            if (q + 1 < n && line[q + 1] == '"') {
-                p = q + 2;
-            } else {
-                return pandasfieldend(line, q + 1);
-            }
-        }
-    }
+    if (mode == splitmode::pandas) return pandasquotedend(line, at);
     if (mode == splitmode::grid) {
         // Up to the quote that is not doubled, then on to the next comma.
         std::size_t p = at + 1;
@@ -42,6 +30,21 @@ std::size_t quotedfieldend(std::string_view line, std::size_t at, splitmode mode
         if (line[p++] == ',') return p - 1;
     }
     return n;
+}
+
+std::size_t pandasquotedend(std::string_view text, std::size_t at, const fieldstops& stops) {
+    // Up to the quote that is not doubled (none: the quote is open at the end of the text),
+    // then on to the next stop.
+    const std::size_t n = text.size();
+    for (std::size_t p = at + 1;;) {
+        const std::size_t q = text.find('"', p);
+        if (q == std::string_view::npos) return std::string_view::npos;
+        if (q + 1 < n && text[q + 1] == '"') {
+            p = q + 2;
+        } else {
+            return pandasfieldend(text, q + 1, stops);
+        }
+    }
 }
 
 std::string_view fieldtext(std::string_view field, std::string& scratch, splitmode mode) {
@@ -94,12 +97,36 @@ void splitstarline(std::string_view line, row& fields) {
     }
 }
 
+namespace {
+
+// The field stops of recordreader by its rules: "#" only with pandas' comments, CR only
+// with its line ends.
+constexpr fieldstops ruledstops(bool hash, bool cr) {
+    fieldstops t = pandasstops;
+    t[static_cast<unsigned char>('#')] = hash;
+    t[static_cast<unsigned char>('\r')] = cr;
+    return t;
+}
+constexpr fieldstops commanlstops = ruledstops(false, false);
+constexpr fieldstops commacrnlstops = ruledstops(false, true);
+constexpr fieldstops commahashnlstops = ruledstops(true, false);
+
+}  // namespace
+
+recordreader::recordreader(std::string_view data, const recordrules& rules)
+    : d_(data),
+      stops_(rules.linecomments ? (rules.lfonly ? &commanlstops : &commacrnlstops)
+                                : (rules.lfonly ? &commahashnlstops : &pandasstops)),
+      lfonly_(rules.lfonly) {
+    if (rules.bom && data.substr(0, 3) == "\xEF\xBB\xBF") p_ = 3;
+}
+
 void recordreader::quotedfield(std::string_view field, std::string& text) {
     text.append(fieldtext(field, scratch_, splitmode::pandas));
     // The field has no line end after its closing quote.
     for (std::size_t k = 0; k < field.size(); ++k) {
         if (field[k] == '\n' ||
-            (field[k] == '\r' && (k + 1 == field.size() || field[k + 1] != '\n'))) {
+            (field[k] == '\r' && !lfonly_ && (k + 1 == field.size() || field[k + 1] != '\n'))) {
             ++line_;
         }
     }

@@ -34,7 +34,9 @@
 //             is the grid one. The text is read record by record by recordreader (below),
 //             which also passes over what pandas takes for no record: empty lines, lines of
 //             blanks and tabs only, lines that begin with "#", and a UTF-8 byte order mark
-//             at the start.
+//             at the start. Its recordrules (below) make "#" within a line and CR
+//             ordinary characters, as RFC 4180 has them, for the comma-separated star
+//             tables read by their header.
 //
 // Adding a mode: an enumerator, its case in fieldend and quotedfieldend (where a field ends)
 // and in fieldtext (what it stands for); splitline then cuts a line in it. A mode whose
@@ -60,20 +62,32 @@ enum class splitmode : unsigned char { starfile, grid, tabs, pandas };
 // still open at the end of the text), in a mode with quotes; fieldend calls it.
 std::size_t quotedfieldend(std::string_view line, std::size_t at, splitmode mode);
 
+// The characters that end a field of pandas mode outside quotes (true for each), by byte.
+using fieldstops = std::array<bool, 256>;
+
+// The characters that end a field of pandas mode: comma, "#", LF and CR.
+inline constexpr fieldstops pandasstops = [] {
+    fieldstops t{};
+    t[static_cast<unsigned char>(',')] = t['\n'] = t['\r'] = t['#'] = true;
+    return t;
+}();
+
 // Where a field of pandas mode that does not open with a quote ends, from `from` on: the
-// first comma, "#", LF or CR, or the end of the text. The reader's inner loop: one table
-// look-up per character.
-inline std::size_t pandasfieldend(std::string_view text, std::size_t from) {
-    static constexpr auto stops = [] {
-        std::array<bool, 256> t{};
-        t[static_cast<unsigned char>(',')] = t['\n'] = t['\r'] = t['#'] = true;
-        return t;
-    }();
+// first character of `stops` (comma, "#", LF or CR by default), or the end of the text. The
+// reader's inner loop: one table look-up per character.
+inline std::size_t pandasfieldend(std::string_view text, std::size_t from,
+                                  const fieldstops& stops = pandasstops) {
     const char* d = text.data();
     const std::size_t n = text.size();
     while (from < n && !stops[static_cast<unsigned char>(d[from])]) ++from;
     return from;
 }
+
+// Where a field of pandas mode that opens with a double quote at `at` ends: the first
+// character of `stops` after the quote that is not doubled, or the end of the text; npos
+// when the quote is still open at the end of the text.
+std::size_t pandasquotedend(std::string_view text, std::size_t at,
+                            const fieldstops& stops = pandasstops);
 
 // Where the field of `line` that starts at `at` ends: the position of the separator after it
 // (a comma, or a tab in tabs mode), or the end of the line. In pandas mode `line` may be a
@@ -113,15 +127,31 @@ void splitline(std::string_view line, std::vector<std::string_view>& fields,
 // line holds it (quotes kept): missing fields empty, fields after the 15th dropped.
 void splitstarline(std::string_view line, row& fields);
 
+// What a reader of records in pandas mode takes otherwise than pandas does. The defaults
+// are pandas' own rules; the comma-separated star tables read by their header (tables/
+// csvnames.h) set all three, reading their records as RFC 4180 cuts them, with comment lines.
+struct recordrules {
+    // "#" begins a comment only as the first character of a line (the line is then no
+    // record); anywhere else it is an ordinary character. False: "#" outside quotes ends the
+    // record, the rest of its line being a comment.
+    bool linecomments = false;
+    // Only LF ends a line; CR is an ordinary character, also before an LF (a reader of CR LF
+    // text gives it with those CRs taken out, as a line reader does). False: LF, CR LF and
+    // CR end a line.
+    bool lfonly = false;
+    // A UTF-8 byte order mark at the start of the data is passed over. False for data that
+    // do not begin a file (the records of a file read line by line after its header).
+    bool bom = true;
+};
+
 // The records of a comma-separated text in pandas mode (above), one after the other: the
-// reader of the Dask entry's star-file parts, which are cut at line ends.
+// reader of the Dask entry's star-file parts, which are cut at line ends, and (by its
+// recordrules) of the records of a star table read by its header.
 class recordreader {
   public:
-    // Given: data  the text (not copied: it outlives the reader). A UTF-8 byte order mark at
-    //              its start is passed over.
-    explicit recordreader(std::string_view data) : d_(data) {
-        if (data.substr(0, 3) == "\xEF\xBB\xBF") p_ = 3;
-    }
+    // Given: data   the text (not copied: it outlives the reader).
+    //        rules  where the text is read otherwise than pandas reads it (recordrules).
+    explicit recordreader(std::string_view data, const recordrules& rules = {});
 
     // Reads the next record: its fields, unquoted (fieldtext), are appended to text and
     // their end offsets in text to ends.
@@ -135,8 +165,10 @@ class recordreader {
         // compiler would have to assume that the appends to text change them.
         const std::string_view d = d_;
         std::size_t p = p_;
+        const fieldstops& stops = *stops_;
         for (;;) {  // one field per pass
-            const std::size_t end = fieldend(d, p, splitmode::pandas);
+            const std::size_t end = p < d.size() && d[p] == '"' ? pandasquotedend(d, p, stops)
+                                                                : pandasfieldend(d, p, stops);
             if (end == std::string_view::npos) openquote(line);
             if (p == end || d[p] != '"') {
                 text.append(d.data() + p, end - p);
@@ -172,7 +204,7 @@ class recordreader {
         for (;;) {
             if (p_ >= n) return false;
             const char c = d_[p_];
-            if (c == '\n' || c == '\r') {
+            if (islineend(c)) {
                 lineend();
                 continue;
             }
@@ -187,7 +219,7 @@ class recordreader {
                     p_ = n;
                     return false;
                 }
-                if (d_[q] == '\n' || d_[q] == '\r') {
+                if (islineend(d_[q])) {
                     p_ = q;
                     lineend();
                     continue;
@@ -196,6 +228,9 @@ class recordreader {
             return true;
         }
     }
+
+    // Whether c ends a line: LF, or CR unless the rules take only LF.
+    bool islineend(char c) const { return c == '\n' || (c == '\r' && !lfonly_); }
 
     // Steps over the line end at p_ (LF, CR LF or CR).
     void lineend() {
@@ -206,7 +241,7 @@ class recordreader {
 
     // Steps over the rest of the line and its end.
     void restofline() {
-        while (p_ < d_.size() && d_[p_] != '\n' && d_[p_] != '\r') ++p_;
+        while (p_ < d_.size() && !islineend(d_[p_])) ++p_;
         if (p_ < d_.size()) lineend();
     }
 
@@ -220,8 +255,10 @@ class recordreader {
 
     std::string_view d_;
     std::size_t p_ = 0;
-    std::size_t line_ = 0;  // line ends passed
-    std::string scratch_;   // the text of a quoted field
+    std::size_t line_ = 0;     // line ends passed
+    const fieldstops* stops_;  // where a field ends outside quotes (by the rules)
+    bool lfonly_;              // recordrules::lfonly
+    std::string scratch_;      // the text of a quoted field
 };
 
 }  // namespace quorvel

@@ -2,126 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
+#include <stdexcept>
 
 #include "common/linesplit.h"
 #include "common/numbers.h"
+#include "tables/textreader.h"
 
 namespace quorvel {
 
 namespace {
-
-// Whether a line (or the lines of a record joined so far) ends inside a quoted field: a
-// field that opens with a double quote (grid mode) without the quote that closes it.
-bool quoteopen(std::string_view line) {
-    const std::size_t n = line.size();
-    for (std::size_t at = 0;;) {
-        if (at < n && line[at] == '"') {
-            std::size_t p = at + 1;
-            while (p < n && !(line[p] == '"' && (p + 1 >= n || line[p + 1] != '"')))
-                p += line[p] == '"' ? 2 : 1;
-            if (p >= n) return true;
-        }
-        const std::size_t end = fieldend(line, at, splitmode::grid);
-        if (end >= n) return false;
-        at = end + 1;
-    }
-}
-
-// Lines of a file open at fd, read in blocks.
-class linesource {
-  public:
-    explicit linesource(int fd) : fd_(fd) {}
-
-    // The next line, without its LF and a CR before it (bytes: its bytes in the file);
-    // false at the end of the file or when it cannot be read (failed()).
-    bool line(std::string& out, std::uint64_t& bytes) {
-        out.clear();
-        bytes = 0;
-        for (;;) {
-            if (at_ == buffer_.size()) {
-                if (eof_) break;
-                buffer_.resize(1 << 16);
-                ssize_t r = 0;
-                do {
-                    r = ::read(fd_, buffer_.data(), buffer_.size());
-                } while (r < 0 && errno == EINTR);
-                if (r < 0) readerrno_ = errno;
-                buffer_.resize(r > 0 ? static_cast<std::size_t>(r) : 0);
-                at_ = 0;
-                if (r <= 0) {
-                    eof_ = true;
-                    break;
-                }
-            }
-            const char* begin = buffer_.data() + at_;
-            const char* end = buffer_.data() + buffer_.size();
-            const auto* lf = static_cast<const char*>(
-                std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-            out.append(begin, lf ? lf : end);
-            const char* next = lf ? lf + 1 : end;
-            bytes += static_cast<std::uint64_t>(next - begin);
-            at_ = static_cast<std::size_t>(next - buffer_.data());
-            if (lf) break;
-        }
-        if (bytes == 0) return false;
-        ++lines_;
-        if (!out.empty() && out.back() == '\r') out.pop_back();
-        return true;
-    }
-
-    // The next record: a line, with the lines after it while a quoted field is open (each
-    // joined by the LF that ended it), at most maxlines lines in all. Same returns as
-    // line(); unclosed() tells whether the record ends inside a quoted field (at the end
-    // of the file, or of maxlines lines), first() on which line it begins.
-    bool record(std::string& out, std::uint64_t& bytes, std::size_t maxlines = 1000) {
-        unclosed_ = false;
-        if (!line(out, bytes)) return false;
-        first_ = lines_;
-        std::string more;
-        std::uint64_t morebytes = 0;
-        while ((unclosed_ = quoteopen(out))) {
-            if (lines_ - first_ + 1 >= maxlines || !line(more, morebytes)) break;
-            out += '\n';
-            out += more;
-            bytes += morebytes;
-        }
-        return true;
-    }
-    bool unclosed() const { return unclosed_; }
-    std::size_t first() const { return first_; }
-
-    // The next record that is neither a comment line (one beginning with "#") nor blank;
-    // bytes counts the lines passed over too. Same returns as line().
-    bool starrecord(std::string& out, std::uint64_t& bytes) {
-        bytes = 0;
-        std::uint64_t more = 0;
-        while (record(out, more)) {
-            bytes += more;
-            if (!out.empty() && out[0] == '#') continue;
-            if (trimmed(out).empty()) continue;
-            return true;
-        }
-        return false;
-    }
-
-    bool failed() const { return readerrno_ != 0; }
-    int readerrno() const { return readerrno_; }
-
-  private:
-    int fd_;
-    std::string buffer_;
-    std::size_t at_ = 0;
-    bool eof_ = false;
-    int readerrno_ = 0;
-    std::size_t lines_ = 0;  // lines read
-    std::size_t first_ = 0;  // line on which the last record begins
-    bool unclosed_ = false;
-};
 
 bool starts(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
@@ -169,57 +61,76 @@ bool otherclassicheader(const std::vector<std::string>& names, tablesystem syste
     return false;
 }
 
-class csvnamesreader : public tablereader, public recordsizes {
-  public:
-    explicit csvnamesreader(int fd) : fd_(fd), lines_(fd) {}
-    ~csvnamesreader() override { ::close(fd_); }
-    csvnamesreader(const csvnamesreader&) = delete;
-    csvnamesreader& operator=(const csvnamesreader&) = delete;
+// How the records of a table read by its header are cut: as RFC 4180 cuts them, "#" being
+// an ordinary character and CR (other than the one of a CR LF line end, which the line
+// reader takes out) too; no byte order mark before a record (the header, which may have
+// one, is read on its own: csvheadernames).
+constexpr recordrules csvrecordrules{.linecomments = true, .lfonly = true, .bom = false};
 
-    // Reads the header of the file (named path) and decides how it is read. Returned: the
-    // reading; false with error set when the file cannot be read or mapped.
-    bool open(const std::string& path, tablesystem system, const std::string& columnsoption,
-              bool byposition, csvreading& reading, std::string& error, columnchoice* choice) {
-        path_ = path;
-        struct stat st {};
-        if (!takefile(fd_, path, st, error)) return false;
-        if (S_ISREG(st.st_mode)) total_ = static_cast<std::uint64_t>(st.st_size);
-        std::string header;
-        std::uint64_t bytes = 0;
-        if (!lines_.record(header, bytes, 1)) {  // the header: its first line
-            if (lines_.failed()) {
-                error = "Cannot read \"" + path + "\": " + std::strerror(lines_.readerrno());
+// The lines a record may span: a quoted field not closed within them stops the reading.
+constexpr std::size_t maxrecordlines = 1000;
+
+class csvnamesreader : public textreader {
+  public:
+    // Takes the file open at fd (named path; closed with the reader) and reads its header:
+    // its first line. Returned: false with error set when the file cannot be read; header
+    // (header()) false for an empty file.
+    bool readheader(int fd, const std::string& path, std::string& error) {
+        if (!takeinput(fd, path, error)) return false;
+        std::string line;
+        if (!readline(line)) {
+            if (failed_) {
+                error = readfailure();
                 return false;
             }
-            reading = csvreading::classic;  // an empty file: the run says so
-            return true;
+            return true;  // an empty file: the run says so
         }
-        done_ += bytes;
-        const std::vector<std::string> names = csvheadernames(header);
-        if (byposition) {
-            reading = csvreading::classic;
-            return true;
-        }
-        havefirst_ = lines_.starrecord(record_, firstbytes_);
-        if (lines_.failed()) {
-            error = "Cannot read \"" + path + "\": " + std::strerror(lines_.readerrno());
+        ++lines_;
+        header_ = true;
+        names_ = csvheadernames(line);
+        return true;
+    }
+    bool header() const { return header_; }
+    const std::vector<std::string>& names() const { return names_; }
+
+    // Reads the first star record after the header, kept for next(). Returned: false with
+    // error set when the file cannot be read; fields (firstfields()) its fields as
+    // headernamescolumns counts them, 0 for none.
+    bool readfirst(std::string& error) {
+        havefirst_ = starrecord(firstbytes_);
+        if (failed_) {
+            error = readfailure();
             return false;
         }
-        const std::size_t fields = havefirst_ ? recordfields(record_) : 0;
+        // Its bytes are done when next() gives it.
+        done_ -= firstbytes_;
+        fields_ = havefirst_ ? recordfields(record_) : 0;
+        return true;
+    }
+    std::size_t firstfields() const { return fields_; }
+
+    // Reads the header and decides how the file is read. Returned: the reading; false with
+    // error set when the file cannot be read or mapped.
+    bool open(int fd, const std::string& path, tablesystem system, const std::string& columnsoption,
+              bool byposition, csvreading& reading, std::string& error, columnchoice* choice) {
+        reading = csvreading::classic;
+        if (!readheader(fd, path, error)) return false;
+        if (!header_ || byposition) return true;
+        if (!readfirst(error)) return false;
         const bool columnsgiven = !trimmed(columnsoption).empty();
-        if (columnsgiven && !headernamescolumns(names, fields)) {
+        if (columnsgiven && !headernamescolumns(names_, fields_)) {
             error = "--columns: the header of \"" + path +
                     "\" does not name the columns of its stars (names: " +
-                    std::to_string(namecount(names)) +
-                    ", fields of the first star: " + std::to_string(fields) + ")";
+                    std::to_string(namecount(names_)) +
+                    ", fields of the first star: " + std::to_string(fields_) + ")";
             return false;
         }
-        reading = csvreadingof(names, fields, system, columnsgiven);
+        reading = csvreadingof(names_, fields_, system, columnsgiven);
         if (reading != csvreading::byname) return true;
-        if (!mapcolumns(names, system, columnsoption, "comma-separated table \"" + path + "\"",
+        if (!mapcolumns(names_, system, columnsoption, "comma-separated table \"" + path + "\"",
                         map_, messages_, error, choice))
             return false;
-        cells_.resize(names.size());
+        cells_.resize(names_.size());
         return true;
     }
 
@@ -228,25 +139,22 @@ class csvnamesreader : public tablereader, public recordsizes {
         if (havefirst_) {  // the first star, read with the header
             havefirst_ = false;
             bytes = firstbytes_;
-        } else if (!lines_.starrecord(record_, bytes)) {
-            if (lines_.failed())
-                error_ = "Cannot read \"" + path_ + "\": " + std::strerror(lines_.readerrno());
             done_ += bytes;
+        } else if (!starrecord(bytes)) {
+            if (failed_) error_ = readfailure();
             return false;
         }
-        done_ += bytes;
         lastrecord_ = bytes;
-        if (lines_.unclosed()) {
-            error_ = "Comma-separated table \"" + path_ + "\", line " +
-                     std::to_string(lines_.first()) +
+        if (unclosed_) {
+            error_ = "Comma-separated table \"" + path_ + "\", line " + std::to_string(first_) +
                      ": a quoted field opens on it and is not closed (within 1000 lines)";
             return false;
         }
-        splitline(record_, parts_, splitmode::grid);
         for (std::size_t c = 0; c < cells_.size(); ++c) {
             if (!map_.used[c]) continue;
-            if (c < parts_.size()) {
-                cells_[c].assign(fieldtext(parts_[c], scratch_, splitmode::grid));
+            if (c < ends_.size()) {
+                const std::size_t begin = c == 0 ? 0 : ends_[c - 1];
+                cells_[c].assign(text_, begin, ends_[c] - begin);
             } else {
                 cells_[c].clear();
             }
@@ -256,19 +164,58 @@ class csvnamesreader : public tablereader, public recordsizes {
         return true;
     }
 
-    std::uint64_t recordbytes() const override { return lastrecord_; }
-
   private:
-    int fd_;
-    linesource lines_;
-    std::string path_;
+    // Reads the next star record into record_: a line that is neither a comment line (one
+    // beginning with "#") nor blank, with the lines after it while a quoted field of it is
+    // open, each joined by the LF that ended it, at most maxrecordlines lines in all
+    // (unclosed_: the record ends inside a quoted field, at the end of the file or of those
+    // lines; first_: the line on which it begins). Its fields, cut by csvrecordrules and
+    // unquoted, are text_ up to the offsets ends_ (for a closed record). Returned: false
+    // at the end of the file or when it cannot be read (failed_); bytes, the bytes of the
+    // record in the file and of the lines passed over before it.
+    bool starrecord(std::uint64_t& bytes) {
+        bytes = 0;
+        for (;;) {
+            if (!readline(record_)) return false;
+            ++lines_;
+            bytes += linebytes_;
+            if ((!record_.empty() && record_[0] == '#') || trimmed(record_).empty()) continue;
+            first_ = lines_;
+            for (;;) {
+                text_.clear();
+                ends_.clear();
+                try {
+                    recordreader reader(record_, csvrecordrules);
+                    std::size_t line = 0;
+                    unclosed_ = false;
+                    if (reader.record(text_, ends_, line)) return true;
+                    break;  // no record (not reached: the line holds one)
+                } catch (const std::invalid_argument&) {
+                    // A quoted field is open at the end of the lines read so far.
+                }
+                unclosed_ = true;
+                if (lines_ - first_ + 1 >= maxrecordlines || !readline(more_)) return true;
+                ++lines_;
+                bytes += linebytes_;
+                record_ += '\n';
+                record_ += more_;
+            }
+        }
+    }
+
+    std::size_t lines_ = 0;  // lines read
+    bool header_ = false;    // the file has a header line
+    std::vector<std::string> names_;
+    bool havefirst_ = false;  // the first star is read and not yet given
+    std::uint64_t firstbytes_ = 0;
+    std::size_t fields_ = 0;  // fields of the first star
+    std::string record_, more_;
+    std::size_t first_ = 0;  // line on which record_ begins
+    bool unclosed_ = false;
+    std::string text_;  // the fields of record_, unquoted, one after the other
+    std::vector<std::uint64_t> ends_;
     columnmapping map_;
     std::vector<std::string> cells_;
-    std::vector<std::string_view> parts_;
-    std::string record_, scratch_;
-    std::uint64_t lastrecord_ = 0;
-    bool havefirst_ = false;
-    std::uint64_t firstbytes_ = 0;
 };
 
 }  // namespace
@@ -343,15 +290,11 @@ csvreading csvfilereading(const std::string& path, tablesystem system,
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return csvreading::classic;  // the run reports it
-    linesource lines(fd);
-    std::string header;
-    std::uint64_t bytes = 0;
-    std::string first;
-    const bool read = lines.record(header, bytes, 1);
-    const std::size_t fields = read && lines.starrecord(first, bytes) ? recordfields(first) : 0;
-    ::close(fd);
-    if (!read) return csvreading::classic;
-    const std::vector<std::string> names = csvheadernames(header);
+    csvnamesreader reader;                   // closes fd
+    std::string error;
+    if (!reader.readheader(fd, path, error) || !reader.header()) return csvreading::classic;
+    const std::size_t fields = reader.readfirst(error) ? reader.firstfields() : 0;
+    const std::vector<std::string>& names = reader.names();
     const csvreading reading = csvreadingof(names, fields, system, !trimmed(columnsoption).empty());
     if (reading == csvreading::byposition)
         notice = csvpositionnotice(path, headernamescolumns(names, fields));
@@ -362,9 +305,9 @@ std::unique_ptr<tablereader> opencsvreader(int fd, const std::string& path, tabl
                                            const std::string& columnsoption, std::string& error,
                                            bool byposition, columnchoice* choice) {
     error.clear();
-    auto reader = std::make_unique<csvnamesreader>(fd);
+    auto reader = std::make_unique<csvnamesreader>();
     csvreading reading = csvreading::classic;
-    if (!reader->open(path, system, columnsoption, byposition, reading, error, choice))
+    if (!reader->open(fd, path, system, columnsoption, byposition, reading, error, choice))
         return nullptr;
     if (reading != csvreading::byname) return nullptr;
     return reader;

@@ -79,8 +79,10 @@ std::string csvpositionnotice(const std::string& path, bool named = true);
 // The reader of a comma-separated star table read by its header, given the file opened
 // by its name as the user gave it (fd, open for reading; the reader closes it, also when
 // it fails or is not made) and that name for the messages. The records are cut as RFC 4180
-// cuts them (common/linesplit.h, grid mode; a quoted field may hold line ends, a doubled
-// quote in it is one quote); lines that begin with "#" and empty lines are no records.
+// cuts them (common/linesplit.h, recordreader with recordrules of "#" only at the start of
+// a line, LF and CR LF line ends; a quoted field may hold line ends, up to 1000 lines, a
+// doubled quote in it is one quote); lines that begin with "#" and blank lines are no
+// records.
 //
 // Returned:  the reader when the file is read by name (csvreadingof; byposition false);
 //            nullptr with error empty when the run reads it itself (classic, by position,

@@ -190,6 +190,53 @@ TEST(LineSplit, PandasRecordsSpanLinesInsideQuotes) {
     }
 }
 
+// The record rules: "#" a comment only at the start of a line, CR an ordinary character,
+// no byte order mark passed over; each alone, as the star tables read by their header set
+// them all, against the pandas reading of the same text.
+TEST(LineSplit, RecordRulesTakeHashAndCrAsRfc4180Does) {
+    const auto read = [](std::string_view data, const recordrules& rules) {
+        recordreader reader(data, rules);
+        std::vector<std::vector<std::string>> records;
+        std::string text;
+        std::vector<std::uint64_t> ends;
+        std::size_t line = 0;
+        while (reader.record(text, ends, line)) {
+            std::vector<std::string> fields;
+            std::size_t b = 0;
+            for (const auto e : ends) {
+                fields.emplace_back(text.substr(b, e - b));
+                b = e;
+            }
+            records.push_back(fields);
+            text.clear();
+            ends.clear();
+        }
+        EXPECT_EQ(reader.position(), data.size());
+        return records;
+    };
+    using records = std::vector<std::vector<std::string>>;
+    const std::string_view hashes = "HD 1#a,5 # not a comment\n# a comment, \"open\n\"#2\"#x,6\n";
+    EXPECT_EQ(read(hashes, {}), (records{{"HD 1"}, {"#2"}}));
+    EXPECT_EQ(read(hashes, {.linecomments = true}),
+              (records{{"HD 1#a", "5 # not a comment"}, {"#2#x", "6"}}));
+    const std::string_view crs = "a\rb,1\r\n\"c\rd\",2\r\re\n";
+    EXPECT_EQ(read(crs, {}), (records{{"a"}, {"b", "1"}, {"c\rd", "2"}, {"e"}}));
+    EXPECT_EQ(read(crs, {.lfonly = true}), (records{{"a\rb", "1\r"}, {"c\rd", "2\r\re"}}));
+    const std::string_view bom = "\xEF\xBB\xBFname,V\n";
+    EXPECT_EQ(read(bom, {}), (records{{"name", "V"}}));
+    EXPECT_EQ(read(bom, {.bom = false}), (records{{"\xEF\xBB\xBFname", "V"}}));
+    // All three: a quoted field spans lines, and the line of an unclosed one is named.
+    const recordrules rfc{.linecomments = true, .lfonly = true, .bom = false};
+    EXPECT_EQ(read("\n#c\n\"x\n#y,\r\"#,z\r\n \tw#\n", rfc),
+              (records{{"x\n#y,\r#", "z\r"}, {" \tw#"}}));
+    recordreader open("a\n\"b\r\nc,d", rfc);
+    std::string text;
+    std::vector<std::uint64_t> ends;
+    std::size_t line = 0;
+    ASSERT_TRUE(open.record(text, ends, line));
+    EXPECT_THROW(open.record(text, ends, line), std::invalid_argument);
+}
+
 TEST(LineSplit, StarLinesKeepFifteenFields) {
     row fields;
     fields[3] = "left over";

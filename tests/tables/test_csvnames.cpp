@@ -168,3 +168,48 @@ TEST(CsvNamesReader, NoticeOfAFileReadByPosition) {
     EXPECT_EQ(notice, "");
     EXPECT_EQ(csvfilereading("-", tablesystem::stromgren, "", notice), csvreading::classic);
 }
+
+// A record's "#" and CR are the characters of its fields, a comment line is no record even
+// with a quote in it, and a quoted field may span up to 1000 lines.
+TEST(CsvNamesReader, RecordsAsRfc4180CutsThem) {
+    testutil::scratchdir dir;
+    std::string error;
+    const auto path = dir.write("hash.csv",
+                                "Vmag,(b-y),m1,c1,Name\n"
+                                "5,0.3,0.15,0.4,HD 1#a\n"
+                                "#x,\"a comment line, its quote not a field's\n"
+                                "6,0.3,0.15,0.4,\"B\rC\"\r\n"
+                                "7,0.3,0.15,0.4,D\rE\n");
+    auto reader = opentablereader(path, tablesystem::stromgren, "", error);
+    ASSERT_TRUE(reader) << error;
+    const auto rows = readall(*reader);
+    ASSERT_EQ(rows.size(), 3u) << reader->error();
+    EXPECT_EQ(rows[0][1], "HD 1#a");
+    EXPECT_EQ(rows[1][2], "6");
+    EXPECT_EQ(rows[2][2], "7");
+    // A lone CR ends no record: the name holds both of its parts.
+    EXPECT_EQ(rows[2][1].front(), 'D');
+    EXPECT_EQ(rows[2][1].back(), 'E');
+
+    // A quoted field over 1000 lines is read; over 1001 it stops the reading at its line.
+    for (const std::size_t lines : {std::size_t{1000}, std::size_t{1001}}) {
+        std::string text = "Vmag,(b-y),m1,c1,Name\n5,0.3,0.15,0.4,A\n6,0.3,0.15,0.4,\"B";
+        for (std::size_t k = 1; k < lines; ++k) text += "\nmore";
+        text += "\"\n7,0.3,0.15,0.4,C\n";
+        const auto spans = dir.write("spans.csv", text);
+        reader = opentablereader(spans, tablesystem::stromgren, "", error);
+        ASSERT_TRUE(reader) << error;
+        const auto read = readall(*reader);
+        if (lines == 1000) {
+            ASSERT_EQ(read.size(), 3u) << reader->error();
+            EXPECT_EQ(read[2][1], "C");
+            EXPECT_EQ(reader->done(), reader->total());
+        } else {
+            EXPECT_EQ(read.size(), 1u);
+            EXPECT_NE(reader->error().find("line 3: a quoted field opens on it and is not closed "
+                                           "(within 1000 lines)"),
+                      std::string::npos)
+                << reader->error();
+        }
+    }
+}
