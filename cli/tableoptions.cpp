@@ -118,8 +118,9 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
 
     std::string error;
     std::unique_ptr<tablereader> reader;
+    starfileinput star;  // a gzip-compressed star file, uncompressed for the run
     if (!input.empty()) {
-        reader = opentablereader(input, system, columns, error, byposition);
+        reader = opentablereader(input, system, columns, error, byposition, &star);
         if (!error.empty()) {
             std::cerr << error << '\n';
             return error.rfind("--columns", 0) == 0 ? exitusage : exiterror;
@@ -130,7 +131,9 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
             "--columns applies to input tables read from a file (not from standard input or a "
             "pipe)"};
     }
-    if (!reader && !byposition && !input.empty()) {
+    if (star.fd >= 0) {
+        if (!star.notice.empty()) std::cerr << star.notice << '\n';
+    } else if (!reader && !byposition && !input.empty()) {
         std::string notice;
         if (csvfilereading(input, system, "", notice) == csvreading::byposition)
             std::cerr << notice << '\n';
@@ -148,7 +151,7 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
     if (reader) {
         for (const auto& m : reader->mappingmessages()) std::cerr << m << '\n';
     }
-    const int code = run(tableio{reader.get(), writer.get()});
+    const int code = run(tableio{reader.get(), writer.get(), star.fd, star.id});
     return code;
 }
 

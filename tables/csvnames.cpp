@@ -343,13 +343,20 @@ csvreading csvfilereading(const std::string& path, tablesystem system,
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return csvreading::classic;  // the run reports it
+    const csvreading reading = csvopenreading(fd, path, system, columnsoption, notice);
+    ::close(fd);
+    return reading;
+}
+
+csvreading csvopenreading(int fd, const std::string& path, tablesystem system,
+                          const std::string& columnsoption, std::string& notice) {
+    notice.clear();
     linesource lines(fd);
     std::string header;
     std::uint64_t bytes = 0;
     std::string first;
     const bool read = lines.record(header, bytes, 1);
     const std::size_t fields = read && lines.starrecord(first, bytes) ? recordfields(first) : 0;
-    ::close(fd);
     if (!read) return csvreading::classic;
     const std::vector<std::string> names = csvheadernames(header);
     const csvreading reading = csvreadingof(names, fields, system, !trimmed(columnsoption).empty());
