@@ -31,7 +31,8 @@ const char* const tablemanual = R"(TABLES (stromgren, johnson, geneva)
   A comma-separated INPUT whose header names the quantities so (a TOPCAT or pandas
   export) is read by those names too, in any order, quoted fields as RFC 4180 has them;
   one in the classic layout of the star files is read as always, and one whose header
-  names no known column is read by position as a classic star file (a notice says so).
+  names no known column is read by position as a classic star file (a notice says so);
+  gzip-compressed (stars.csv.gz) the same, with the same result.
   --columns QUANTITY=NAME,...  names the column of a quantity (e.g. --columns m1=M1_str)
   --by-position    read a comma-separated INPUT by position as a classic star file,
                    whatever its header names
