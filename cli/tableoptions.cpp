@@ -31,7 +31,8 @@ const char* const tablemanual = R"(TABLES (stromgren, johnson, geneva)
   A comma-separated INPUT whose header names the quantities so (a TOPCAT or pandas
   export) is read by those names too, in any order, quoted fields as RFC 4180 has them;
   one in the classic layout of the star files is read as always, and one whose header
-  names no known column is read by position as a classic star file (a notice says so).
+  names no known column is read by position as a classic star file (a notice says so);
+  gzip-compressed (stars.csv.gz) the same, with the same result.
   --columns QUANTITY=NAME,...  names the column of a quantity (e.g. --columns m1=M1_str)
   --by-position    read a comma-separated INPUT by position as a classic star file,
                    whatever its header names
@@ -118,8 +119,9 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
 
     std::string error;
     std::unique_ptr<tablereader> reader;
+    starfileinput star;  // a gzip-compressed star file, uncompressed for the run
     if (!input.empty()) {
-        reader = opentablereader(input, system, columns, error, byposition);
+        reader = opentablereader(input, system, columns, error, byposition, &star);
         if (!error.empty()) {
             std::cerr << error << '\n';
             return error.rfind("--columns", 0) == 0 ? exitusage : exiterror;
@@ -130,7 +132,9 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
             "--columns applies to input tables read from a file (not from standard input or a "
             "pipe)"};
     }
-    if (!reader && !byposition && !input.empty()) {
+    if (star.fd >= 0) {
+        if (!star.notice.empty()) std::cerr << star.notice << '\n';
+    } else if (!reader && !byposition && !input.empty()) {
         std::string notice;
         if (csvfilereading(input, system, "", notice) == csvreading::byposition)
             std::cerr << notice << '\n';
@@ -148,7 +152,7 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
     if (reader) {
         for (const auto& m : reader->mappingmessages()) std::cerr << m << '\n';
     }
-    const int code = run(tableio{reader.get(), writer.get()});
+    const int code = run(tableio{reader.get(), writer.get(), star.fd, star.id});
     return code;
 }
 

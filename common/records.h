@@ -146,6 +146,12 @@ void appendtableline(const row& fields, std::vector<char>& data);
 struct tableio {
     tablereader* reader = nullptr;  // stars from a table instead of the star file's lines
     tablewriter* writer = nullptr;  // result lines into a table instead of the result file
+    // A star file open at its start that the run reads instead of opening the input file
+    // (the bytes of a gzip-compressed star file, uncompressed; the caller closes it after
+    // the run); -1: none. inputid is the identity of the file it was read from, which the
+    // output is never.
+    int inputfd = -1;
+    fileid inputid{};
 };
 
 // A result field as a number: NaN for "NA", for an empty field and for any text that is

@@ -343,6 +343,9 @@ bool runner::openinput() {
             progress_.maximum(
                 static_cast<int>(std::min<std::uint64_t>(files_.reader->rowstotal(), INT_MAX)));
         }
+    } else if (files_.inputfd >= 0) {
+        // A star file the caller has opened (and closes): read from its position.
+        in_ = files_.inputfd;
     } else if (fromstdin) {
         in_ = 0;
     } else {
@@ -377,8 +380,11 @@ bool runner::openinput() {
         }
     }
 
-    inputid_ = files_.reader ? files_.reader->identity() : fileidof(in_);
-    if (files_.reader && !inputid_.known) inputid_ = fileidofpath(files_.inputfile);
+    inputid_ = files_.reader         ? files_.reader->identity()
+               : files_.inputfd >= 0 ? files_.inputid
+                                     : fileidof(in_);
+    if ((files_.reader || files_.inputfd >= 0) && !inputid_.known)
+        inputid_ = fileidofpath(files_.inputfile);
     return true;
 }
 

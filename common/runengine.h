@@ -118,6 +118,11 @@ struct runfiles {
     // lines go to the writer instead of the output file, which the writer has created.
     tablereader* reader = nullptr;
     tablewriter* writer = nullptr;
+    // Optional star file open at its start (by the caller, who closes it after the run),
+    // read in place of opening inputfile; the messages still name inputfile. inputid is
+    // the identity the output must not have (the file inputfd was made from).
+    int inputfd = -1;
+    fileid inputid{};
 };
 
 // Outcome of a run beyond filerunresult.

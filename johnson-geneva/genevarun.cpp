@@ -157,6 +157,8 @@ filerunresult processgenevafile(const std::string& inputfile, const std::string&
     files.stoprequest = stoprequest;
     files.reader = tables.reader;
     files.writer = tables.writer;
+    files.inputfd = tables.inputfd;
+    files.inputid = tables.inputid;
     return runfile(files, system, progress).result;
 }
 

@@ -66,6 +66,8 @@ ubvfileresult processjohnsonfile(const ubvfilesettings& run, const filerunprogre
     files.stoprequest = run.stoprequest;
     files.reader = run.tables.reader;
     files.writer = run.tables.writer;
+    files.inputfd = run.tables.inputfd;
+    files.inputid = run.tables.inputid;
     runsummary summary = runfile(files, system, progress);
     ubvfileresult result;
     result.status = summary.result.status;

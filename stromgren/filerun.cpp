@@ -112,6 +112,8 @@ filerunresult processstromgrenfile(const filerunsettings& run, const filerunprog
     files.stoprequest = run.stoprequest;
     files.reader = run.tables.reader;
     files.writer = run.tables.writer;
+    files.inputfd = run.tables.inputfd;
+    files.inputid = run.tables.inputid;
     const runsummary summary = runfile(files, system, progress);
     if (const long long n = system.withouterrors(); n > 0 && progress.message) {
         const std::string fields = "e(V), e(b-y), e(m1), e(c1) and e(Hb)";

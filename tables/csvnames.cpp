@@ -290,9 +290,20 @@ csvreading csvfilereading(const std::string& path, tablesystem system,
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return csvreading::classic;  // the run reports it
-    csvnamesreader reader;                   // closes fd
+    const csvreading reading = csvopenreading(fd, path, system, columnsoption, notice);
+    ::close(fd);
+    return reading;
+}
+
+csvreading csvopenreading(int fd, const std::string& path, tablesystem system,
+                          const std::string& columnsoption, std::string& notice) {
+    notice.clear();
+    // The reader takes a duplicate of the descriptor (it closes what it takes); fd stays open.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return csvreading::classic;
+    csvnamesreader reader;  // closes own
     std::string error;
-    if (!reader.readheader(fd, path, error) || !reader.header()) return csvreading::classic;
+    if (!reader.readheader(own, path, error) || !reader.header()) return csvreading::classic;
     const std::size_t fields = reader.readfirst(error) ? reader.firstfields() : 0;
     const std::vector<std::string>& names = reader.names();
     const csvreading reading = csvreadingof(names, fields, system, !trimmed(columnsoption).empty());

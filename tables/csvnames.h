@@ -70,6 +70,11 @@ csvreading csvreadingof(const std::vector<std::string>& names, std::size_t field
 csvreading csvfilereading(const std::string& path, tablesystem system,
                           const std::string& columnsoption, std::string& notice);
 
+// csvfilereading of the star file open at fd, read from its position (which moves; fd is
+// not closed), named path in the notice.
+csvreading csvopenreading(int fd, const std::string& path, tablesystem system,
+                          const std::string& columnsoption, std::string& notice);
+
 // The line a front end shows for a file read by position (csvfilereading's notice):
 // Header of "PATH" names no known column: read by position as a classic star file; or,
 // for a header that does not name the columns of its stars (named false), Header of

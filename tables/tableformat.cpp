@@ -183,14 +183,58 @@ class uncompressedreader : public tablereader, public recordsizes {
     const recordsizes* sizes_;
 };
 
+// The uncompressed copy (spool, taken, open at its start) of the gzip-compressed
+// comma-separated star file `path` whose identity is source: its reader when its header
+// names its columns (tables/csvnames.h); otherwise nullptr with the copy handed to star
+// for the run to read, with the notice of a header read by position; nullptr with error
+// set when it cannot be read.
+std::unique_ptr<tablereader> gzippedstarfile(int spool, const fileid& source,
+                                             const std::string& path, tablesystem system,
+                                             const std::string& columnsoption, std::string& error,
+                                             columnchoice* choice, bool csvbyposition,
+                                             starfileinput& star) {
+    // The reader by name reads (and closes) a descriptor of its own on the same file.
+    const int copy = ::fcntl(spool, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) {
+        error = "Cannot read \"" + path + "\": " + std::strerror(errno);
+        ::close(spool);
+        return nullptr;
+    }
+    auto reader = opencsvreader(copy, path, system, columnsoption, error, csvbyposition, choice);
+    if (reader || !error.empty()) {
+        ::close(spool);
+        if (!reader) return nullptr;
+        return std::make_unique<uncompressedreader>(std::move(reader), source);
+    }
+    // Read by the run, from the start of the copy, as a star file of that name; its
+    // header looked at first for the notice of a file read by position.
+    std::string notice;
+    const auto rewind = [&] {
+        if (::lseek(spool, 0, SEEK_SET) == 0) return true;
+        error = "Cannot read \"" + path + "\": " + std::strerror(errno);
+        ::close(spool);
+        return false;
+    };
+    if (!rewind()) return nullptr;
+    if (!csvbyposition) csvopenreading(spool, path, system, "", notice);
+    if (!rewind()) return nullptr;
+    if (star.fd >= 0) ::close(star.fd);
+    star.fd = spool;
+    star.id = source;
+    star.notice = notice;
+    return nullptr;
+}
+
 // The reader of the table open at fd (taken) whose first bytes are head (whole: all of
 // it), named path in the messages. nullptr with error empty for a comma-separated star
-// file (fd closed: the run reads it); with error set when it cannot be read. The mapping
-// of its columns goes to *choice (nullptr: not wanted).
+// file (fd closed: the run reads it; a gzip-compressed one's uncompressed copy handed to
+// *star); with error set when it cannot be read. The mapping of its columns goes to
+// *choice (nullptr: not wanted).
 std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tableformat named,
                                            const std::string& head, bool whole, tablesystem system,
                                            const std::string& columnsoption, std::string& error,
-                                           columnchoice* choice, bool csvbyposition = false) {
+                                           columnchoice* choice, bool csvbyposition,
+                                           starfileinput* star) {
     const inputmark mark = inputmarkof(head, whole);
     if (mark == inputmark::compressed) {
         // A name of a FITS file: its reader names the compression as FITS files have it.
@@ -246,6 +290,9 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
     std::string base = lowercase(path);
     if (endswith(base, ".gz")) base.resize(base.size() - 3);
     const tableformat format = formatofmark(m, tableformatofname(base));
+    if (format == tableformat::csv && star)
+        return gzippedstarfile(spool, source, path, system, columnsoption, error, choice,
+                               csvbyposition, *star);
     if (format == tableformat::csv) {
         ::close(spool);
         error = "\"" + path +
@@ -265,7 +312,8 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
 // wanted) when the table is read up to its columns.
 std::unique_ptr<tablereader> opentable(const std::string& path, tablesystem system,
                                        const std::string& columnsoption, std::string& error,
-                                       columnchoice* choice, bool csvbyposition) {
+                                       columnchoice* choice, bool csvbyposition,
+                                       starfileinput* star) {
     error.clear();
     std::string head;
     bool whole = false;
@@ -287,7 +335,7 @@ std::unique_ptr<tablereader> opentable(const std::string& path, tablesystem syst
             return nullptr;
         }
         return openbycontent(fd, "standard input", tableformat::csv, head, whole, system,
-                             columnsoption, error, choice, csvbyposition);
+                             columnsoption, error, choice, csvbyposition, star);
     }
     // The name is the name of a file as it stands: no part of it is read as a filter, an
     // extension number, a URL, standard input or a compressed file's suffix. The file is
@@ -326,24 +374,28 @@ std::unique_ptr<tablereader> opentable(const std::string& path, tablesystem syst
         return nullptr;
     }
     return openbycontent(fd, path, named, head, whole, system, columnsoption, error, choice,
-                         csvbyposition);
+                         csvbyposition, star);
 }
 
 }  // namespace
 
-std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
-                                             const std::string& columnsoption, std::string& error,
-                                             bool csvbyposition) {
-    return opentable(path, system, columnsoption, error, nullptr, csvbyposition);
+starfileinput::~starfileinput() {
+    if (fd >= 0) ::close(fd);
 }
 
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
                                              const std::string& columnsoption, std::string& error,
-                                             columnchoice& choice) {
+                                             bool csvbyposition, starfileinput* star) {
+    return opentable(path, system, columnsoption, error, nullptr, csvbyposition, star);
+}
+
+std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
+                                             const std::string& columnsoption, std::string& error,
+                                             columnchoice& choice, starfileinput* star) {
     // The readers map the columns as they open the table; a table not read up to its
     // columns leaves the choice empty.
     choice = columnchoice{};
-    return opentable(path, system, columnsoption, error, &choice, false);
+    return opentable(path, system, columnsoption, error, &choice, false, star);
 }
 
 std::unique_ptr<tablewriter> maketablewriter(tableformat format, tablesystem system,

@@ -25,6 +25,20 @@ bool tableformatnamed(std::string_view name, tableformat& format);
 // .vot/.xml/.votable votable, .tsv/.tab tsv, .ecsv ecsv; csv for any other name and "-".
 tableformat tableformatofname(std::string_view path);
 
+// A comma-separated star file that the run reads from a descriptor opened for it (tableio
+// inputfd, inputid): the bytes of a gzip-compressed star file, uncompressed into an
+// unnamed temporary file. Closes the file when it goes.
+struct starfileinput {
+    int fd = -1;         // the uncompressed star file, open at its start; -1: none
+    fileid id;           // the identity of the compressed file, which the output is never
+    std::string notice;  // a header read by position: the line that says so (else empty)
+
+    starfileinput() = default;
+    starfileinput(const starfileinput&) = delete;
+    starfileinput& operator=(const starfileinput&) = delete;
+    ~starfileinput();
+};
+
 // Opens a star table for reading, of the format its first bytes show (FITS, VOTable, ECSV,
 // tab-separated; tables/tableinput.h), whatever its name; gzip-compressed tables too.
 //
@@ -34,18 +48,24 @@ tableformat tableformatofname(std::string_view path);
 //            columnsoption  the --columns text, "QUANTITY=NAME,..." (may be empty)
 //            csvbyposition  a comma-separated file is read by the run by position whatever
 //                           its header names (--by-position)
+//            star           where a gzip-compressed comma-separated star file that the run
+//                           reads is handed over (nullptr: such a file is refused)
 // Returned:  a reader of the table (its identity that of the file named, also when it
 //            reads an uncompressed copy), also of a comma-separated table read by its
 //            header's names (tables/csvnames.h); nullptr with error empty for a
 //            comma-separated star file in the classic layout or read by position, also on
-//            standard input, whose bytes are all left to the run; nullptr with error set
-//            (naming the file) when the table cannot be opened, is damaged, is compressed
-//            in a way that is not read, is a gzip-compressed star file, or lacks a required
-//            quantity (the error names it and lists the columns seen). A file named as FITS
-//            or VOTable whose bytes show no table is refused by the reader of its name.
+//            standard input, whose bytes are all left to the run; nullptr with error empty
+//            and star->fd set for a gzip-compressed one (of any name, also on standard
+//            input: its uncompressed bytes are left to the run); nullptr with error set
+//            (naming the file) when the table cannot be opened, is damaged or cut short, is
+//            compressed in a way that is not read, is a gzip-compressed star file and star
+//            is nullptr, or lacks a required quantity (the error names it and lists the
+//            columns seen). A file named as FITS or VOTable whose bytes show no table is
+//            refused by the reader of its name.
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
                                              const std::string& columnsoption, std::string& error,
-                                             bool csvbyposition = false);
+                                             bool csvbyposition = false,
+                                             starfileinput* star = nullptr);
 
 // opentablereader that also hands back how the table's columns were mapped.
 //
@@ -56,7 +76,7 @@ std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesyste
 //                    choice.missing is set.
 std::unique_ptr<tablereader> opentablereader(const std::string& path, tablesystem system,
                                              const std::string& columnsoption, std::string& error,
-                                             columnchoice& choice);
+                                             columnchoice& choice, starfileinput* star = nullptr);
 
 // A writer of a result table, not yet attached to an output.
 //

@@ -386,8 +386,12 @@ void TForm1::processClick() {
 
     runprogress display(Edit13, ProgressBar1, Memo3);
     std::unique_ptr<quorvel::tablereader> table;
-    if (!opentableinput(run.inputfile, quorvel::tablesystem::stromgren, display, table)) return;
+    quorvel::starfileinput star;
+    if (!opentableinput(run.inputfile, quorvel::tablesystem::stromgren, display, table, star))
+        return;
     run.tables.reader = table.get();
+    run.tables.inputfd = star.fd;
+    run.tables.inputid = star.id;
     const auto output = tableoutput(run.outputfile, quorvel::tablesystem::stromgren,
                                     quorvel::stromgrentablesettings(run));
     run.tables.writer = output.get();
@@ -470,7 +474,8 @@ void TForm1::Button13Click() {
 }
 
 bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem system,
-                            runprogress& display, std::unique_ptr<quorvel::tablereader>& reader) {
+                            runprogress& display, std::unique_ptr<quorvel::tablereader>& reader,
+                            quorvel::starfileinput& star) {
     const auto say = display.callbacks().message;
     auto stop = [&](const std::string& error) {
         say(error);
@@ -485,7 +490,7 @@ bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem syste
     for (;;) {
         std::string error;
         quorvel::columnchoice choice;
-        reader = quorvel::opentablereader(input, system, columns, error, choice);
+        reader = quorvel::opentablereader(input, system, columns, error, choice, &star);
         if (error.empty()) break;
         if (!choice.missing) return stop(error);
         say(choice.reason + "; choose the columns in the column dialog");
@@ -500,6 +505,8 @@ bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem syste
     }
     if (reader) {
         for (const auto& line : reader->mappingmessages()) say(line);
+    } else if (star.fd >= 0) {
+        if (!star.notice.empty()) say(star.notice);
     } else if (std::string notice; quorvel::csvfilereading(input, system, "", notice) ==
                                    quorvel::csvreading::byposition) {
         say(notice);

@@ -316,9 +316,11 @@ class TForm1 : public QMainWindow {
     // Opens a file run's input when it is a table and says its column mapping in the
     // page's Messages box; when the table's column names do not give every quantity
     // needed, the column dialog lets the user choose them. False (the reason said and
-    // shown) when it cannot be read or the dialog is cancelled.
+    // shown) when it cannot be read or the dialog is cancelled. A gzip-compressed star file
+    // goes to star, uncompressed, for the run to read.
     bool opentableinput(const std::string& input, quorvel::tablesystem system, runprogress& display,
-                        std::unique_ptr<quorvel::tablereader>& reader);
+                        std::unique_ptr<quorvel::tablereader>& reader,
+                        quorvel::starfileinput& star);
     // The writer of a file run's result table when the output's extension names one
     // (.fits, .vot, .xml, .tsv, .ecsv); nullptr for a comma-separated result. The run opens
     // the output, whole or not at all, and refuses the input or a busy output.

@@ -114,8 +114,11 @@ void TForm1::Button15Click() {
 
     runprogress display(Edit71, ProgressBar3, Memo6);
     std::unique_ptr<quorvel::tablereader> table;
-    if (!opentableinput(run.inputfile, quorvel::tablesystem::johnson, display, table)) return;
+    quorvel::starfileinput star;
+    if (!opentableinput(run.inputfile, quorvel::tablesystem::johnson, display, table, star)) return;
     run.tables.reader = table.get();
+    run.tables.inputfd = star.fd;
+    run.tables.inputid = star.id;
     const auto output = tableoutput(run.outputfile, quorvel::tablesystem::johnson,
                                     quorvel::johnsontablesettings(run));
     run.tables.writer = output.get();
@@ -171,12 +174,14 @@ void TForm1::Button7Click() {
 void TForm1::Button9Click() {
     runprogress display(Edit57, ProgressBar2, Memo5);
     std::unique_ptr<quorvel::tablereader> table;
-    if (!opentableinput(boxtext(Edit55), quorvel::tablesystem::geneva, display, table)) return;
+    quorvel::starfileinput star;
+    if (!opentableinput(boxtext(Edit55), quorvel::tablesystem::geneva, display, table, star))
+        return;
     const auto output =
         tableoutput(boxtext(Edit56), quorvel::tablesystem::geneva, quorvel::genevatablesettings());
-    const quorvel::filerunresult result =
-        quorvel::processgenevafile(boxtext(Edit55), boxtext(Edit56), display.callbacks(),
-                                   runthreads(), nullptr, {table.get(), output.get()});
+    const quorvel::filerunresult result = quorvel::processgenevafile(
+        boxtext(Edit55), boxtext(Edit56), display.callbacks(), runthreads(), nullptr,
+        {table.get(), output.get(), star.fd, star.id});
     display.refresh();
     if (needsmessagebox(result.status)) {
         message(QMessageBox::Critical, QStringLiteral("Error"),

@@ -1,7 +1,9 @@
 // The run engine's two drives: the file drive (runfile) over a small test system, and the
 // in-memory drive (runindexed) by which the array front ends reduce records by index.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -147,6 +149,50 @@ TEST(RunEngine, FileDriveStops) {
     EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), "no square!"),
               log.messages.end());
     EXPECT_EQ(checkstarlines(testutil::readfile(files.outputfile)), 2499);
+}
+
+// A star file the caller has opened (the uncompressed copy of a compressed file) is read
+// as the file of that name is, from the descriptor's position, and left open; the output
+// is never the file it was made from (inputid), and the messages name inputfile.
+TEST(RunEngine, FileDriveReadsAnInputOpenedForIt) {
+    testutil::scratchdir dir;
+    const squaresystem system;
+    const std::string text = starfile(3000);
+    const auto named = dir.write("stars.csv", text);
+    const auto source = dir.write("stars.csv.gz", "stands for the compressed file");
+    runfiles byname;
+    byname.inputfile = named;
+    byname.outputfile = (dir.path() / "byname.csv").string();
+    testutil::runlog namedlog;
+    ASSERT_EQ(runfile(byname, system, namedlog.progress()).result.status, filerunstatus::done);
+    for (unsigned threads : {1u, 4u}) {
+        const int fd = ::open(dir.write("copy.csv", "#skipped\n" + text).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, 9, SEEK_SET), 9);
+        runfiles files;
+        files.inputfile = source;
+        files.inputfd = fd;
+        files.inputid = fileidofpath(source);
+        files.outputfile = (dir.path() / "open.csv").string();
+        files.threads = threads;
+        testutil::runlog log;
+        const runsummary s = runfile(files, system, log.progress());
+        EXPECT_EQ(s.result.status, filerunstatus::done) << s.result.error;
+        EXPECT_EQ(testutil::readfile(files.outputfile), testutil::readfile(byname.outputfile));
+        EXPECT_EQ(log.maximum, namedlog.maximum);
+        EXPECT_EQ(log.messages, namedlog.messages);
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the caller's descriptor is left open";
+        // The output named as the file the input was made from is refused, untouched.
+        ASSERT_EQ(::lseek(fd, 9, SEEK_SET), 9);
+        files.outputfile = source;
+        testutil::runlog refused;
+        const runsummary same = runfile(files, system, refused.progress());
+        EXPECT_EQ(same.result.status, filerunstatus::sameasinput);
+        EXPECT_NE(same.result.error.find("is the input file \"" + source + "\""), std::string::npos)
+            << same.result.error;
+        EXPECT_EQ(testutil::readfile(source), "stands for the compressed file");
+        ::close(fd);
+    }
 }
 
 // Every record is reduced once, into its own place, whatever the threads and pieces; the

@@ -156,12 +156,63 @@ def test_star_file_on_standard_input_streams_as_before(qk, tmp_path, fixtures):
     assert (tmp_path / "slow.csv").read_bytes() == (tmp_path / "ref.csv").read_bytes()
 
 
-def test_gzipped_star_file_is_refused_by_name(qk, tmp_path, fixtures):
-    (tmp_path / "stars.csv.gz").write_bytes(gzip.compress((fixtures / "stars.csv").read_bytes()))
-    p = qk("stromgren", tmp_path / "stars.csv.gz", tmp_path / "out.csv", check=False)
+@pytest.mark.parametrize("system,name,options", [
+    ("stromgren", "stars.csv", SETTINGS),
+    ("johnson", "johnson_stars.csv", ["--calibration", "ramirez"]),
+    ("geneva", "geneva_stars.csv", []),
+])
+def test_gzipped_star_file_reduces_as_the_star_file(qk, tmp_path, fixtures, system, name,
+                                                    options):
+    # Compressed, misnamed (gzip -c stars.csv > x.csv) and on standard input, from a file
+    # and through a pipe: the result bytes and messages of the plain star file, the
+    # messages naming the file given.
+    plain = (fixtures / name).read_bytes()
+    packed = gzip.compress(plain)
+    ref = qk(system, fixtures / name, tmp_path / "ref.csv", *options)
+    (tmp_path / (name + ".gz")).write_bytes(packed)
+    (tmp_path / "misnamed.csv").write_bytes(packed)
+    for source in (name + ".gz", "misnamed.csv"):
+        p = qk(system, tmp_path / source, tmp_path / "out.csv", *options)
+        assert (tmp_path / "out.csv").read_bytes() == (tmp_path / "ref.csv").read_bytes(), source
+        assert p.stderr == ref.stderr.replace(str(fixtures / name), str(tmp_path / source))
+    with open(tmp_path / (name + ".gz"), "rb") as f:
+        p = piped([system, "-", tmp_path / "file.csv", *options], stdin=f)
+    assert p.returncode == 0, p.stderr
+    p = piped([system, "-", tmp_path / "pipe.csv", *options], data=packed)
+    assert p.returncode == 0, p.stderr
+    for out in ("file.csv", "pipe.csv"):
+        assert (tmp_path / out).read_bytes() == (tmp_path / "ref.csv").read_bytes(), out
+
+
+def test_gzipped_star_file_cut_short_or_as_its_output_writes_nothing(qk, tmp_path, fixtures):
+    packed = gzip.compress((fixtures / "stars.csv").read_bytes())
+    (tmp_path / "cut.csv.gz").write_bytes(packed[:len(packed) // 2])
+    p = qk("stromgren", tmp_path / "cut.csv.gz", tmp_path / "out.csv", check=False)
     assert p.returncode == 1
-    assert str(tmp_path / "stars.csv.gz") in p.stderr and "uncompress it first" in p.stderr
+    assert str(tmp_path / "cut.csv.gz") in p.stderr and "is cut short" in p.stderr
     assert not (tmp_path / "out.csv").exists()
+    # The output is never the compressed input, by its own name or another.
+    (tmp_path / "stars.csv").write_bytes(packed)
+    (tmp_path / "link.csv").symlink_to(tmp_path / "stars.csv")
+    for output in ("stars.csv", "link.csv"):
+        p = qk("stromgren", tmp_path / "stars.csv", tmp_path / output, check=False)
+        assert p.returncode != 0
+        assert "is the input file" in p.stderr and "nothing was written" in p.stderr
+        assert (tmp_path / "stars.csv").read_bytes() == packed
+
+
+def test_gzipped_star_file_by_names_or_by_position_as_the_plain_file(qk, tmp_path, fixtures):
+    # A compressed export read by its header's names, and a header read by position with
+    # its notice naming the compressed file, give the plain file's result.
+    (tmp_path / "pos.csv").write_bytes(b"a,b,c\n" + (fixtures / "stars.csv").read_bytes()
+                                       .split(b"\n", 1)[1])
+    for name in ("stars_export.csv", "pos.csv"):
+        source = fixtures / name if name == "stars_export.csv" else tmp_path / name
+        ref = qk("stromgren", source, tmp_path / "ref.csv")
+        (tmp_path / (name + ".gz")).write_bytes(gzip.compress(source.read_bytes()))
+        p = qk("stromgren", tmp_path / (name + ".gz"), tmp_path / "out.csv")
+        assert (tmp_path / "out.csv").read_bytes() == (tmp_path / "ref.csv").read_bytes(), name
+        assert p.stderr == ref.stderr.replace(str(source), str(tmp_path / (name + ".gz")))
 
 
 @pytest.mark.parametrize("output", ["out.xlsx", "out.vot.gz", "out.fits.gz", "out.csv.gz",

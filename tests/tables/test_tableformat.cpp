@@ -13,6 +13,7 @@
 #include "common/runengine.h"
 #include "common/starfields.h"
 #include "tablefixture.h"
+#include "tables/csvnames.h"
 #include "tables/tableformat.h"
 
 using namespace quorvel;
@@ -173,6 +174,87 @@ TEST(TableReaderNames, GzipFitsUnderAnyNameAndOtherCompressions) {
         EXPECT_NE(error.find(b.says), std::string::npos) << b.name << ": " << error;
         EXPECT_NE(error.find(path), std::string::npos) << b.name << ": " << error;
     }
+}
+
+TEST(TableReaderNames, GzipStarFileIsLeftToTheRunUncompressed) {
+    // A gzip-compressed comma-separated star file, of any name and on standard input, is
+    // handed over uncompressed (an open file holding exactly its bytes, known by the
+    // compressed file) for the run to read as it reads the plain file; one whose header
+    // names its columns in another order is read by its names; a header read by position
+    // gets the notice naming the compressed file; one cut short is an error naming it.
+    testutil::scratchdir dir;
+    const std::string classic =
+        "Name,V,e(V),b-y,e(b-y),m1,e(m1),c1,e(c1),Hb,e(Hb),Spec. Type,parallax,e(parallax),"
+        "vsini\nHD 1,5.5,,0.25,,0.2,,0.9,,2.6,,G2V,,,\n";
+    const auto uncompressed = [](int fd) {
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool byname;    // read by its reader, from its header's names
+        bool position;  // left to the run with the notice of a header read by position
+    } cases[] = {
+        {"stars.csv.gz", classic, false, false},
+        {"stars.csv", classic, false, false},
+        {"stars.dat.gz", classic, false, false},
+        {"empty.csv.gz", "", false, false},
+        {"export.csv.gz", "Vmag,Name,c1,m1,b-y\n5.5,HD 1,0.9,0.2,0.25\n", true, false},
+        {"position.csv.gz", "a,b,c,d,e\nHD 1,5.5,0.25,0.2,0.9\n", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.write(c.name, testutil::gzipstored(c.bytes));
+        std::string error;
+        starfileinput star;
+        auto reader = opentablereader(path, tablesystem::stromgren, "", error, false, &star);
+        ASSERT_EQ(error, "");
+        if (c.byname) {
+            ASSERT_TRUE(reader);
+            EXPECT_TRUE(reader->identity().same(fileidofpath(path)));
+            EXPECT_EQ(star.fd, -1);
+            continue;
+        }
+        EXPECT_FALSE(reader);
+        ASSERT_GE(star.fd, 0);
+        EXPECT_TRUE(star.id.same(fileidofpath(path)));
+        EXPECT_EQ(uncompressed(star.fd), c.bytes);
+        EXPECT_EQ(star.notice, c.position ? csvpositionnotice(path) : "");
+        // Forced by position: the same file, without the notice.
+        starfileinput forced;
+        EXPECT_FALSE(opentablereader(path, tablesystem::stromgren, "", error, true, &forced));
+        ASSERT_GE(forced.fd, 0);
+        EXPECT_EQ(forced.notice, "");
+        EXPECT_EQ(uncompressed(forced.fd), c.bytes);
+    }
+    const std::string packed = testutil::gzipstored(classic);
+    const auto cut = dir.write("cut.csv.gz", packed.substr(0, packed.size() - 12));
+    std::string error;
+    starfileinput star;
+    EXPECT_FALSE(opentablereader(cut, tablesystem::stromgren, "", error, false, &star));
+    EXPECT_NE(error.find("is cut short"), std::string::npos) << error;
+    EXPECT_NE(error.find(cut), std::string::npos) << error;
+    EXPECT_EQ(star.fd, -1);
+    // On standard input (a pipe).
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], packed.data(), packed.size()), static_cast<ssize_t>(packed.size()));
+    ::close(p[1]);
+    const int saved = ::dup(0);
+    ::dup2(p[0], 0);
+    ::close(p[0]);
+    starfileinput piped;
+    const auto reader = opentablereader("-", tablesystem::stromgren, "", error, false, &piped);
+    ::dup2(saved, 0);
+    ::close(saved);
+    EXPECT_FALSE(reader);
+    EXPECT_EQ(error, "");
+    ASSERT_GE(piped.fd, 0);
+    EXPECT_EQ(uncompressed(piped.fd), classic);
 }
 
 TEST(TableReaderNames, QuotesAndCommasInNamesSurviveARunToCsv) {

@@ -6,7 +6,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cstring>
 
+#include "fitsfixture.h"
 #include "windowfixture.h"
 
 namespace {
@@ -87,11 +89,11 @@ TEST_F(WindowFileRunStops, EachPageStopsWithItsMessage) {
 TEST_F(WindowFileRunStops, TablesAsInputShowTheirColumnMapping) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto write = [&dir](const char* name, const char* text) {
+    auto write = [&dir](const char* name, const char* text, qint64 size = -1) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        f.write(text, size < 0 ? qint64(std::strlen(text)) : size);
         return path;
     };
     auto process = form->findChild<QPushButton*>(QStringLiteral("process"));
@@ -138,7 +140,17 @@ TEST_F(WindowFileRunStops, TablesAsInputShowTheirColumnMapping) {
         QFile a(dir.filePath(QStringLiteral("fromcsv.csv")));
         QFile b(dir.filePath(QStringLiteral("fromtable.csv")));
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        EXPECT_EQ(b.readAll(), a.readAll());
+        const QByteArray fromcsv = a.readAll();
+        EXPECT_EQ(b.readAll(), fromcsv);
+        // The star file gzip-compressed gives the same result.
+        const std::string packed = testutil::gzipstored(p.csv);
+        p.input->setText(write("stars.csv.gz", packed.c_str(), packed.size()));
+        p.output->setText(dir.filePath(QStringLiteral("fromgzip.csv")));
+        p.process->click();
+        EXPECT_TRUE(messages.empty());
+        QFile c(dir.filePath(QStringLiteral("fromgzip.csv")));
+        ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+        EXPECT_EQ(c.readAll(), fromcsv);
 
         // A result table chosen by the output's extension: a FITS binary table, and a
         // tab-separated table with the result's column names.
