@@ -523,14 +523,17 @@ std::unique_ptr<quorvel::tablewriter> TForm1::tableoutput(const std::string& out
     return quorvel::maketablewriter(format, system, settings);
 }
 
-// The kinds of file the Input File dialogs offer: star files and the tables read by name.
+// The kinds of file the Input File dialogs offer: star files and the tables read by name,
+// also gzip-compressed.
 QStringList TForm1::inputfilefilters() {
     return {
-        QStringLiteral("star files and tables (*.csv *.fits *.fit *.fts *.vot *.xml *.tsv *.tab)"),
-        QStringLiteral("comma separated (*.csv)"),
-        QStringLiteral("FITS tables (*.fits *.fit *.fts)"),
-        QStringLiteral("VOTables (*.vot *.xml)"),
-        QStringLiteral("tab separated (*.tsv *.tab)"),
+        QStringLiteral("star files and tables (*.csv *.fits *.fit *.fts *.vot *.xml *.tsv *.tab "
+                       "*.ecsv *.gz)"),
+        QStringLiteral("comma separated (*.csv *.csv.gz)"),
+        QStringLiteral("FITS tables (*.fits *.fit *.fts *.fits.gz)"),
+        QStringLiteral("VOTables (*.vot *.xml *.vot.gz)"),
+        QStringLiteral("ECSV tables (*.ecsv *.ecsv.gz)"),
+        QStringLiteral("tab separated (*.tsv *.tab *.tsv.gz)"),
         QStringLiteral("all files (*)")};
 }
 

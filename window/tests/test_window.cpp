@@ -466,7 +466,7 @@ TEST_F(WindowInputFile, InputFileFillsTheFileBoxesAndKeepsTheCurrentFolder) {
             });
             b.button->click();
             EXPECT_EQ(filters, TForm1::inputfilefilters());
-            EXPECT_TRUE(filters.contains(QStringLiteral("comma separated (*.csv)")));
+            EXPECT_TRUE(filters.contains(QStringLiteral("comma separated (*.csv *.csv.gz)")));
             EXPECT_EQ(b.input->text(), p.input);
             EXPECT_EQ(b.output->text(), p.output);
             EXPECT_EQ(QDir::currentPath(), current);
