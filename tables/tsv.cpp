@@ -126,8 +126,15 @@ class tsvwriter : public textwriter {
             if (const std::string unit = resultunit(c, unitsyntax::cds); !unit.empty())
                 o << "# unit of " << c.name << ": " << unit << '\n';
         }
+        for (const auto& k : keptcolumns()) {
+            if (!k.unit.empty()) o << "# unit of " << k.name << ": " << k.unit << '\n';
+        }
         for (std::size_t c = 0; c < columns().size(); ++c)
             o << (c ? "\t" : "") << columns()[c].name;
+        for (const auto& k : keptcolumns()) {
+            o << '\t';
+            for (char ch : k.name) o << (ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch);
+        }
         o << '\n';
     }
     // A tab inside a value becomes a blank.
