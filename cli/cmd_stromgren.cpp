@@ -264,12 +264,12 @@ const cli::registration starcommand({"star", usage, manual, 10, [](int argc, cha
 const cli::registration stromgrencommand({"stromgren", "", "", 11, [](int argc, char** argv) {
                                               std::vector<std::string> flags = settingflags;
                                               flags.push_back("--errors");
-                                              const args a =
-                                                  cli::parseargs(argc, argv, 2,
-                                                                 {"--calibrations", "--threads",
-                                                                  "--a3f0", "--f0g2", "--format",
-                                                                  "--columns", cli::datadiroption},
-                                                                 flags);
+                                              const args a = cli::parseargs(
+                                                  argc, argv, 2,
+                                                  {"--calibrations", "--threads", "--a3f0",
+                                                   "--f0g2", "--format", "--columns",
+                                                   "--keep-columns", cli::datadiroption},
+                                                  flags);
                                               if (a.has("--help"))
                                                   return std::cout << cli::helptext(), cli::exitok;
                                               return runstromgren(a);

@@ -67,6 +67,23 @@ std::string_view trimmedname(std::string_view t) {
 
 }  // namespace
 
+std::string_view keptnumbertext(std::string_view value, keptcolumn::kind type) {
+    std::string_view t = trimmedname(value);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    const char* const end = t.data() + t.size();
+    if (type == keptcolumn::kind::integer) {
+        std::int64_t x = 0;
+        const auto r = std::from_chars(t.data(), end, x);
+        return r.ec == std::errc() && r.ptr == end ? t : std::string_view();
+    }
+    double x = 0.0;
+    const auto r = std::from_chars(t.data(), end, x);
+    // A value beyond the range of a double is a number too (an infinity in a FITS file).
+    return (r.ec == std::errc() || r.ec == std::errc::result_out_of_range) && r.ptr == end
+               ? t
+               : std::string_view();
+}
+
 bool keepchoiceof(std::string_view text, keepchoice& choice, std::string& error) {
     choice = keepchoice{};
     const std::string_view t = trimmedname(text);

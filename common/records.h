@@ -66,6 +66,11 @@ struct keptcolumn {
     std::uint32_t width = 0;  // a text: the bytes the input's column holds (0: not fixed)
 };
 
+// The value of a kept number column as the result tables write it: the text without the
+// blanks at its ends and a leading "+"; empty (no value) when that is not one number of the
+// column's type (an integer of 64 bits; a decimal number, "nan" or "inf").
+std::string_view keptnumbertext(std::string_view value, keptcolumn::kind type);
+
 // Which of an input table's other columns a result table carries (--keep-columns).
 struct keepchoice {
     enum class mode : unsigned char {

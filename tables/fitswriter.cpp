@@ -343,7 +343,11 @@ class fitswriter : public tablewriter {
     // integer) and a number (NaN for no value) most significant byte first.
     void putkept(const std::string* values, char* out) const {
         for (std::size_t c = 0; c < kept_.size(); ++c) {
-            const std::string_view v = values ? std::string_view(values[c]) : std::string_view();
+            const std::string_view given =
+                values ? std::string_view(values[c]) : std::string_view();
+            const std::string_view v = kept_[c].type == keptcolumn::kind::text
+                                           ? given
+                                           : keptnumbertext(given, kept_[c].type);
             const char* const end = v.data() + v.size();
             switch (kept_[c].type) {
                 case keptcolumn::kind::text:

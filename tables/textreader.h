@@ -24,6 +24,12 @@ class textreader : public tablereader, public recordsizes {
 
     std::uint64_t recordbytes() const override { return lastrecord_; }
 
+    void keptvalues(const tablechunk* chunk, std::size_t k,
+                    std::vector<std::string>& out) const override {
+        (void)chunk, (void)k;
+        out.insert(out.end(), keptrow_.begin(), keptrow_.end());
+    }
+
   protected:
     // Takes the file open at fd (named path in the messages; closed with the reader, also
     // when this fails): its size, for a regular file, is the total of the progress. False
@@ -83,6 +89,28 @@ class textreader : public tablereader, public recordsizes {
         return true;
     }
 
+    // Chooses the kept columns (tablereader::choosekept) among `columns`, whose type the
+    // reader has set (keepable: those that can be kept) and whose names are the table's.
+    bool choosekeptof(std::vector<keptcolumn> columns, const std::vector<bool>& keepable,
+                      const std::vector<bool>& used, const keepchoice& choice,
+                      const std::string& what, std::string& error) {
+        kept_.clear();
+        keptindex_.clear();
+        std::vector<std::string> names;
+        for (const auto& c : columns) names.push_back(c.name);
+        if (!choosekept(names, used, keepable, choice, what, keptindex_, error)) return false;
+        for (const std::size_t c : keptindex_) kept_.push_back(std::move(columns[c]));
+        return true;
+    }
+    // The kept values of a row from its fields (a field beyond the last is empty).
+    void keepfields(const std::vector<std::string>& parts) {
+        keptrow_.clear();
+        for (const std::size_t c : keptindex_)
+            keptrow_.push_back(c < parts.size() ? parts[c] : std::string());
+    }
+
+    std::vector<std::size_t> keptindex_;  // the columns kept, in order
+    std::vector<std::string> keptrow_;    // their values in the row next() gave last
     std::string path_;
     int fd_ = -1;
     bool failed_ = false;  // a read failed (readerrno_: its errno)

@@ -47,10 +47,11 @@ bool textwriter::write(std::string_view csvline) {
             if (kept_[c].type == keptcolumn::kind::text) {
                 validtext(kept[c], false, keptcell_);
                 cell(keptcell_, true, false);
-            } else if (kept[c].empty() && kept_[c].type == keptcolumn::kind::integer) {
-                cell(std::string(nullinteger()), false, false);
             } else {
-                cell(kept[c], false, false);
+                const std::string_view v = keptnumbertext(kept[c], kept_[c].type);
+                keptcell_.assign(
+                    v.empty() && kept_[c].type == keptcolumn::kind::integer ? nullinteger() : v);
+                cell(keptcell_, false, false);
             }
         }
     }
