@@ -1,5 +1,6 @@
 // The table options of the file commands (stromgren, johnson, geneva): --format for the
-// result file and --columns for an input table, shared by the three commands.
+// result file, --columns for an input table and --keep-columns for the input's other
+// columns in a result table, shared by the three commands.
 #pragma once
 
 #include <functional>
@@ -15,7 +16,7 @@
 
 namespace cli {
 
-// The value options to add to a file command: --format and --columns.
+// The value options to add to a file command: --format, --columns and --keep-columns.
 const std::vector<std::string>& tablevalueoptions();
 
 // The USAGE and manual lines of the two options.
@@ -31,15 +32,18 @@ using quorvel::stromgrentablesettings;
 // Runs a file command with its table input and output.
 //
 // Given:     a         the command's arguments (positional INPUT and OUTPUT, --format,
-//                      --columns)
+//                      --columns, --keep-columns)
 //            system    photometric system of the command
 //            settings  what a result table records (the run's settings, warning texts)
 //            run       the command's file run, given the tables to use (none for a
 //                      comma-separated input and output), returning the exit code
 // Returned:  the exit code: that of the run; 1 when a table cannot be opened or created
 //            (the message names the file, or the quantity without a column and the
-//            columns seen) or when the output is the input; 2 for a wrong --format or
-//            --columns. The column mapping is printed on standard error before the run.
+//            columns seen) or when the output is the input; 2 for a wrong --format,
+//            --columns or --keep-columns (a column not in the input, a choice for a CSV
+//            result). A table read into a table keeps the input's other columns (all,
+//            unless --keep-columns says otherwise). The column mapping and the columns
+//            kept are printed on standard error before the run.
 // A comma-separated input and output go to the run as they are, byte for byte as without
 // the options. The run writes a result table whole or not at all, as it writes a CSV file.
 int runwithtables(const args& a, quorvel::tablesystem system, quorvel::tablesettings settings,

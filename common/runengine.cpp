@@ -731,7 +731,16 @@ void runner::reducewith(block& b, bool fromrows, const Maker& make) {
 }
 
 void runner::worker() {
-    const auto state = system_.startworker();
+    // A worker that cannot be prepared (no memory left for its state) fails each block it
+    // takes with that exception, which the run reports when the block is due, instead of
+    // ending the program.
+    std::shared_ptr<void> state;
+    std::exception_ptr unprepared;
+    try {
+        state = system_.startworker();
+    } catch (...) {
+        unprepared = std::current_exception();
+    }
     for (;;) {
         block* b = nullptr;
         {
@@ -742,6 +751,7 @@ void runner::worker() {
             queue_.pop_front();
         }
         try {
+            if (unprepared) std::rethrow_exception(unprepared);
             work(*b);
         } catch (...) {
             b->error = std::current_exception();
