@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/numbers.h"
 #include "common/records.h"
 
 namespace quorvel {
@@ -102,11 +104,12 @@ class textreader : public tablereader, public recordsizes {
         for (const std::size_t c : keptindex_) kept_.push_back(std::move(columns[c]));
         return true;
     }
-    // The kept values of a row from its fields (a field beyond the last is empty).
+    // The kept values of a row from its fields, without the blanks at their ends (a field
+    // beyond the last is empty).
     void keepfields(const std::vector<std::string>& parts) {
         keptrow_.clear();
         for (const std::size_t c : keptindex_)
-            keptrow_.push_back(c < parts.size() ? parts[c] : std::string());
+            keptrow_.emplace_back(c < parts.size() ? trimmed(parts[c]) : std::string_view());
     }
 
     std::vector<std::size_t> keptindex_;  // the columns kept, in order

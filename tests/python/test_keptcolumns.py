@@ -141,6 +141,24 @@ def test_tab_separated_results_and_inputs_keep_the_columns(qk, inputs, tmp_path)
     assert str(back["Notes"][0]) == "note 0"
 
 
+def test_vizier_tsv_numbers_with_a_unit_are_kept_as_numbers(qk, tmp_path):
+    # VizieR's TSV: names, a units line and a line of dashes, values padded with blanks.
+    lines = ["#RESOURCE=yCat",
+             "RAJ2000\tStar\tVmag\tb-y\tm1\tc1\tbeta\tSpType\tHIP\tRem",
+             "deg\t\tmag\tmag\tmag\tmag\tmag\t\t\t",
+             "-------\t----\t----\t---\t--\t--\t----\t------\t---\t---",
+             " 279.23473479\tVega\t 0.030\t0.004\t0.157\t1.089\t2.903\tA0V\t 91262\tstd ",
+             "  10.5\tB5 dwarf\t 6.120\t-0.050\t0.090\t0.500\t2.720\tB5V\t\t"]
+    (tmp_path / "cat.tsv").write_text("\n".join(lines) + "\n")
+    qk("stromgren", tmp_path / "cat.tsv", tmp_path / "r.vot")
+    out = Table.read(tmp_path / "r.vot")
+    assert out.colnames[-3:] == ["RAJ2000", "HIP", "Rem"]
+    assert out["RAJ2000"].dtype == np.float64 and str(out["RAJ2000"].unit) == "deg"
+    assert list(out["RAJ2000"]) == [279.23473479, 10.5]
+    assert [str(v) for v in out["HIP"]] == ["91262", ""]  # no unit: a text
+    assert [str(v) for v in out["Rem"]] == ["std", ""]
+
+
 @pytest.mark.parametrize("choice, names", [
     ("none", []),
     ("all", KEPT_NAMES),
