@@ -237,7 +237,7 @@ const cli::registration johnsoncommand({"johnson", "", "", 21, [](int argc, char
                                             const args a = cli::parseargs(
                                                 argc, argv, 2,
                                                 {"--calibration", "--ebv", "--threads", "--format",
-                                                 "--columns"},
+                                                 "--columns", "--keep-columns"},
                                                 {"--giant", "--by-position"});
                                             if (a.has("--help"))
                                                 return std::cout << cli::helptext(), cli::exitok;

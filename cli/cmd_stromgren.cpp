@@ -265,12 +265,12 @@ const cli::registration stromgrencommand({"stromgren", "", "", 11, [](int argc, 
                                               std::vector<std::string> flags = settingflags;
                                               flags.push_back("--errors");
                                               flags.push_back("--by-position");
-                                              const args a =
-                                                  cli::parseargs(argc, argv, 2,
-                                                                 {"--calibrations", "--threads",
-                                                                  "--a3f0", "--f0g2", "--format",
-                                                                  "--columns", cli::datadiroption},
-                                                                 flags);
+                                              const args a = cli::parseargs(
+                                                  argc, argv, 2,
+                                                  {"--calibrations", "--threads", "--a3f0",
+                                                   "--f0g2", "--format", "--columns",
+                                                   "--keep-columns", cli::datadiroption},
+                                                  flags);
                                               if (a.has("--help"))
                                                   return std::cout << cli::helptext(), cli::exitok;
                                               return runstromgren(a);

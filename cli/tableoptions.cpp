@@ -13,13 +13,14 @@ namespace cli {
 using namespace quorvel;
 
 const std::vector<std::string>& tablevalueoptions() {
-    static const std::vector<std::string> names = {"--format", "--columns"};
+    static const std::vector<std::string> names = {"--format", "--columns", "--keep-columns"};
     return names;
 }
 
 const char* const tableusage =
     "  quorvel-kest stromgren|johnson|geneva INPUT OUTPUT ... [--format FORMAT]\n"
-    "                    [--columns QUANTITY=NAME,...] [--by-position]\n";
+    "                    [--columns QUANTITY=NAME,...] [--by-position]\n"
+    "                    [--keep-columns none|all|NAME,...]\n";
 
 const char* const tablemanual = R"(TABLES (stromgren, johnson, geneva)
   INPUT may also be a FITS binary table, a VOTable (TABLEDATA, BINARY or BINARY2), an ECSV
@@ -40,6 +41,12 @@ const char* const tablemanual = R"(TABLES (stromgren, johnson, geneva)
                    extension of OUTPUT chooses (.fits .fit .vot .xml .tsv .ecsv);
                    a compressed OUTPUT name (.gz) or one of another program's format
                    (.xlsx, .parquet, ...) is refused.
+  --keep-columns none|all|NAME,...  which of an input table's other columns (RA, Dec,
+                   catalogue IDs, ...) a result table carries after its own, with their
+                   units and values: all (the default for a table read into a table) keeps
+                   every column no quantity is read from, a list the columns named (any
+                   case); a name that a result column has gets "in_" before it. A CSV
+                   result is written as always, without them.
   Result tables have clean column names, units, nulls for "NA", the warnings as text
   and as the bit mask WarningFlags, and the run's settings in their header.
 )";
@@ -116,6 +123,19 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
     if (byposition && !columns.empty()) {
         throw usageerror{"--by-position reads a star file by position: it takes no --columns"};
     }
+    keepchoice keep;
+    const bool tableoutput = format != tableformat::csv;
+    if (a.values.count("--keep-columns")) {
+        std::string wrong;
+        if (!keepchoiceof(a.value("--keep-columns"), keep, wrong)) throw usageerror{wrong};
+        if (!tableoutput && keep.how != keepchoice::mode::none) {
+            throw usageerror{
+                "--keep-columns applies to FITS, VOTable, ECSV and tab-separated "
+                "results (a CSV result has the columns it always has)"};
+        }
+    } else if (tableoutput) {
+        keep.how = keepchoice::mode::all;
+    }
 
     std::string error;
     std::unique_ptr<tablereader> reader;
@@ -138,6 +158,17 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
         std::string notice;
         if (csvfilereading(input, system, "", notice) == csvreading::byposition)
             std::cerr << notice << '\n';
+    }
+    // The input's other columns that the result table carries. A comma-separated star file
+    // has none (a reader of its columns by name keeps them as any table reader does).
+    if (reader && !reader->keepcolumns(keep, error)) {
+        std::cerr << error << '\n';
+        return exitusage;
+    }
+    if (!reader && keep.how == keepchoice::mode::list) {
+        throw usageerror{
+            "--keep-columns NAME,... applies to FITS, VOTable, ECSV and "
+            "tab-separated input tables"};
     }
     // The run opens the output (whole or nothing, locked, never the input) and attaches
     // the writer to it.

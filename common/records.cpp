@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -47,6 +48,136 @@ void tablereader::appendline(const tablechunk& chunk, std::size_t k,
     thread_local row fields;
     decode(chunk, k, fields);
     appendtableline(fields, data);
+}
+
+namespace {
+
+bool samename(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trimmedname(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+
+}  // namespace
+
+std::string_view keptnumbertext(std::string_view value, keptcolumn::kind type) {
+    std::string_view t = trimmedname(value);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    const char* const end = t.data() + t.size();
+    if (type == keptcolumn::kind::integer) {
+        std::int64_t x = 0;
+        const auto r = std::from_chars(t.data(), end, x);
+        return r.ec == std::errc() && r.ptr == end ? t : std::string_view();
+    }
+    double x = 0.0;
+    const auto r = std::from_chars(t.data(), end, x);
+    // A value beyond the range of a double is a number too (an infinity in a FITS file).
+    return (r.ec == std::errc() || r.ec == std::errc::result_out_of_range) && r.ptr == end
+               ? t
+               : std::string_view();
+}
+
+bool keepchoiceof(std::string_view text, keepchoice& choice, std::string& error) {
+    choice = keepchoice{};
+    const std::string_view t = trimmedname(text);
+    if (samename(t, "none")) return true;
+    if (samename(t, "all")) {
+        choice.how = keepchoice::mode::all;
+        return true;
+    }
+    choice.how = keepchoice::mode::list;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = t.find(',', at);
+        const std::string_view name =
+            trimmedname(t.substr(at, comma == std::string_view::npos ? t.npos : comma - at));
+        if (name.empty()) {
+            error = "--keep-columns takes none, all or a list of column names (NAME,NAME,...)";
+            return false;
+        }
+        choice.names.emplace_back(name);
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+    }
+    return true;
+}
+
+bool keptcolumnsof(const std::vector<std::string>& names, const std::vector<bool>& used,
+                   const std::vector<bool>& keepable, const keepchoice& choice,
+                   const std::string& what, std::vector<std::size_t>& kept, std::string& error) {
+    kept.clear();
+    const auto flag = [](const std::vector<bool>& v, std::size_t c) {
+        return c < v.size() && v[c];
+    };
+    if (choice.how == keepchoice::mode::none) return true;
+    if (choice.how == keepchoice::mode::all) {
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (!flag(used, c) && flag(keepable, c)) kept.push_back(c);
+        }
+        return true;
+    }
+    std::vector<bool> chosen(names.size(), false);
+    for (const std::string& wanted : choice.names) {
+        std::size_t c = 0;
+        while (c < names.size() && !samename(trimmedname(names[c]), wanted)) ++c;
+        if (c == names.size()) {
+            std::string seen;
+            for (const auto& n : names) seen += (seen.empty() ? "" : ", ") + n;
+            error = "--keep-columns: " + what + " has no column \"" + wanted +
+                    "\" (its columns: " + seen + ")";
+            return false;
+        }
+        if (!flag(keepable, c)) {
+            error = "--keep-columns: column \"" + names[c] + "\" of " + what +
+                    " cannot be kept (it holds no single number or text per row)";
+            return false;
+        }
+        chosen[c] = true;
+    }
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        if (chosen[c]) kept.push_back(c);
+    }
+    return true;
+}
+
+bool tablereader::choosekept(const std::vector<std::string>& names, const std::vector<bool>& used,
+                             const std::vector<bool>& keepable, const keepchoice& choice,
+                             const std::string& what, std::vector<std::size_t>& kept,
+                             std::string& error) {
+    if (!keptcolumnsof(names, used, keepable, choice, what, kept, error)) return false;
+    if (choice.how == keepchoice::mode::none) return true;
+    std::string line = "  kept in the result table:";
+    for (std::size_t k = 0; k < kept.size(); ++k) line += (k ? ", " : " ") + names[kept[k]];
+    if (kept.empty()) line += " no column";
+    messages_.push_back(line);
+    if (choice.how == keepchoice::mode::all) {
+        std::string skipped;
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (!(c < used.size() && used[c]) && !(c < keepable.size() && keepable[c]))
+                skipped += (skipped.empty() ? " " : ", ") + names[c];
+        }
+        if (!skipped.empty())
+            messages_.push_back("  not kept (not one number or text per row):" + skipped);
+    }
+    return true;
+}
+
+void keptnames(const std::vector<std::string>& resultnames, std::vector<keptcolumn>& kept) {
+    std::vector<std::string> taken = resultnames;
+    for (keptcolumn& k : kept) {
+        const auto clashes = [&] {
+            return std::any_of(taken.begin(), taken.end(),
+                               [&](const std::string& n) { return samename(n, k.name); });
+        };
+        while (clashes()) k.name = "in_" + k.name;
+        taken.push_back(k.name);
+    }
 }
 
 bool tablereader::takefile(int fd, const std::string& path, struct stat& st, std::string& error) {

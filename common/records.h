@@ -50,6 +50,63 @@ struct fieldnumbers {
     }
 };
 
+// A column of an input table that a result table carries after its own columns, with the
+// values the input gives (common/records.h: tablereader::keepcolumns).
+struct keptcolumn {
+    enum class kind : unsigned char {
+        text,     // a text (its bytes as the input holds them, blanks at the ends removed)
+        integer,  // a 64-bit integer, as a decimal text
+        single,   // a single-precision number, as its shortest decimal text
+        real      // a double-precision number, as its shortest decimal text
+    };
+    std::string name;  // as the input names it (a result table may prefix it: keptnames)
+    std::string unit;  // as the input gives it (empty: none)
+    std::string ucd;   // as the input gives it (empty: none)
+    kind type = kind::real;
+    std::uint32_t width = 0;  // a text: the bytes the input's column holds (0: not fixed)
+};
+
+// The value of a kept number column as the result tables write it: the text without the
+// blanks at its ends and a leading "+"; empty (no value) when that is not one number of the
+// column's type (an integer of 64 bits; a decimal number, "nan" or "inf").
+std::string_view keptnumbertext(std::string_view value, keptcolumn::kind type);
+
+// Which of an input table's other columns a result table carries (--keep-columns).
+struct keepchoice {
+    enum class mode : unsigned char {
+        none,  // no column
+        all,   // every column that no quantity is read from
+        list   // the columns named, in the order of the table
+    };
+    mode how = mode::none;
+    std::vector<std::string> names;  // list: the columns' names (any case)
+};
+
+// The --keep-columns text "none", "all" or "NAME,NAME,..." as a choice; false with error
+// set when it is empty or a list holds an empty name.
+bool keepchoiceof(std::string_view text, keepchoice& choice, std::string& error);
+
+// The columns of a table that a choice keeps.
+//
+// Given:     names     the table's column names, in order
+//            used      whether a quantity is read from each column (columnmapping::used)
+//            keepable  whether the reader can give each column's values (one value per row of
+//                      a type keptcolumn holds)
+//            choice    the choice
+//            what      the table, for the messages ("FITS table \"x.fits\"")
+// Returned:  the columns kept, in the table's order: for all, every keepable column not
+//            used; for a list, the columns named (used ones too). False with error set
+//            (naming the column and the columns the table has) when a name of the list is
+//            not a column of the table, or names a column that cannot be kept.
+bool keptcolumnsof(const std::vector<std::string>& names, const std::vector<bool>& used,
+                   const std::vector<bool>& keepable, const keepchoice& choice,
+                   const std::string& what, std::vector<std::size_t>& kept, std::string& error);
+
+// The names under which a result table writes kept columns: a name that equals a result
+// column's (or an earlier kept column's) in any case gets "in_" before it, as many times as
+// it takes to be unique.
+void keptnames(const std::vector<std::string>& resultnames, std::vector<keptcolumn>& kept);
+
 // Reads the stars of a table one by one as the fields of a star-file line.
 class tablereader {
   public:
@@ -95,6 +152,28 @@ class tablereader {
         return false;
     }
 
+    // The input's other columns for the result table. A reader whose rows have other
+    // columns than those its quantities are read from chooses the ones to keep before its
+    // first row is read (none are kept unless it is called); false with error set, naming
+    // the column, when the choice names a column that is not in the table or cannot be kept.
+    // A reader of no such columns (a comma-separated star file) keeps none and takes any
+    // choice but a list.
+    virtual bool keepcolumns(const keepchoice& choice, std::string& error) {
+        if (choice.how != keepchoice::mode::list) return true;
+        error = "--keep-columns: the input has no columns by name to keep";
+        return false;
+    }
+    // The columns kept (keepcolumns), in the table's order.
+    const std::vector<keptcolumn>& keptcolumns() const { return kept_; }
+    // Appends the values of the kept columns of a row to `values`, one text each (empty: no
+    // value): of row k of a chunk, or for chunk null of the row next() gave last.
+    // Thread-safe for chunks.
+    virtual void keptvalues(const tablechunk* chunk, std::size_t k,
+                            std::vector<std::string>& values) const {
+        (void)chunk, (void)k;
+        values.resize(values.size() + kept_.size());
+    }
+
     // Empty, or the reason the table could not be read further.
     const std::string& error() const { return error_; }
 
@@ -118,10 +197,17 @@ class tablereader {
     // its status into st and its device and inode into id_. False, with error naming the
     // file and the reason, when its status cannot be read.
     bool takefile(int fd, const std::string& path, struct stat& st, std::string& error);
+    // Chooses the kept columns for keepcolumns(): keptcolumnsof, and a line for the
+    // messages naming the columns kept and, for all, those that cannot be kept. False with
+    // error set as keptcolumnsof.
+    bool choosekept(const std::vector<std::string>& names, const std::vector<bool>& used,
+                    const std::vector<bool>& keepable, const keepchoice& choice,
+                    const std::string& what, std::vector<std::size_t>& kept, std::string& error);
 
     fileid id_;
     std::string error_;
     std::vector<std::string> messages_;
+    std::vector<keptcolumn> kept_;  // keepcolumns()
     std::uint64_t done_ = 0;
     std::uint64_t total_ = 0;
     std::uint64_t rows_ = 0;
@@ -379,6 +465,17 @@ class tablewriter {
         (void)rows, (void)count, (void)layout;
         return false;
     }
+    // The input's columns that the table carries after the result columns (under the names
+    // keptnames gives); called before begin(). A writer that cannot carry them says false.
+    virtual bool keepcolumns(const std::vector<keptcolumn>& columns) {
+        kept_ = columns;
+        return true;
+    }
+    // The values of the kept columns of the rows that the write() and writeencoded() calls
+    // that follow give, row after row, keptcolumns().size() texts each (as
+    // tablereader::keptvalues gives them); the run sets it before the rows of each block.
+    void keptrows(const std::string* values) { keptnext_ = values; }
+    const std::vector<keptcolumn>& keptcolumns() const { return kept_; }
     const std::string& error() const { return error_; }
     // True once begin() has been called.
     bool started() const { return started_; }
@@ -396,9 +493,19 @@ class tablewriter {
     // Writes all bytes to the output at its position; false with error_ set.
     bool put(std::string_view bytes);
 
+    // The kept values of the next `rows` rows (nullptr when no column is kept).
+    const std::string* takekept(std::size_t rows) {
+        if (kept_.empty() || !keptnext_) return nullptr;
+        const std::string* values = keptnext_;
+        keptnext_ += rows * kept_.size();
+        return values;
+    }
+
     std::string error_;
     bool started_ = false;
     outputfile* out_ = nullptr;
+    std::vector<keptcolumn> kept_;  // keepcolumns()
+    const std::string* keptnext_ = nullptr;
 
   private:
     std::unique_ptr<outputfile> own_;

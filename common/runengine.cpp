@@ -16,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -60,6 +61,9 @@ struct block {
     bool encoded = false;  // rows hold the whole output
     bool typed = false;    // made as rows only (output empty; entries count rows)
     std::vector<entry> entries;
+    // The kept columns' values (tablereader::keptvalues) of each table row of the block, then
+    // of each result it writes, in order.
+    std::vector<std::string> kept, keptout;
     bool done = false;
     std::exception_ptr error;
 };
@@ -208,6 +212,22 @@ void reducerows(block& b, const runsystem& system, const tablereader& reader, co
     }
 }
 
+// The kept values of the rows of a block that give a result, in order, into b.keptout:
+// each table row is one record of the block (the lines of table rows are never comment
+// lines, and a text holding a line end is one line), so entry k is row k.
+void keptinorder(block& b, std::size_t columns) {
+    b.keptout.clear();
+    if (b.kept.size() != b.entries.size() * columns) {
+        throw std::logic_error("the kept columns of a block do not match its rows");
+    }
+    for (std::size_t k = 0; k < b.entries.size(); ++k) {
+        const entry& e = b.entries[k];
+        if (e.kind != entrykind::star || e.outcome == recordoutcome::stop) continue;
+        for (std::size_t c = 0; c < columns; ++c)
+            b.keptout.push_back(std::move(b.kept[k * columns + c]));
+    }
+}
+
 std::string reasonof(int err) {
     return std::strerror(err);
 }
@@ -292,7 +312,8 @@ class runner {
     void startworkers(unsigned n);
     void stopworkers();
     void worker();
-    void work(block& b);  // a block's lines made (table rows), reduced and encoded
+    void work(block& b);           // a block's lines made (table rows), reduced and encoded
+    void reduceblockof(block& b);  // work() but for the kept columns
     // A block reduced by make (linemaker, rowmaker) from its table rows or its lines.
     template <class Maker>
     void reducewith(block& b, bool fromrows, const Maker& make);
@@ -332,6 +353,7 @@ class runner {
     bool quit_ = false;
     std::vector<std::thread> workers_;
     std::atomic<std::size_t> rowroom_{0};  // bytes of table rows a block may need
+    std::size_t keptcolumns_ = 0;          // input columns the result table carries (0: none)
 };
 
 bool runner::openinput() {
@@ -473,6 +495,7 @@ bool runner::readblock(block& b) {
     b.first = firstblock_;
     firstblock_ = false;
     b.last = false;
+    b.kept.clear();
     if (files_.reader) return readtable(b);
     std::size_t target = blockbytes;
     for (;;) {
@@ -569,6 +592,7 @@ bool runner::readtable(block& b) {
             return true;
         }
         appendtableline(tablerow_, b.data);
+        if (keptcolumns_ > 0) files_.reader->keptvalues(nullptr, 0, b.kept);
         lastbyte_ = '\n';
     }
     return true;
@@ -578,6 +602,7 @@ bool runner::emit(block& b) {
     if (b.error) std::rethrow_exception(b.error);
     std::size_t written = 0;
     const std::size_t total = b.typed ? b.rowcount : b.output.size();
+    if (keptcolumns_ > 0) files_.writer->keptrows(b.keptout.data());
     auto flushto = [&](std::size_t upto) {
         if (upto <= written) return true;
         if (!writeheader()) return false;
@@ -652,6 +677,15 @@ bool runner::finishtable() {
 }
 
 void runner::work(block& b) {
+    if (keptcolumns_ > 0 && b.chunk) {
+        for (std::size_t k = 0; k < b.chunk->rows; ++k)
+            files_.reader->keptvalues(b.chunk.get(), k, b.kept);
+    }
+    reduceblockof(b);
+    if (keptcolumns_ > 0) keptinorder(b, keptcolumns_);
+}
+
+void runner::reduceblockof(block& b) {
     b.encoded = false;
     b.typed = false;
     const bool fromrows = b.chunk && system_.numberfields() != 0 && files_.reader->readsnumbers();
@@ -703,7 +737,16 @@ void runner::reducewith(block& b, bool fromrows, const Maker& make) {
 }
 
 void runner::worker() {
-    const auto state = system_.startworker();
+    // A worker that cannot be prepared (no memory left for its state) fails each block it
+    // takes with that exception, which the run reports when the block is due, instead of
+    // ending the program.
+    std::shared_ptr<void> state;
+    std::exception_ptr unprepared;
+    try {
+        state = system_.startworker();
+    } catch (...) {
+        unprepared = std::current_exception();
+    }
     for (;;) {
         block* b = nullptr;
         {
@@ -714,6 +757,7 @@ void runner::worker() {
             queue_.pop_front();
         }
         try {
+            if (unprepared) std::rethrow_exception(unprepared);
             work(*b);
         } catch (...) {
             b->error = std::current_exception();
@@ -756,6 +800,14 @@ runsummary runner::run() {
     }
     if (!openinput() || !openoutput()) return summary_;
     header_ = system_.header();
+    if (files_.reader && files_.writer && !files_.reader->keptcolumns().empty()) {
+        // The input's other columns go to the result table after its own.
+        if (!files_.writer->keepcolumns(files_.reader->keptcolumns())) {
+            fail(filerunstatus::outputfailed, files_.writer->error(), "");
+            return summary_;
+        }
+        keptcolumns_ = files_.reader->keptcolumns().size();
+    }
     if (files_.writer) files_.writer->prepare(header_);
     say("Working...");
 

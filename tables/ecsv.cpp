@@ -19,6 +19,20 @@ std::string yamlquoted(std::string_view text) {
     return out + "'";
 }
 
+// A column name in the names line: in double quotes (each quote doubled) when it holds
+// a comma, a quote or a blank at an end.
+std::string csvname(std::string_view name) {
+    if (name.find_first_of(",\"") == std::string_view::npos &&
+        (name.empty() || (name.front() != ' ' && name.back() != ' ')))
+        return std::string(name);
+    std::string out = "\"";
+    for (char ch : name) {
+        if (ch == '"') out += '"';
+        out += ch;
+    }
+    return out + "\"";
+}
+
 class ecsvwriter : public textwriter {
   public:
     using textwriter::textwriter;
@@ -38,6 +52,18 @@ class ecsvwriter : public textwriter {
             if (!c.ucd.empty()) o << ", meta: {ucd: " << yamlquoted(c.ucd) << "}";
             o << "}\n";
         }
+        for (const auto& k : keptcolumns()) {
+            o << "# - {name: " << yamlquoted(k.name);
+            if (!k.unit.empty()) o << ", unit: " << yamlquoted(k.unit);
+            o << ", datatype: "
+              << (k.type == keptcolumn::kind::text      ? "string"
+                  : k.type == keptcolumn::kind::integer ? "int64"
+                  : k.type == keptcolumn::kind::single  ? "float32"
+                                                        : "float64");
+            o << ", description: 'Column of the input table'";
+            if (!k.ucd.empty()) o << ", meta: {ucd: " << yamlquoted(k.ucd) << "}";
+            o << "}\n";
+        }
         if (!settings().values.empty()) {
             o << "# meta: !!omap\n";
             for (const auto& [name, value] : settings().values) {
@@ -46,6 +72,7 @@ class ecsvwriter : public textwriter {
         }
         o << "# schema: astropy-2.0\n";
         for (std::size_t c = 0; c < columns().size(); ++c) o << (c ? "," : "") << columns()[c].name;
+        for (const auto& k : keptcolumns()) o << ',' << csvname(k.name);
         o << '\n';
     }
     // A text holding a comma or a quote, or with a blank at an end, in double quotes (each

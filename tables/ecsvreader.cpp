@@ -109,6 +109,15 @@ class ecsvreader : public textreader {
             line.append("\n").append(more);
         }
         lastrecord_ = bytes;
+        if (!keptindex_.empty()) {
+            keepfields(parts_);
+            for (std::size_t k = 0; k < keptindex_.size(); ++k) {
+                const int m = mask_[keptindex_[k]];
+                if (m >= 0 && static_cast<std::size_t>(m) < parts_.size() &&
+                    masked(parts_[static_cast<std::size_t>(m)]))
+                    keptrow_[k].clear();
+            }
+        }
         for (std::size_t c = 0; c < cells_.size(); ++c) {
             if (!map_.used[c]) continue;
             cells_[c] = c < parts_.size() ? std::move(parts_[c]) : std::string();
@@ -120,6 +129,41 @@ class ecsvreader : public textreader {
         map_.fill(cells_, fields);
         ++rows_;
         return true;
+    }
+
+    // The columns of one value per row can be kept (not the NAME.mask columns of masked
+    // ones): string and bool as texts, the integers of up to 64 bits (unsigned of up to 32)
+    // as integers, float32 and float64 as they are typed; the units as the header gives them.
+    bool keepcolumns(const keepchoice& choice, std::string& error) override {
+        std::vector<keptcolumn> columns(columns_.size());
+        std::vector<bool> keepable(columns_.size(), false);
+        std::vector<bool> masks(columns_.size(), false);
+        for (const int m : mask_) {
+            if (m >= 0) masks[static_cast<std::size_t>(m)] = true;
+        }
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const ecsvcolumn& e = columns_[c];
+            keptcolumn& k = columns[c];
+            k.name = e.name;
+            k.unit = e.unit;
+            const std::string& t = e.datatype;
+            if (masks[c]) continue;
+            if (t == "string" || t == "bool") {
+                k.type = keptcolumn::kind::text;
+            } else if (t == "int8" || t == "int16" || t == "int32" || t == "int64" ||
+                       t == "uint8" || t == "uint16" || t == "uint32") {
+                k.type = keptcolumn::kind::integer;
+            } else if (t == "float32") {
+                k.type = keptcolumn::kind::single;
+            } else if (t == "float64" || t == "float16") {
+                k.type = keptcolumn::kind::real;
+            } else {
+                continue;
+            }
+            keepable[c] = true;
+        }
+        return choosekeptof(std::move(columns), keepable, map_.used, choice,
+                            "ECSV table \"" + path_ + "\"", error);
     }
 
   private:

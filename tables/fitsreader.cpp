@@ -769,7 +769,88 @@ class fitsreader : public tablereader, public recordsizes {
 
     std::uint64_t rowstotal() const override { return total_; }
 
+    // The columns of a binary table that hold one value per row, unscaled, can be kept: an
+    // A column (one text), an E, a D or a B, I, J or K column; their units and UCDs are the
+    // TUNITn and TUCDn cards. The columns kept are read with those of the quantities.
+    bool keepcolumns(const keepchoice& choice, std::string& error) override {
+        kept_.clear();
+        keptindex_.clear();
+        std::vector<std::string> names;
+        std::vector<bool> keepable(columns_.size(), false);
+        std::vector<keptcolumn> all(columns_.size());
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const int colnum = static_cast<int>(c + 1);
+            names.push_back(fitscolumnname(file_, colnum));
+            const column& col = columns_[c];
+            char dtype[FLEN_VALUE] = {};
+            LONGLONG repeat = 0;
+            double scale = 1.0, zero = 0.0;
+            int status = 0;
+            if (col.code == 0 || ffgbclll(file_, colnum, nullptr, nullptr, dtype, &repeat, &scale,
+                                          &zero, nullptr, nullptr, &status))
+                continue;  // an ASCII table's column, or a damaged one
+            keptcolumn& k = all[c];
+            k.name = names.back();
+            const bool one = dtype[1] == '\0' && scale == 1.0 && zero == 0.0;
+            if (one && col.code == 'A' && col.type == TSTRING &&
+                (col.width <= 0 || col.repeat / col.width <= 1)) {
+                k.type = keptcolumn::kind::text;
+                k.width = static_cast<std::uint32_t>(std::max<LONGLONG>(repeat, 1));
+            } else if (one && repeat == 1 && col.code == 'E' && col.type == TFLOAT) {
+                k.type = keptcolumn::kind::single;
+            } else if (one && repeat == 1 && col.code == 'D' && col.type == TDOUBLE) {
+                k.type = keptcolumn::kind::real;
+            } else if (one && repeat == 1 &&
+                       std::string_view("BIJK").find(col.code) != std::string_view::npos &&
+                       col.type != TDOUBLE && col.type != TFLOAT) {
+                k.type = keptcolumn::kind::integer;
+            } else {
+                continue;
+            }
+            keepable[c] = true;
+            for (const char* card : {"TUNIT", "TUCD"}) {
+                char key[FLEN_KEYWORD], value[FLEN_VALUE] = {};
+                std::snprintf(key, sizeof key, "%s%d", card, colnum);
+                if (int s = 0; ffgkys(file_, key, value, nullptr, &s) == 0)
+                    (card[1] == 'U' ? k.unit : k.ucd) = std::string(trimmed(value));
+            }
+        }
+        std::vector<std::size_t> chosen;
+        if (!choosekept(names, map_.used, keepable, choice, "FITS table \"" + path_ + "\"", chosen,
+                        error))
+            return false;
+        for (const std::size_t c : chosen) {
+            kept_.push_back(all[c]);
+            keptindex_.push_back(c);
+            map_.used[c] = true;  // read with the quantities' columns
+        }
+        return true;
+    }
+
+    void keptvalues(const tablechunk* base, std::size_t k,
+                    std::vector<std::string>& out) const override {
+        if (!base) {
+            if (!chunk_ || inblock_ == 0) {
+                out.resize(out.size() + keptindex_.size());
+                return;
+            }
+            base = chunk_.get();
+            k = inblock_ - 1;
+        }
+        const fitschunk& chunk = values(*base);
+        char buffer[512];
+        for (const std::size_t c : keptindex_) {
+            if (chunk.columns[c].nulls[k]) {
+                out.emplace_back();
+            } else {
+                out.emplace_back(celltext(chunk, c, k, buffer));
+            }
+        }
+    }
+
   private:
+    std::vector<std::size_t> keptindex_;  // the table columns kept, in order
+
     // Appends one field: a text field (clean) as columnmapping::fill and appendtableline
     // write it (appendfieldtext), any other as it is, the first with a blank before a "#".
     static void appendtext(std::string_view text, bool first, bool clean, std::vector<char>& data) {

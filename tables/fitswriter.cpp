@@ -44,7 +44,10 @@ bool onecard(std::string_view text) {
 // A FITS result table. CFITSIO writes the header; the rows go to the file as they are
 // made, after the header; the row count and the padding of the data to whole FITS blocks
 // are written when the file is completed, and a widened text column rewrites the rows
-// written before.
+// written before. The input's columns a run keeps (tablewriter::keepcolumns) follow the
+// result columns in each row: texts as NUL-padded texts (widened as the result texts are),
+// integers as 64-bit integers (K, TNULL the smallest), numbers as E or D as the input typed
+// them (NaN for no value).
 class fitswriter : public tablewriter {
   public:
     fitswriter(tablesystem system, tablesettings settings)
@@ -77,6 +80,18 @@ class fitswriter : public tablewriter {
         prepared_ = true;
     }
 
+    bool keepcolumns(const std::vector<keptcolumn>& columns) override {
+        kept_ = columns;
+        keptwidths_.clear();
+        for (const keptcolumn& k : kept_) {
+            keptwidths_.push_back(k.type == keptcolumn::kind::text
+                                      ? std::max<std::uint32_t>(k.width, 1)
+                                  : k.type == keptcolumn::kind::single ? 4
+                                                                       : 8);
+        }
+        return true;
+    }
+
     bool rowlayout(binarylayout& layout) const override {
         const std::lock_guard lock(layoutmutex_);
         if (!prepared_) return false;
@@ -89,8 +104,23 @@ class fitswriter : public tablewriter {
         prepare(csvheader);
         if (!openmemory()) return false;
         const std::size_t n = columns_.size();
-        std::vector<std::string> forms(n), unittexts(n);
-        std::vector<char*> types(n), tforms(n), units(n);
+        std::vector<std::string> names;
+        for (const auto& c : columns_) names.push_back(c.name);
+        keptnames(names, kept_);
+        const std::size_t all = n + kept_.size();
+        std::vector<std::string> forms(all), unittexts(all);
+        std::vector<char*> types(all), tforms(all), units(all);
+        for (std::size_t c = 0; c < kept_.size(); ++c) {
+            const keptcolumn& k = kept_[c];
+            forms[n + c] = k.type == keptcolumn::kind::text ? std::to_string(keptwidths_[c]) + "A"
+                           : k.type == keptcolumn::kind::integer ? "1K"
+                           : k.type == keptcolumn::kind::single  ? "1E"
+                                                                 : "1D";
+            types[n + c] = const_cast<char*>(k.name.c_str());
+            tforms[n + c] = forms[n + c].data();
+            unittexts[n + c] = k.unit;
+            units[n + c] = unittexts[n + c].data();
+        }
         for (std::size_t c = 0; c < n; ++c) {
             if (c + 1 == n) {
                 forms[c] = "1J";  // WarningFlags
@@ -105,8 +135,8 @@ class fitswriter : public tablewriter {
             units[c] = unittexts[c].data();
         }
         int status = 0;
-        ffcrtb(file_, BINARY_TBL, 0, static_cast<int>(n), types.data(), tforms.data(), units.data(),
-               "RESULTS", &status);
+        ffcrtb(file_, BINARY_TBL, 0, static_cast<int>(all), types.data(), tforms.data(),
+               units.data(), "RESULTS", &status);
         // A value longer than one card continues on CONTINUE cards (the long-string
         // convention, announced by LONGSTRN); the keywords stay standard 8-character ones,
         // as readers join CONTINUE cards only after those (not after HIERARCH cards).
@@ -120,6 +150,15 @@ class fitswriter : public tablewriter {
             ffpkls(file_, ("TCOMM" + k).c_str(), columns_[c].description.c_str(), "description",
                    &status);
             longvalues = longvalues || !onecard(columns_[c].description);
+        }
+        for (std::size_t c = 0; c < kept_.size() && !status; ++c) {
+            const std::string k = std::to_string(n + c + 1);
+            ffmcom(file_, ("TTYPE" + k).c_str(), "column of the input table", &status);
+            if (!kept_[c].ucd.empty())
+                ffpkys(file_, ("TUCD" + k).c_str(), kept_[c].ucd.c_str(), "UCD", &status);
+            if (kept_[c].type == keptcolumn::kind::integer)
+                ffpkyj(file_, ("TNULL" + k).c_str(), std::numeric_limits<LONGLONG>::min(),
+                       "no value", &status);
         }
         for (const auto& [name, value] : settings_.values) {
             if (status) break;
@@ -144,14 +183,20 @@ class fitswriter : public tablewriter {
 
     bool writeencoded(std::string_view rows, std::size_t count,
                       const binarylayout& layout) override {
-        return flushpending() && writerows(rows, count, layout);
+        return flushpending() && writerows(rows, count, layout, takekept(count));
     }
 
     bool write(std::string_view csvline) override {
         if (pendingrow_.count() == 0) {
             pendingrow_.start(currentlayout(), pending_);
+            pendingkept_.clear();
         }
         pendingrow_.line(csvline);
+        if (const std::string* kept = takekept(1)) {
+            pendingkept_.insert(pendingkept_.end(), kept, kept + kept_.size());
+        } else {
+            pendingkept_.resize(pendingkept_.size() + kept_.size());
+        }
         if (pendingrow_.count() >= 4096) return flushpending();
         return true;
     }
@@ -226,11 +271,23 @@ class fitswriter : public tablewriter {
         const std::size_t count = pendingrow_.count();
         const binarylayout layout = pendingrow_.layout();
         pendingrow_.start(layout, pending_);  // count back to 0
-        return writerows(pending_, count, layout);
+        const bool ok = writerows(pending_, count, layout, pendingkept_.data());
+        pendingkept_.clear();
+        return ok;
     }
 
-    // Appends rows made for `layout` to the data of the table.
-    bool writerows(std::string_view rows, std::size_t count, const binarylayout& layout) {
+    // The bytes of a row in the file: the result columns, then the kept ones.
+    std::size_t filerowbytes() const { return layout_.rowbytes() + keptbytes(keptwidths_); }
+    static std::size_t keptbytes(const std::vector<std::uint32_t>& widths) {
+        std::size_t n = 0;
+        for (const std::uint32_t w : widths) n += w;
+        return n;
+    }
+
+    // Appends rows made for `layout` to the data of the table, with the values of their
+    // kept columns (count times keptcolumns().size(); nullptr: no values).
+    bool writerows(std::string_view rows, std::size_t count, const binarylayout& layout,
+                   const std::string* kept) {
         if (count == 0) return true;
         rows = rows.substr(0, count * layout.rowbytes());
         if (fd_ < 0) {
@@ -245,18 +302,87 @@ class fitswriter : public tablewriter {
                 wider = true;
             }
         }
-        if (wider && !widen(widths)) return false;
+        std::vector<std::uint32_t> keptwidths = keptwidths_;
+        for (std::size_t c = 0; kept && c < kept_.size(); ++c) {
+            if (kept_[c].type != keptcolumn::kind::text) continue;
+            for (std::size_t r = 0; r < count; ++r) {
+                const std::size_t length = kept[r * kept_.size() + c].size();
+                while (keptwidths[c] < length) {
+                    keptwidths[c] *= 2;
+                    wider = true;
+                }
+            }
+        }
+        if (wider && !widen(widths, keptwidths)) return false;
         if (layout.widths != layout_.widths) {
             const std::size_t bytes = count * layout_.rowbytes();
             if (padded_.size() < bytes) padded_.resize(bytes);
             padrows(rows, count, layout, layout_, padded_.data());
             rows = std::string_view(padded_).substr(0, bytes);
         }
+        if (!kept_.empty()) {
+            // Each row followed by its kept columns.
+            const std::size_t resultbytes = layout_.rowbytes(), full = filerowbytes();
+            withkept_.assign(count * full, '\0');
+            for (std::size_t r = 0; r < count; ++r) {
+                char* out = withkept_.data() + r * full;
+                std::memcpy(out, rows.data() + r * resultbytes, resultbytes);
+                putkept(kept ? kept + r * kept_.size() : nullptr, out + resultbytes);
+            }
+            rows = withkept_;
+        }
         const auto offset =
-            static_cast<off_t>(datastart_ + rowsdone_ * static_cast<LONGLONG>(layout_.rowbytes()));
+            static_cast<off_t>(datastart_ + rowsdone_ * static_cast<LONGLONG>(filerowbytes()));
         if (!writeall(fd_, rows.data(), rows.size(), offset)) return failedwrite("Cannot write to");
         rowsdone_ += static_cast<LONGLONG>(count);
         return true;
+    }
+
+    // The kept columns of one row from their values (nullptr: none) into `out`, which is
+    // zeroed: a text's bytes, an integer (the smallest for no value or a text that is no
+    // integer) and a number (NaN for no value) most significant byte first.
+    void putkept(const std::string* values, char* out) const {
+        for (std::size_t c = 0; c < kept_.size(); ++c) {
+            const std::string_view given =
+                values ? std::string_view(values[c]) : std::string_view();
+            const std::string_view v = kept_[c].type == keptcolumn::kind::text
+                                           ? given
+                                           : keptnumbertext(given, kept_[c].type);
+            const char* const end = v.data() + v.size();
+            switch (kept_[c].type) {
+                case keptcolumn::kind::text:
+                    std::memcpy(out, v.data(), std::min<std::size_t>(v.size(), keptwidths_[c]));
+                    break;
+                case keptcolumn::kind::integer: {
+                    std::int64_t x = std::numeric_limits<std::int64_t>::min();
+                    if (const auto r = std::from_chars(v.data(), end, x);
+                        r.ec != std::errc() || r.ptr != end)
+                        x = std::numeric_limits<std::int64_t>::min();
+                    const std::uint64_t bits = bigendianbits(static_cast<std::uint64_t>(x));
+                    std::memcpy(out, &bits, 8);
+                    break;
+                }
+                case keptcolumn::kind::single: {
+                    float x = std::numeric_limits<float>::quiet_NaN();
+                    if (const auto r = std::from_chars(v.data(), end, x);
+                        r.ec != std::errc() || r.ptr != end)
+                        x = std::numeric_limits<float>::quiet_NaN();
+                    const std::uint32_t bits = bigendianbits(std::bit_cast<std::uint32_t>(x));
+                    std::memcpy(out, &bits, 4);
+                    break;
+                }
+                case keptcolumn::kind::real: {
+                    double x = std::numeric_limits<double>::quiet_NaN();
+                    if (const auto r = std::from_chars(v.data(), end, x);
+                        r.ec != std::errc() || r.ptr != end)
+                        x = std::numeric_limits<double>::quiet_NaN();
+                    const std::uint64_t bits = bigendianbits(std::bit_cast<std::uint64_t>(x));
+                    std::memcpy(out, &bits, 8);
+                    break;
+                }
+            }
+            out += keptwidths_[c];
+        }
     }
 
     // Where the card of a keyword of the table's header is in the file; false when the
@@ -310,7 +436,7 @@ class fitswriter : public tablewriter {
     // Makes the file a whole FITS file with the rows written so far: the data padded with
     // zeros to a whole number of 2880-byte blocks, and the row count in NAXIS2.
     bool completerows() {
-        const LONGLONG end = datastart_ + rowsdone_ * static_cast<LONGLONG>(layout_.rowbytes());
+        const LONGLONG end = datastart_ + rowsdone_ * static_cast<LONGLONG>(filerowbytes());
         const LONGLONG padded = (end + 2879) / 2880 * 2880;
         const std::string zeros(static_cast<std::size_t>(padded - end), '\0');
         if (!writeall(fd_, zeros.data(), zeros.size(), static_cast<off_t>(end)) ||
@@ -320,13 +446,15 @@ class fitswriter : public tablewriter {
         return setcard("NAXIS2", rowsdone_);
     }
 
-    // Widens text columns to `widths`: the rows written are moved to the wider layout, from
-    // the last to the first (a row's new place is never before its old one), their texts
-    // padded with NULs as a row made wider is, and the header says the new widths.
-    bool widen(const std::vector<std::uint32_t>& widths) {
+    // Widens text columns to `widths` (the kept columns' to `keptwidths`): the rows written
+    // are moved to the wider layout, from the last to the first (a row's new place is never
+    // before its old one), their texts padded with NULs as a row made wider is, and the
+    // header says the new widths.
+    bool widen(const std::vector<std::uint32_t>& widths,
+               const std::vector<std::uint32_t>& keptwidths) {
         binarylayout wider = layout_;
         wider.widths = widths;
-        const std::size_t before = layout_.rowbytes(), after = wider.rowbytes();
+        const std::size_t before = filerowbytes(), after = wider.rowbytes() + keptbytes(keptwidths);
         const LONGLONG chunk = std::max<LONGLONG>(1, (1 << 20) / static_cast<LONGLONG>(after));
         std::string in, out;
         for (LONGLONG end = rowsdone_; end > 0;) {
@@ -339,7 +467,23 @@ class fitswriter : public tablewriter {
                 static_cast<ssize_t>(in.size())) {
                 return failedwrite("Cannot read back");
             }
-            padrows(in, n, layout_, wider, out.data());
+            if (kept_.empty()) {
+                padrows(in, n, layout_, wider, out.data());
+            } else {
+                for (std::size_t r = 0; r < n; ++r) {
+                    const char* from = in.data() + r * before;
+                    char* to = out.data() + r * after;
+                    padrows(std::string_view(from, layout_.rowbytes()), 1, layout_, wider, to);
+                    from += layout_.rowbytes();
+                    to += wider.rowbytes();
+                    for (std::size_t c = 0; c < kept_.size(); ++c) {
+                        std::memcpy(to, from, keptwidths_[c]);
+                        std::memset(to + keptwidths_[c], '\0', keptwidths[c] - keptwidths_[c]);
+                        from += keptwidths_[c];
+                        to += keptwidths[c];
+                    }
+                }
+            }
             if (!writeall(fd_, out.data(), out.size(),
                           static_cast<off_t>(datastart_ + begin * static_cast<LONGLONG>(after))))
                 return failedwrite("Cannot write to");
@@ -350,7 +494,14 @@ class fitswriter : public tablewriter {
                 !setcard("TFORM" + std::to_string(c + 1), 0, std::to_string(widths[c]) + "A"))
                 return false;
         }
+        for (std::size_t c = 0; c < keptwidths.size(); ++c) {
+            if (keptwidths[c] != keptwidths_[c] &&
+                !setcard("TFORM" + std::to_string(columns_.size() + c + 1), 0,
+                         std::to_string(keptwidths[c]) + "A"))
+                return false;
+        }
         if (!setcard("NAXIS1", static_cast<long long>(after))) return false;
+        keptwidths_ = keptwidths;
         const std::lock_guard lock(layoutmutex_);
         layout_.widths = widths;
         return true;
@@ -370,7 +521,10 @@ class fitswriter : public tablewriter {
     mutable std::mutex layoutmutex_;
     binaryrow pendingrow_;  // rows given to write(), not yet written
     std::string pending_;
+    std::vector<std::string> pendingkept_;  // the kept values of the rows given to write()
     std::string padded_;
+    std::vector<std::uint32_t> keptwidths_;  // bytes of each kept column in a row
+    std::string withkept_;                   // rows with their kept columns, to be written
 };
 
 }  // namespace

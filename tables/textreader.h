@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/numbers.h"
 #include "common/records.h"
 
 namespace quorvel {
@@ -23,6 +25,12 @@ class textreader : public tablereader, public recordsizes {
     }
 
     std::uint64_t recordbytes() const override { return lastrecord_; }
+
+    void keptvalues(const tablechunk* chunk, std::size_t k,
+                    std::vector<std::string>& out) const override {
+        (void)chunk, (void)k;
+        out.insert(out.end(), keptrow_.begin(), keptrow_.end());
+    }
 
   protected:
     // Takes the file open at fd (named path in the messages; closed with the reader, also
@@ -83,6 +91,29 @@ class textreader : public tablereader, public recordsizes {
         return true;
     }
 
+    // Chooses the kept columns (tablereader::choosekept) among `columns`, whose type the
+    // reader has set (keepable: those that can be kept) and whose names are the table's.
+    bool choosekeptof(std::vector<keptcolumn> columns, const std::vector<bool>& keepable,
+                      const std::vector<bool>& used, const keepchoice& choice,
+                      const std::string& what, std::string& error) {
+        kept_.clear();
+        keptindex_.clear();
+        std::vector<std::string> names;
+        for (const auto& c : columns) names.push_back(c.name);
+        if (!choosekept(names, used, keepable, choice, what, keptindex_, error)) return false;
+        for (const std::size_t c : keptindex_) kept_.push_back(std::move(columns[c]));
+        return true;
+    }
+    // The kept values of a row from its fields, without the blanks at their ends (a field
+    // beyond the last is empty).
+    void keepfields(const std::vector<std::string>& parts) {
+        keptrow_.clear();
+        for (const std::size_t c : keptindex_)
+            keptrow_.emplace_back(c < parts.size() ? trimmed(parts[c]) : std::string_view());
+    }
+
+    std::vector<std::size_t> keptindex_;  // the columns kept, in order
+    std::vector<std::string> keptrow_;    // their values in the row next() gave last
     std::string path_;
     int fd_ = -1;
     bool failed_ = false;  // a read failed (readerrno_: its errno)

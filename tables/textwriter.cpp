@@ -15,6 +15,9 @@ textwriter::textwriter(tablesystem system, tablesettings settings)
 bool textwriter::begin(std::string_view csvheader) {
     started_ = true;
     columns_ = resultcolumns(csvheader, system_);
+    std::vector<std::string> names;
+    for (const auto& c : columns_) names.push_back(c.name);
+    keptnames(names, kept_);
     std::ostringstream o;
     header(o);
     text_ += o.str();
@@ -39,6 +42,19 @@ bool textwriter::write(std::string_view csvline) {
         }
     }
     cell(std::to_string(warningbits(warnings, settings_.warningtexts)), false, false);
+    if (const std::string* kept = takekept(1)) {
+        for (std::size_t c = 0; c < kept_.size(); ++c) {
+            if (kept_[c].type == keptcolumn::kind::text) {
+                validtext(kept[c], false, keptcell_);
+                cell(keptcell_, true, false);
+            } else {
+                const std::string_view v = keptnumbertext(kept[c], kept_[c].type);
+                keptcell_.assign(
+                    v.empty() && kept_[c].type == keptcolumn::kind::integer ? nullinteger() : v);
+                cell(keptcell_, false, false);
+            }
+        }
+    }
     closerow();
     line_ += '\n';
     text_ += line_;

@@ -57,6 +57,8 @@ class tsvreader : public textreader {
                         map_, messages_, error, choice))
             return false;
         cells_.resize(names.size());
+        names_ = names;
+        units_ = units;
         for (std::size_t k = skip; k < ahead.size(); ++k) pending_.push_back(ahead[k]);
         return true;
     }
@@ -79,12 +81,32 @@ class tsvreader : public textreader {
             break;
         }
         split(line, parts_);
+        if (!keptindex_.empty()) keepfields(parts_);
         for (std::size_t c = 0; c < cells_.size(); ++c) {
             if (map_.used[c]) cells_[c] = c < parts_.size() ? parts_[c] : std::string();
         }
         map_.fill(cells_, fields);
         ++rows_;
         return true;
+    }
+
+    // Any column can be kept: one with a unit in the units line (a VizieR table's numbers)
+    // as a double-precision number, any other as a text.
+    bool keepcolumns(const keepchoice& choice, std::string& error) override {
+        std::vector<keptcolumn> columns(names_.size());
+        for (std::size_t c = 0; c < names_.size(); ++c) {
+            columns[c].name = names_[c];
+            const std::string_view unit =
+                c < units_.size() ? trimmed(units_[c]) : std::string_view();
+            if (!unit.empty() && unit != "-" && unit != "---") {
+                columns[c].unit = std::string(unit);
+                columns[c].type = keptcolumn::kind::real;
+            } else {
+                columns[c].type = keptcolumn::kind::text;
+            }
+        }
+        return choosekeptof(std::move(columns), std::vector<bool>(names_.size(), true), map_.used,
+                            choice, "tab-separated table \"" + path_ + "\"", error);
     }
 
   private:
@@ -96,6 +118,7 @@ class tsvreader : public textreader {
 
     columnmapping map_;
     std::vector<std::string> cells_, parts_;
+    std::vector<std::string> names_, units_;  // of the columns (units: the VizieR units line)
     std::vector<std::string_view> views_;
     std::vector<std::pair<std::string, std::uint64_t>> pending_;  // lines read ahead
 };
@@ -127,8 +150,15 @@ class tsvwriter : public textwriter {
             if (const std::string unit = resultunit(c, unitsyntax::cds); !unit.empty())
                 o << "# unit of " << c.name << ": " << unit << '\n';
         }
+        for (const auto& k : keptcolumns()) {
+            if (!k.unit.empty()) o << "# unit of " << k.name << ": " << k.unit << '\n';
+        }
         for (std::size_t c = 0; c < columns().size(); ++c)
             o << (c ? "\t" : "") << columns()[c].name;
+        for (const auto& k : keptcolumns()) {
+            o << '\t';
+            for (char ch : k.name) o << (ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch);
+        }
         o << '\n';
     }
     // A tab inside a value becomes a blank.

@@ -22,6 +22,7 @@ namespace {
 struct vofield {
     std::string name;
     std::string unit;  // the FIELD's unit (empty: none)
+    std::string ucd;   // the FIELD's UCD (empty: none)
     std::string datatype;
     std::string null;          // VALUES null="..." (empty: none)
     std::size_t elemsize = 1;  // bytes of one element (bits: 0)
@@ -116,9 +117,21 @@ class votablereader : public tablereader, public recordsizes {
     }
 
     bool next(row& fields) override {
+        keepdecided_ = true;
         while (rows_ready_.empty() && error_.empty() && !finished_) pump();
         if (!error_.empty() || rows_ready_.empty()) return false;
         fields = std::move(rows_ready_.front().fields);
+        keptrow_.clear();
+        if (!keptindex_.empty()) {
+            // A row read before the columns were chosen holds all its values.
+            std::vector<std::string>& values = rows_ready_.front().values;
+            if (rows_ready_.front().whole) {
+                for (const std::size_t c : keptindex_) keptrow_.push_back(std::move(values[c]));
+            } else {
+                keptrow_.swap(values);
+            }
+            keptrow_.resize(keptindex_.size());
+        }
         lastrecord_ = rows_ready_.front().bytes;
         rows_ready_.pop_front();
         ++rows_;
@@ -127,7 +140,81 @@ class votablereader : public tablereader, public recordsizes {
 
     std::uint64_t recordbytes() const override { return lastrecord_; }
 
+    // The FIELDs that hold one value per row can be kept: texts (char, unicodeChar, of any
+    // arraysize), boolean as T or F, integers, float and double; their units and UCDs are
+    // the FIELD's. Their values are gathered with those of the quantities.
+    bool keepcolumns(const keepchoice& choice, std::string& error) override {
+        kept_.clear();
+        keptindex_.clear();
+        std::vector<std::string> names;
+        std::vector<bool> keepable(fields_.size(), false);
+        std::vector<keptcolumn> all(fields_.size());
+        for (std::size_t c = 0; c < fields_.size(); ++c) {
+            const vofield& f = fields_[c];
+            names.push_back(f.name);
+            keptcolumn& k = all[c];
+            k.name = f.name;
+            k.unit = f.unit;
+            k.ucd = f.ucd;
+            const bool one = !f.badsize && !f.variable && f.count == 1;
+            if (f.datatype == "char" || f.datatype == "unicodeChar") {
+                if (f.badsize || f.arraysize.find('x') != std::string::npos) continue;
+                k.type = keptcolumn::kind::text;
+                if (!f.variable && f.count < (1u << 20))
+                    k.width = static_cast<std::uint32_t>(f.count * (f.datatype == "char" ? 1 : 3));
+            } else if (one && f.datatype == "boolean") {
+                k.type = keptcolumn::kind::text;
+                k.width = 1;
+            } else if (one && (f.datatype == "unsignedByte" || f.datatype == "short" ||
+                               f.datatype == "int" || f.datatype == "long")) {
+                k.type = keptcolumn::kind::integer;
+            } else if (one && f.datatype == "float") {
+                k.type = keptcolumn::kind::single;
+            } else if (one && f.datatype == "double") {
+                k.type = keptcolumn::kind::real;
+            } else {
+                continue;
+            }
+            keepable[c] = true;
+        }
+        std::vector<std::size_t> chosen;
+        if (!choosekept(names, map_.used, keepable, choice, "VOTable \"" + path_ + "\"", chosen,
+                        error))
+            return false;
+        keepcell_.assign(fields_.size(), false);
+        for (const std::size_t c : chosen) {
+            kept_.push_back(all[c]);
+            keptindex_.push_back(c);
+            keepcell_[c] = true;
+        }
+        keepdecided_ = true;
+        return true;
+    }
+
+    void keptvalues(const tablechunk* chunk, std::size_t k,
+                    std::vector<std::string>& out) const override {
+        (void)chunk, (void)k;
+        out.insert(out.end(), keptrow_.begin(), keptrow_.end());
+    }
+
   private:
+    // Whether the values of column c are gathered for a row: a quantity's column, a kept
+    // column, and before the kept columns are chosen any column.
+    bool gathered(std::size_t c) const {
+        return map_.used[c] || !keepdecided_ || (c < keepcell_.size() && keepcell_[c]);
+    }
+
+    // The values a row keeps: before the columns are chosen all of them (whole), then those
+    // of the kept columns.
+    void keepvalues(std::vector<std::string>& values, bool& whole) const {
+        whole = !keepdecided_;
+        if (whole) {
+            values = cells_;
+            return;
+        }
+        for (const std::size_t c : keptindex_) values.push_back(cells_[c]);
+    }
+
     // Feeds the next piece of the file to the parser.
     void pump() {
         if (tabledone_) {
@@ -217,6 +304,7 @@ class votablereader : public tablereader, public recordsizes {
             if (f.name.empty()) f.name = attribute(atts, "ID");
             f.datatype = attribute(atts, "datatype");
             f.unit = attribute(atts, "unit");
+            f.ucd = attribute(atts, "ucd");
             f.elemsize = elementsize(f.datatype);
             f.arraysize = attribute(atts, "arraysize");
             if (!f.arraysize.empty()) readarraysize(f);
@@ -294,7 +382,7 @@ class votablereader : public tablereader, public recordsizes {
             infield_ = false;
         } else if (name == "TD" && collecting_) {
             collecting_ = false;
-            if (column_ < cells_.size() && map_.used[column_]) {
+            if (column_ < cells_.size() && gathered(column_)) {
                 const vofield& f = fields_[column_];
                 std::string_view t = trimmed(textbuffer_);
                 if (!f.null.empty() && t == f.null) {
@@ -313,6 +401,7 @@ class votablereader : public tablereader, public recordsizes {
                                                         XML_GetCurrentByteCount(parser_));
             readyrow& r = rows_ready_.emplace_back();
             map_.fill(cells_, r.fields);
+            keepvalues(r.values, r.whole);
             r.bytes = end > recordstart_ ? end - recordstart_ : 0;
         } else if (name == "STREAM") {
             streaming_ = false;
@@ -436,7 +525,7 @@ class votablereader : public tablereader, public recordsizes {
                     complete = false;
                     break;
                 }
-                if (map_.used[c]) {
+                if (gathered(c)) {
                     const bool isnull = binary2_ && (p[c / 8] & (0x80 >> (c % 8)));
                     cells_[c] = isnull ? std::string() : value(f, p + at, count);
                 }
@@ -447,6 +536,7 @@ class votablereader : public tablereader, public recordsizes {
             ++records_;
             readyrow& r = rows_ready_.emplace_back();
             map_.fill(cells_, r.fields);
+            keepvalues(r.values, r.whole);
             r.bytes = at;
         }
         // Keep the buffer small: drop what has been read.
@@ -505,7 +595,13 @@ class votablereader : public tablereader, public recordsizes {
     struct readyrow {
         row fields;
         std::uint64_t bytes = 0;
+        std::vector<std::string> values;  // kept values (keepvalues)
+        bool whole = false;               // values holds every column's
     };
+    bool keepdecided_ = false;            // the kept columns are chosen (or none will be)
+    std::vector<bool> keepcell_;          // by column: kept
+    std::vector<std::size_t> keptindex_;  // the columns kept, in order
+    std::vector<std::string> keptrow_;    // the kept values of the row next() gave last
 
     std::string path_;
     tablesystem system_ = tablesystem::stromgren;

@@ -68,8 +68,35 @@ class votablewriter : public textwriter {
             if (!c.ucd.empty()) o << " ucd=\"" << xmlescaped(c.ucd) << "\"";
             o << "><DESCRIPTION>" << xmlescaped(c.description) << "</DESCRIPTION></FIELD>\n";
         }
+        // The input's columns: texts as unicodeChar (an input's texts may be any), integers
+        // as long with the smallest long as null.
+        for (const auto& k : keptcolumns()) {
+            o << "<FIELD name=\"" << xmlescaped(k.name) << "\" datatype=\"";
+            switch (k.type) {
+                case keptcolumn::kind::text:
+                    o << "unicodeChar\" arraysize=\"*\"";
+                    break;
+                case keptcolumn::kind::integer:
+                    o << "long\"";
+                    break;
+                case keptcolumn::kind::single:
+                    o << "float\"";
+                    break;
+                case keptcolumn::kind::real:
+                    o << "double\"";
+                    break;
+            }
+            if (!k.unit.empty()) o << " unit=\"" << xmlescaped(k.unit) << "\"";
+            if (!k.ucd.empty()) o << " ucd=\"" << xmlescaped(k.ucd) << "\"";
+            o << "><DESCRIPTION>Column of the input table</DESCRIPTION>";
+            if (k.type == keptcolumn::kind::integer)
+                o << "<VALUES null=\"" << integernull << "\"/>";
+            o << "</FIELD>\n";
+        }
         o << "<DATA><TABLEDATA>\n";
     }
+    std::string_view nullinteger() const override { return integernull; }
+    static constexpr std::string_view integernull = "-9223372036854775808";
     void openrow() override { line_ += "<TR>"; }
     void closerow() override { line_ += "</TR>"; }
     void cell(const std::string& value, bool text, bool first) override {

@@ -106,3 +106,69 @@ TEST(ResultFields, WarningBitsOfAWarningsText) {
               0b110u);
     EXPECT_EQ(warningbits("spectaltype and HBeta ...", warningtexts), 1u);
 }
+
+TEST(KeptColumns, ChoiceTextsAndTheColumnsTheyKeep) {
+    const std::vector<std::string> names = {"Star", "RAJ2000", "Vmag", "Spectra", "ID"};
+    const std::vector<bool> used = {true, false, true, false, false};
+    const std::vector<bool> keepable = {true, true, true, false, true};  // Spectra: arrays
+    struct kase {
+        const char* option;
+        bool ok;
+        std::vector<std::size_t> kept;
+    };
+    const kase cases[] = {
+        {"none", true, {}},
+        {" All ", true, {1, 4}},         // not the used ones, not the arrays
+        {"id, raj2000", true, {1, 4}},   // any case, in the table's order
+        {"Vmag", true, {2}},             // a column a quantity is read from
+        {"Spectra", false, {}},          // cannot be kept
+        {"RAJ2000,DEJ2000", false, {}},  // no such column
+        {"RAJ2000,,ID", false, {}},      // an empty name
+        {"", false, {}},
+    };
+    for (const kase& k : cases) {
+        keepchoice choice;
+        std::string error;
+        std::vector<std::size_t> kept;
+        const bool ok = keepchoiceof(k.option, choice, error) &&
+                        keptcolumnsof(names, used, keepable, choice, "table", kept, error);
+        EXPECT_EQ(ok, k.ok) << k.option << ": " << error;
+        if (ok) {
+            EXPECT_EQ(kept, k.kept) << k.option;
+        } else {
+            EXPECT_FALSE(error.empty()) << k.option;
+        }
+    }
+    keepchoice choice;
+    std::string error;
+    std::vector<std::size_t> kept;
+    ASSERT_TRUE(keepchoiceof("DEJ2000", choice, error));
+    EXPECT_FALSE(keptcolumnsof(names, used, keepable, choice, "table", kept, error));
+    EXPECT_NE(error.find("DEJ2000"), std::string::npos);
+    EXPECT_NE(error.find("RAJ2000"), std::string::npos);  // the columns the table has
+}
+
+TEST(KeptColumns, NamesOfResultColumnsArePrefixed) {
+    std::vector<keptcolumn> kept(4);
+    kept[0].name = "RAJ2000";
+    kept[1].name = "mv";     // a result column's name in another case
+    kept[2].name = "in_Mv";  // already the prefixed name
+    kept[3].name = "Teff_Napiwotzki1997";
+    keptnames({"Name", "Mv", "Teff_Napiwotzki1997", "WarningFlags"}, kept);
+    EXPECT_EQ(kept[0].name, "RAJ2000");
+    EXPECT_EQ(kept[1].name, "in_mv");
+    EXPECT_EQ(kept[2].name, "in_in_Mv");  // "in_Mv" is taken by the column before it
+    EXPECT_EQ(kept[3].name, "in_Teff_Napiwotzki1997");
+}
+
+TEST(KeptColumns, NumberTextsOfTheirType) {
+    using kind = keptcolumn::kind;
+    EXPECT_EQ(keptnumbertext(" 12.5 ", kind::real), "12.5");
+    EXPECT_EQ(keptnumbertext("+3", kind::integer), "3");
+    EXPECT_EQ(keptnumbertext("4611686018427387905", kind::integer), "4611686018427387905");
+    EXPECT_EQ(keptnumbertext("1.5", kind::integer), "");
+    EXPECT_EQ(keptnumbertext("99999999999999999999", kind::integer), "");  // beyond 64 bits
+    EXPECT_EQ(keptnumbertext("nan", kind::single), "nan");
+    EXPECT_EQ(keptnumbertext("12h30m", kind::real), "");
+    EXPECT_EQ(keptnumbertext("", kind::real), "");
+}

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -193,6 +194,28 @@ TEST(RunEngine, FileDriveReadsAnInputOpenedForIt) {
         EXPECT_EQ(testutil::readfile(source), "stands for the compressed file");
         ::close(fd);
     }
+}
+
+// A worker whose preparation fails for want of memory ends the run with a message naming
+// the input (the file left as it was), never the program.
+TEST(RunEngine, FileDriveReportsAWorkerThatCannotBePrepared) {
+    class unpreparable : public squaresystem {
+      public:
+        std::shared_ptr<void> startworker() const override { throw std::bad_alloc(); }
+    };
+    testutil::scratchdir dir;
+    const auto input = dir.write("stars.csv", starfile(50000));
+    const auto output = dir.write("out.csv", "earlier\n");
+    const unpreparable system;
+    runfiles files;
+    files.inputfile = input;
+    files.outputfile = output;
+    files.threads = 3;
+    testutil::runlog log;
+    const runsummary s = runfile(files, system, log.progress());
+    EXPECT_EQ(s.result.status, filerunstatus::failed);
+    EXPECT_NE(s.result.error.find("Not enough memory"), std::string::npos) << s.result.error;
+    EXPECT_EQ(testutil::readfile(output), "earlier\n");
 }
 
 // Every record is reduced once, into its own place, whatever the threads and pieces; the
