@@ -394,6 +394,7 @@ void TForm1::processClick() {
     run.tables.inputid = star.id;
     const auto output = tableoutput(run.outputfile, quorvel::tablesystem::stromgren,
                                     quorvel::stromgrentablesettings(run));
+    keepinputcolumns(table.get(), output.get(), display);
     run.tables.writer = output.get();
     const currentfoldertables notices;
     const quorvel::filerunresult result = quorvel::processstromgrenfile(run, display.callbacks());
@@ -512,6 +513,21 @@ bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem syste
         say(notice);
     }
     return true;
+}
+
+void TForm1::keepinputcolumns(quorvel::tablereader* reader, const quorvel::tablewriter* writer,
+                              runprogress& display) {
+    if (!reader || !writer) return;
+    const std::size_t said = reader->mappingmessages().size();
+    quorvel::keepchoice all;
+    all.how = quorvel::keepchoice::mode::all;
+    std::string error;
+    if (!reader->keepcolumns(all, error)) {
+        display.callbacks().message(error);
+        return;
+    }
+    const auto& lines = reader->mappingmessages();
+    for (std::size_t k = said; k < lines.size(); ++k) display.callbacks().message(lines[k]);
 }
 
 std::unique_ptr<quorvel::tablewriter> TForm1::tableoutput(const std::string& output,

@@ -327,6 +327,11 @@ class TForm1 : public QMainWindow {
     static std::unique_ptr<quorvel::tablewriter> tableoutput(
         const std::string& output, quorvel::tablesystem system,
         const quorvel::tablesettings& settings);
+    // A result table made from an input table carries the input's other columns (RA, Dec,
+    // catalogue IDs, ...), as the command line's default --keep-columns all does; the
+    // columns kept are said in the Messages box. Nothing for a star file or a CSV result.
+    static void keepinputcolumns(quorvel::tablereader* reader, const quorvel::tablewriter* writer,
+                                 runprogress& display);
     void openinbrowser(const QUrl& url);
     void message(QMessageBox::Icon icon, const QString& title, const QString& text);
     // The reduction settings as the Strömgren pages hold them.

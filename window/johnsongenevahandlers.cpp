@@ -121,6 +121,7 @@ void TForm1::Button15Click() {
     run.tables.inputid = star.id;
     const auto output = tableoutput(run.outputfile, quorvel::tablesystem::johnson,
                                     quorvel::johnsontablesettings(run));
+    keepinputcolumns(table.get(), output.get(), display);
     run.tables.writer = output.get();
     const quorvel::ubvfileresult result = quorvel::processjohnsonfile(run, display.callbacks());
     display.refresh();
@@ -179,6 +180,7 @@ void TForm1::Button9Click() {
         return;
     const auto output =
         tableoutput(boxtext(Edit56), quorvel::tablesystem::geneva, quorvel::genevatablesettings());
+    keepinputcolumns(table.get(), output.get(), display);
     const quorvel::filerunresult result = quorvel::processgenevafile(
         boxtext(Edit55), boxtext(Edit56), display.callbacks(), runthreads(), nullptr,
         {table.get(), output.get(), star.fd, star.id});

@@ -108,18 +108,20 @@ TEST_F(WindowFileRunStops, TablesAsInputShowTheirColumnMapping) {
         const char* table;    // tab-separated, own order and names, an extra column
         const char* csv;      // the same stars as a star file
         const char* mapping;  // a line of the mapping
+        const char* extra;    // the table's column that no quantity is read from, or null
     };
     const pagecase pages[] = {
         {"Strömgren", process, form->Edit11, form->Edit12, form->Memo3,
          "RA\tbeta\tm1\tc1\tb-y\tVmag\tStar\n1\t2.903\t0.157\t1.089\t0.004\t0.03\tVega\n",
-         "h\nVega,0.03,,0.004,,0.157,,1.089,,2.903,,,,,\n", "  Hb <- column \"beta\""},
+         "h\nVega,0.03,,0.004,,0.157,,1.089,,2.903,,,,,\n", "  Hb <- column \"beta\"", "RA"},
         {"Johnson", form->Button15, form->Edit69, form->Edit70, form->Memo6,
          "HIP\tVmag\tBmag\tKmag\n1\t5.00\t5.65\t3.436\n", "h\n1,5.65,5.00,,,,,3.436,0,\n",
-         "  K <- column \"Kmag\""},
+         "  K <- column \"Kmag\"", nullptr},  // HIP is read as the name
         {"Geneva", form->Button9, form->Edit55, form->Edit56, form->Memo5,
          "Name\tG-B\tV1-B\tB2-B\tB1-B\tV-B\tU-B\nSirius\t2.157\t1.656\t1.498\t0.888\t0.949\t1."
          "409\n",
-         "h\nSirius,1.409,0.949,0.888,1.498,1.656,2.157,,0,,,,,,\n", "  U <- column \"U-B\""},
+         "h\nSirius,1.409,0.949,0.888,1.498,1.656,2.157,,0,,,,,,\n", "  U <- column \"U-B\"",
+         nullptr},
     };
     for (const pagecase& p : pages) {
         SCOPED_TRACE(p.what);
@@ -172,6 +174,24 @@ TEST_F(WindowFileRunStops, TablesAsInputShowTheirColumnMapping) {
         const QByteArray tsvbytes = tsv.readAll();
         EXPECT_TRUE(tsvbytes.contains("\tWarningFlags")) << tsvbytes.left(400).toStdString();
         EXPECT_FALSE(tsvbytes.contains(",,")) << "not a comma-separated result";
+
+        // A result table made from the table carries the table's other columns after its
+        // own, as the command line's default --keep-columns all does.
+        p.input->setText(write("stars.tsv", p.table));
+        p.output->setText(dir.filePath(QStringLiteral("kept.tsv")));
+        p.process->click();
+        EXPECT_TRUE(messages.empty());
+        QFile kept(dir.filePath(QStringLiteral("kept.tsv")));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const QByteArray keptbytes = kept.readAll();
+        const QStringList keptlines = memolines(p.memo);
+        if (p.extra) {
+            EXPECT_TRUE(keptbytes.contains(QByteArray("\tWarningFlags\t") + p.extra))
+                << keptbytes.left(600).toStdString();
+            EXPECT_TRUE(keptlines.contains(QStringLiteral("  kept in the result table: ") +
+                                           QString::fromLatin1(p.extra)))
+                << keptlines.join('\n').toStdString();
+        }
 
         // A result table must not be the input table: nothing is written.
         const QString table = write("same.tsv", p.table);
