@@ -33,6 +33,14 @@ inline double arrayvalue(double value) {
                                                        : value;
 }
 
+// The single-precision value of an array or table input: false, with field untouched,
+// when x is NaN, infinite or beyond single precision (the caller then sets no value).
+inline bool tosingle(double x, float& field) {
+    if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max()) return false;
+    field = static_cast<float>(x);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Powers of ten.
 
@@ -427,6 +435,9 @@ void readsinglevalue(float value, fieldvalue& out);
 
 // The text without the blanks (and control characters) at its ends.
 std::string_view trimmed(std::string_view text);
+
+// Whether two texts are equal but for the case of their ASCII letters.
+bool iequal(std::string_view a, std::string_view b);
 
 // The shortest digits that read back as a single-precision value, or its nine
 // significant digits when the shortest ones are the text of one of two bounds (low,

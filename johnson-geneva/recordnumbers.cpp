@@ -14,14 +14,6 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// A single-precision input value: false when x is NaN, infinite or beyond single precision
-// (the field is then left to the caller).
-bool tosingle(double x, float& field) {
-    if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max()) return false;
-    field = static_cast<float>(x);
-    return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------

@@ -147,16 +147,6 @@ int fieldcount(tablesystem system) {
     return system == tablesystem::johnson ? 11 : 15;
 }
 
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 // Text of a number field as the star files take it: exponents written out, NaN empty.
 std::string normalisednumber(std::string_view text) {
     text = trimmed(text);
@@ -315,6 +305,29 @@ std::string unitsof(unitkind kind) {
         list += (list.empty() ? "" : ", ") + std::string(u.shown);
     }
     return list;
+}
+
+// The conversion of numbers of a kind from `unit` (trimmed, not empty) to the unit the
+// reduction reads. Given: named, what holds the numbers and its unit for the message
+// ("FITS table \"x\": column \"Plx\" has the unit \"mag\""). Returned: scale; false with
+// error set when the unit is not known or not one of the kind.
+bool unitscaleof(std::string_view unit, unitkind kind, const std::string& named, unitscale& scale,
+                 std::string& error) {
+    int power = 0;
+    const knownunit* u = findunit(unit, power);
+    if (!u) {
+        error = named + ", which is not a unit this program reads for " + kindname(kind) +
+                " (units read: " + unitsof(kind) + ")";
+        return false;
+    }
+    if (u->kind != kind) {
+        error = named + ", a unit of " + kindname(u->kind) + ", not of " + kindname(kind) +
+                " (units read: " + unitsof(kind) + ")";
+        return false;
+    }
+    scale = u->scale;
+    scale.shift += power;
+    return true;
 }
 
 }  // namespace
@@ -577,22 +590,9 @@ bool mapcolumns(const std::vector<std::string>& names, const std::vector<std::st
         if (kind == unitkind::none || c >= units.size()) return true;
         const std::string_view unit = trimmed(units[c]);
         if (unitkey(unit).empty()) return true;
-        int power = 0;
-        const knownunit* u = findunit(unit, power);
         const std::string named =
             what + ": column \"" + names[c] + "\" has the unit \"" + std::string(unit) + "\"";
-        if (!u) {
-            error = named + ", which is not a unit this program reads for " + kindname(kind) +
-                    " (units read: " + unitsof(kind) + ")";
-            return false;
-        }
-        if (u->kind != kind) {
-            error = named + ", a unit of " + kindname(u->kind) + ", not of " + kindname(kind) +
-                    " (units read: " + unitsof(kind) + ")";
-            return false;
-        }
-        mapping.scales[c] = u->scale;
-        mapping.scales[c].shift += power;
+        if (!unitscaleof(unit, kind, named, mapping.scales[c], error)) return false;
         if (!mapping.scales[c].identity())
             note = std::string(" (") + std::string(unit) + ", converted to " +
                    unitsof(kind).substr(0, unitsof(kind).find(',')) + ")";
@@ -746,22 +746,8 @@ bool quantityunit(tablesystem system, std::string_view quantity, std::string_vie
     }
     unit = trimmed(unit);
     if (unitkey(unit).empty()) return true;
-    int power = 0;
-    const knownunit* u = findunit(unit, power);
-    const std::string named = what + " has the unit \"" + std::string(unit) + "\"";
-    if (!u) {
-        error = named + ", which is not a unit this program reads for " + kindname(kind) +
-                " (units read: " + unitsof(kind) + ")";
-        return false;
-    }
-    if (u->kind != kind) {
-        error = named + ", a unit of " + kindname(u->kind) + ", not of " + kindname(kind) +
-                " (units read: " + unitsof(kind) + ")";
-        return false;
-    }
-    scale = u->scale;
-    scale.shift += power;
-    return true;
+    return unitscaleof(unit, kind, what + " has the unit \"" + std::string(unit) + "\"", scale,
+                       error);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -19,16 +19,6 @@ bool starts(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
 }
 
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 // The fields of a record (grid mode), empty ones at the end not counted.
 std::size_t recordfields(std::string_view record) {
     std::vector<std::string_view> fields;
