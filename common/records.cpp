@@ -52,13 +52,6 @@ void tablereader::appendline(const tablechunk& chunk, std::size_t k,
 
 namespace {
 
-bool samename(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string_view trimmedname(std::string_view t) {
     while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
@@ -87,8 +80,8 @@ std::string_view keptnumbertext(std::string_view value, keptcolumn::kind type) {
 bool keepchoiceof(std::string_view text, keepchoice& choice, std::string& error) {
     choice = keepchoice{};
     const std::string_view t = trimmedname(text);
-    if (samename(t, "none")) return true;
-    if (samename(t, "all")) {
+    if (iequal(t, "none")) return true;
+    if (iequal(t, "all")) {
         choice.how = keepchoice::mode::all;
         return true;
     }
@@ -125,12 +118,16 @@ bool keptcolumnsof(const std::vector<std::string>& names, const std::vector<bool
     std::vector<bool> chosen(names.size(), false);
     for (const std::string& wanted : choice.names) {
         std::size_t c = 0;
-        while (c < names.size() && !samename(trimmedname(names[c]), wanted)) ++c;
+        while (c < names.size() && !iequal(trimmedname(names[c]), wanted)) ++c;
         if (c == names.size()) {
             std::string seen;
-            for (const auto& n : names) seen += (seen.empty() ? "" : ", ") + n;
-            error = "--keep-columns: " + what + " has no column \"" + wanted +
-                    "\" (its columns: " + seen + ")";
+            for (const auto& n : names) {
+                if (!seen.empty()) seen += ", ";
+                seen += n;
+            }
+            error = "--keep-columns: " + what + " has no column \"";
+            error += wanted;
+            error += "\" (its columns: " + seen + ")";
             return false;
         }
         if (!flag(keepable, c)) {
@@ -173,7 +170,7 @@ void keptnames(const std::vector<std::string>& resultnames, std::vector<keptcolu
     for (keptcolumn& k : kept) {
         const auto clashes = [&] {
             return std::any_of(taken.begin(), taken.end(),
-                               [&](const std::string& n) { return samename(n, k.name); });
+                               [&](const std::string& n) { return iequal(n, k.name); });
         };
         while (clashes()) k.name = "in_" + k.name;
         taken.push_back(k.name);

@@ -99,6 +99,7 @@ class textreader : public tablereader, public recordsizes {
         kept_.clear();
         keptindex_.clear();
         std::vector<std::string> names;
+        names.reserve(columns.size());
         for (const auto& c : columns) names.push_back(c.name);
         if (!choosekept(names, used, keepable, choice, what, keptindex_, error)) return false;
         for (const std::size_t c : keptindex_) kept_.push_back(std::move(columns[c]));
