@@ -6,8 +6,6 @@
 #include <iostream>
 #include <utility>
 
-#include "tables/csvnames.h"
-
 namespace cli {
 
 using namespace quorvel;
@@ -152,13 +150,7 @@ int runwithtables(const args& a, tablesystem system, tablesettings settings,
             "--columns applies to input tables read from a file (not from standard input or a "
             "pipe)"};
     }
-    if (star.fd >= 0) {
-        if (!star.notice.empty()) std::cerr << star.notice << '\n';
-    } else if (!reader && !byposition && !input.empty()) {
-        std::string notice;
-        if (csvfilereading(input, system, "", notice) == csvreading::byposition)
-            std::cerr << notice << '\n';
-    }
+    if (!star.notice.empty()) std::cerr << star.notice << '\n';
     // The input's other columns that the result table carries. A comma-separated star file
     // has none (a reader of its columns by name keeps them as any table reader does).
     if (reader && !reader->keepcolumns(keep, error)) {

@@ -269,47 +269,19 @@ std::string csvpositionnotice(const std::string& path, bool named) {
            ": read by position as a classic star file";
 }
 
-csvreading csvfilereading(const std::string& path, tablesystem system,
-                          const std::string& columnsoption, std::string& notice) {
-    notice.clear();
-    struct stat st {};
-    if (path == "-" || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return csvreading::classic;
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return csvreading::classic;  // the run reports it
-    const csvreading reading = csvopenreading(fd, path, system, columnsoption, notice);
-    ::close(fd);
-    return reading;
-}
-
-csvreading csvopenreading(int fd, const std::string& path, tablesystem system,
-                          const std::string& columnsoption, std::string& notice) {
-    notice.clear();
-    // The reader takes a duplicate of the descriptor (it closes what it takes); fd stays open.
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return csvreading::classic;
-    csvnamesreader reader;  // closes own
-    std::string error;
-    if (!reader.readheader(own, path, error) || !reader.header()) return csvreading::classic;
-    const std::size_t fields = reader.readfirst(error) ? reader.firstfields() : 0;
-    const std::vector<std::string>& names = reader.names();
-    const csvreading reading = csvreadingof(names, fields, system, !trimmed(columnsoption).empty());
-    if (reading == csvreading::byposition)
-        notice = csvpositionnotice(path, headernamescolumns(names, fields));
-    return reading;
-}
-
 std::unique_ptr<tablereader> opencsvreader(int fd, const std::string& path, tablesystem system,
                                            const std::string& columnsoption, std::string& error,
-                                           bool byposition, columnchoice* choice) {
+                                           bool byposition, columnchoice* choice,
+                                           std::string* notice) {
     error.clear();
+    if (notice) notice->clear();
     auto reader = std::make_unique<csvnamesreader>();
     csvreading reading = csvreading::classic;
     if (!reader->open(fd, path, system, columnsoption, byposition, reading, error, choice))
         return nullptr;
+    if (reading == csvreading::byposition && notice)
+        *notice =
+            csvpositionnotice(path, headernamescolumns(reader->names(), reader->firstfields()));
     if (reading != csvreading::byname) return nullptr;
     return reader;
 }

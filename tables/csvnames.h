@@ -58,24 +58,7 @@ bool headernamescolumns(const std::vector<std::string>& names, std::size_t field
 csvreading csvreadingof(const std::vector<std::string>& names, std::size_t fields,
                         tablesystem system, bool columnsgiven);
 
-// How the comma-separated star file `path` is read, from its first line, for a front end
-// to say so before the run.
-//
-// Given:     path           the star file ("-" and files that are not regular files are not
-//                           read: classic)
-//            system         photometric system
-//            columnsoption  the --columns text (may be empty)
-// Returned:  the reading; notice, for byposition, the line that says so (empty otherwise,
-//            csvpositionnotice).
-csvreading csvfilereading(const std::string& path, tablesystem system,
-                          const std::string& columnsoption, std::string& notice);
-
-// csvfilereading of the star file open at fd, read from its position (which moves; fd is
-// not closed), named path in the notice.
-csvreading csvopenreading(int fd, const std::string& path, tablesystem system,
-                          const std::string& columnsoption, std::string& notice);
-
-// The line a front end shows for a file read by position (csvfilereading's notice):
+// The line a front end shows for a file read by position (opencsvreader's notice):
 // Header of "PATH" names no known column: read by position as a classic star file; or,
 // for a header that does not name the columns of its stars (named false), Header of
 // "PATH" does not name the columns of its stars: read by position as a classic star file.
@@ -95,9 +78,11 @@ std::string csvpositionnotice(const std::string& path, bool named = true);
 //            or the quantity without a column and the columns seen; a wrong --columns,
 //            and --columns for a file whose header does not name its columns, start with
 //            "--columns") when it cannot be read. The mapping of a file read by name goes
-//            to *choice (nullptr: not wanted).
+//            to *choice, and for a file read by position the line that says so
+//            (csvpositionnotice) to *notice (nullptr: not wanted; empty otherwise).
 std::unique_ptr<tablereader> opencsvreader(int fd, const std::string& path, tablesystem system,
                                            const std::string& columnsoption, std::string& error,
-                                           bool byposition = false, columnchoice* choice = nullptr);
+                                           bool byposition = false, columnchoice* choice = nullptr,
+                                           std::string* notice = nullptr);
 
 }  // namespace quorvel

@@ -85,7 +85,8 @@ namespace {
 std::unique_ptr<tablereader> openreaderof(tableformat format, int fd, const std::string& path,
                                           tablesystem system, const std::string& columnsoption,
                                           std::string& error, columnchoice* choice,
-                                          bool csvbyposition = false) {
+                                          bool csvbyposition = false,
+                                          std::string* notice = nullptr) {
     switch (format) {
         case tableformat::fits:
             return openfitsreader(fd, path, system, columnsoption, error, choice);
@@ -96,7 +97,8 @@ std::unique_ptr<tablereader> openreaderof(tableformat format, int fd, const std:
         case tableformat::ecsv:
             return openecsvreader(fd, path, system, columnsoption, error, choice);
         case tableformat::csv:
-            return opencsvreader(fd, path, system, columnsoption, error, csvbyposition, choice);
+            return opencsvreader(fd, path, system, columnsoption, error, csvbyposition, choice,
+                                 notice);
         default:
             ::close(fd);
             return nullptr;
@@ -200,24 +202,20 @@ std::unique_ptr<tablereader> gzippedstarfile(int spool, const fileid& source,
         ::close(spool);
         return nullptr;
     }
-    auto reader = opencsvreader(copy, path, system, columnsoption, error, csvbyposition, choice);
+    std::string notice;
+    auto reader =
+        opencsvreader(copy, path, system, columnsoption, error, csvbyposition, choice, &notice);
     if (reader || !error.empty()) {
         ::close(spool);
         if (!reader) return nullptr;
         return std::make_unique<uncompressedreader>(std::move(reader), source);
     }
-    // Read by the run, from the start of the copy, as a star file of that name; its
-    // header looked at first for the notice of a file read by position.
-    std::string notice;
-    const auto rewind = [&] {
-        if (::lseek(spool, 0, SEEK_SET) == 0) return true;
+    // Read by the run, from the start of the copy, as a star file of that name.
+    if (::lseek(spool, 0, SEEK_SET) != 0) {
         error = "Cannot read \"" + path + "\": " + std::strerror(errno);
         ::close(spool);
-        return false;
-    };
-    if (!rewind()) return nullptr;
-    if (!csvbyposition) csvopenreading(spool, path, system, "", notice);
-    if (!rewind()) return nullptr;
+        return nullptr;
+    }
     if (star.fd >= 0) ::close(star.fd);
     star.fd = spool;
     star.id = source;
@@ -228,8 +226,8 @@ std::unique_ptr<tablereader> gzippedstarfile(int spool, const fileid& source,
 // The reader of the table open at fd (taken) whose first bytes are head (whole: all of
 // it), named path in the messages. nullptr with error empty for a comma-separated star
 // file (fd closed: the run reads it; a gzip-compressed one's uncompressed copy handed to
-// *star); with error set when it cannot be read. The mapping of its columns goes to
-// *choice (nullptr: not wanted).
+// *star, and the notice of one read by position to star->notice); with error set when it
+// cannot be read. The mapping of its columns goes to *choice (nullptr: not wanted).
 std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tableformat named,
                                            const std::string& head, bool whole, tablesystem system,
                                            const std::string& columnsoption, std::string& error,
@@ -258,7 +256,7 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
             return openreaderof(named, fd, path, system, columnsoption, error, choice,
                                 csvbyposition);
         return openreaderof(formatofmark(mark, named), fd, path, system, columnsoption, error,
-                            choice, csvbyposition);
+                            choice, csvbyposition, star ? &star->notice : nullptr);
     }
     // gzip: FITS is uncompressed by its reader (up to the end of its table); any other
     // table into a temporary file first.

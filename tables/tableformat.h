@@ -25,9 +25,10 @@ bool tableformatnamed(std::string_view name, tableformat& format);
 // .vot/.xml/.votable votable, .tsv/.tab tsv, .ecsv ecsv; csv for any other name and "-".
 tableformat tableformatofname(std::string_view path);
 
-// A comma-separated star file that the run reads from a descriptor opened for it (tableio
-// inputfd, inputid): the bytes of a gzip-compressed star file, uncompressed into an
-// unnamed temporary file. Closes the file when it goes.
+// What the run is told of a comma-separated star file it reads itself: the descriptor
+// opened for it (tableio inputfd, inputid) when it is the bytes of a gzip-compressed star
+// file, uncompressed into an unnamed temporary file (closed when this goes), and the notice
+// of a header read by position, for the front end to say before the run.
 struct starfileinput {
     int fd = -1;         // the uncompressed star file, open at its start; -1: none
     fileid id;           // the identity of the compressed file, which the output is never

@@ -38,7 +38,6 @@
 #include "stromgren/filerun.h"
 #include "stromgren/reduction.h"
 #include "stromgren/resulttable.h"
-#include "tables/csvnames.h"
 #include "tools/catalogtools.h"
 
 namespace {
@@ -506,11 +505,8 @@ bool TForm1::opentableinput(const std::string& input, quorvel::tablesystem syste
     }
     if (reader) {
         for (const auto& line : reader->mappingmessages()) say(line);
-    } else if (star.fd >= 0) {
-        if (!star.notice.empty()) say(star.notice);
-    } else if (std::string notice; quorvel::csvfilereading(input, system, "", notice) ==
-                                   quorvel::csvreading::byposition) {
-        say(notice);
+    } else if (!star.notice.empty()) {
+        say(star.notice);
     }
     return true;
 }

@@ -154,19 +154,27 @@ TEST(CsvNamesReader, ColumnsOptionAndRefusals) {
 }
 
 TEST(CsvNamesReader, NoticeOfAFileReadByPosition) {
+    // The file is left to the run (no reader, no error); the notice of a header read by
+    // position comes with it, from the one reading of the header.
     testutil::scratchdir dir;
-    std::string notice;
+    auto noticeof = [](const std::string& path, tablesystem system, bool byposition = false) {
+        std::string error;
+        starfileinput star;
+        EXPECT_FALSE(opentablereader(path, system, "", error, byposition, &star));
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(star.fd, -1);
+        return star.notice;
+    };
     const auto own = dir.write("own.csv", "src,a,b\n# comment\nVega,0.03,0.01\n");
-    EXPECT_EQ(csvfilereading(own, tablesystem::stromgren, "", notice), csvreading::byposition);
-    EXPECT_EQ(notice, "Header of \"" + own +
-                          "\" names no known column: read by position as a classic star file");
+    EXPECT_EQ(
+        noticeof(own, tablesystem::stromgren),
+        "Header of \"" + own + "\" names no known column: read by position as a classic star file");
+    EXPECT_EQ(noticeof(own, tablesystem::stromgren, true), "") << "--by-position: no notice";
     const auto bare = dir.write("bare.csv", "h\nVega,0.03,0.01\n");
-    EXPECT_EQ(csvfilereading(bare, tablesystem::johnson, "", notice), csvreading::byposition);
-    EXPECT_NE(notice.find("does not name the columns of its stars"), std::string::npos);
+    EXPECT_NE(noticeof(bare, tablesystem::johnson).find("does not name the columns of its stars"),
+              std::string::npos);
     const auto classic = dir.write("classic.csv", "Name,V,e(V)\nVega,0.03,0.01\n");
-    EXPECT_EQ(csvfilereading(classic, tablesystem::stromgren, "", notice), csvreading::classic);
-    EXPECT_EQ(notice, "");
-    EXPECT_EQ(csvfilereading("-", tablesystem::stromgren, "", notice), csvreading::classic);
+    EXPECT_EQ(noticeof(classic, tablesystem::stromgren), "");
 }
 
 // A record's "#" and CR are the characters of its fields, a comment line is no record even
