@@ -15,10 +15,6 @@ namespace quorvel {
 
 namespace {
 
-bool starts(std::string_view text, std::string_view head) {
-    return text.substr(0, head.size()) == head;
-}
-
 // The fields of a record (grid mode), empty ones at the end not counted.
 std::size_t recordfields(std::string_view record) {
     std::vector<std::string_view> fields;
@@ -229,7 +225,7 @@ const std::vector<std::string>& classiccsvheader(tablesystem system) {
 }
 
 std::vector<std::string> csvheadernames(std::string_view line) {
-    if (starts(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
+    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     std::vector<std::string_view> fields;
     splitline(line, fields, splitmode::grid);
     std::vector<std::string> names;

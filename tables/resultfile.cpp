@@ -25,11 +25,6 @@ constexpr std::size_t maxregionseries = 16;
 // Histograms keep at most this many bins; a wider range widens the bins.
 constexpr std::size_t maxhistogrambins = 2000;
 
-bool endswith(const std::string& s, std::string_view suffix) {
-    return s.size() >= suffix.size() &&
-           std::string_view(s).substr(s.size() - suffix.size()) == suffix;
-}
-
 // The fields of a line of a result file (splitline, starfile mode), without copying; a
 // trailing CR is dropped.
 void splitviews(std::string_view line, std::vector<std::string_view>& out) {
@@ -387,10 +382,10 @@ resultfilecolumns resultcolumnsofnames(std::vector<std::string> names, resultkin
         const int col = static_cast<int>(i);
         if (n == "Teff" && logg >= 0) {
             c.pairs.push_back({"Teff", col, logg});
-        } else if (endswith(n, " Teff")) {
+        } else if (n.ends_with(" Teff")) {
             const std::string group = n.substr(0, n.size() - 5);
             if (const int g = find(group + " logg"); g >= 0) c.pairs.push_back({group, col, g});
-        } else if (logg >= 0 && n.find(" Teff(") != std::string::npos && endswith(n, ")")) {
+        } else if (logg >= 0 && n.find(" Teff(") != std::string::npos && n.ends_with(")")) {
             const std::size_t at = n.find(" Teff(");
             c.pairs.push_back({n.substr(0, at) + " (" + n.substr(at + 6), col, logg});
         }

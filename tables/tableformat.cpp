@@ -29,11 +29,6 @@ std::string lowercase(std::string_view text) {
     return s;
 }
 
-bool endswith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 bool tableformatnamed(std::string_view name, tableformat& format) {
@@ -60,20 +55,20 @@ tableformat tableformatofname(std::string_view path) {
         if (const auto at = lower.find('['); at != std::string::npos) lower.resize(at);
     }
     for (const char* gz : {".gz", ".z"}) {
-        if (endswith(lower, gz) &&
-            endswith(lower.substr(0, lower.size() - std::strlen(gz)), ".fits"))
+        if (lower.ends_with(gz) &&
+            lower.substr(0, lower.size() - std::strlen(gz)).ends_with(".fits"))
             return tableformat::fits;
     }
     for (const char* e : {".fits", ".fit", ".fts"}) {
-        if (endswith(lower, e)) return tableformat::fits;
+        if (lower.ends_with(e)) return tableformat::fits;
     }
     for (const char* e : {".vot", ".xml", ".votable"}) {
-        if (endswith(lower, e)) return tableformat::votable;
+        if (lower.ends_with(e)) return tableformat::votable;
     }
     for (const char* e : {".tsv", ".tab"}) {
-        if (endswith(lower, e)) return tableformat::tsv;
+        if (lower.ends_with(e)) return tableformat::tsv;
     }
-    if (endswith(lower, ".ecsv")) return tableformat::ecsv;
+    if (lower.ends_with(".ecsv")) return tableformat::ecsv;
     return tableformat::csv;
 }
 
@@ -286,7 +281,7 @@ std::unique_ptr<tablereader> openbycontent(int fd, const std::string& path, tabl
         return nullptr;
     }
     std::string base = lowercase(path);
-    if (endswith(base, ".gz")) base.resize(base.size() - 3);
+    if (base.ends_with(".gz")) base.resize(base.size() - 3);
     const tableformat format = formatofmark(m, tableformatofname(base));
     if (format == tableformat::csv && star)
         return gzippedstarfile(spool, source, path, system, columnsoption, error, choice,
